@@ -1,0 +1,46 @@
+#pragma once
+// The process-wide launcher state: command-line tokens and switches, the game's argument list and the flags
+// the run states share. Platform-free: handles are kept as opaque pointers so the command-line rules build
+// and test natively.
+#include <string>
+#include <vector>
+
+constexpr int kMaxArgs = 20;
+
+struct LauncherApp {
+    void* instance = nullptr;   // HINSTANCE of the program
+    void* uiMutex = nullptr;    // HANDLE of the UI guard while the menu is open
+    void* gameMutex = nullptr;  // HANDLE of the game guard while a game is followed
+    bool getPatch = false;
+    bool showUi = false;
+    bool animating = false;
+    bool returnToUi = false;
+    bool replayGame = false;
+    bool updateMode = false;
+    bool noGenerate = false;
+    int argCount = 0;
+    wchar_t* args[kMaxArgs] = {};  // point into the command line text that SplitCommandLine cuts in place
+    std::wstring replayFile;
+    std::wstring launcherDir;
+    std::vector<std::wstring> gameArgs;
+    std::vector<std::wstring> extraArgs;
+    std::string patchBase;  // 8-bit, ANSI code page
+    std::wstring runVersion;
+    std::wstring applyPatch;
+
+    // Cuts the text in place into at most 19 tokens (entry 0 is an empty text), then runs ParseArguments.
+    void SplitCommandLine(wchar_t* commandLine);
+    void ParseArguments();
+
+    void AddGameArgument(const std::wstring& text);
+    void AddReplay(const std::wstring& quotedPath);  // "-replayGame" and the path: two entries
+    void SetReplayFile(const std::wstring& path);
+    std::wstring GetGameArgumentLine() const;  // each entry followed by one blank
+    void ResetGameArguments();                 // gameArgs becomes a copy of extraArgs
+
+    // Windows shell (LauncherAppWin.cpp): patchBase, or the configured "BaseURL".
+    std::string GetUpdateBaseUrl() const;
+};
+
+// The one record of the process.
+LauncherApp& TheApp();

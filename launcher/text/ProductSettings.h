@@ -1,0 +1,26 @@
+#pragma once
+// The language, SKU and package that the launcher works with. Built from the registry when constructed;
+// the language is written back to the user's main key when it changes (Windows).
+#include <map>
+#include <string>
+
+class LanguageList;
+
+class ProductSettings {
+public:
+    ProductSettings();  // reads "Language" (user, else machine, copied to the user) and "Package"
+
+    std::wstring GetLanguage() const { return Get("Language"); }
+    std::wstring GetSku() const { return Get("SKU"); }
+    std::wstring GetPackage() const { return Get("Package"); }
+    void SetLanguage(const std::wstring& name);  // also the user's "Language" value (existing key only)
+
+    // Keeps the stored language when installed; else the machine's when installed; else the default.
+    void ValidateLanguage(LanguageList& languages);
+
+private:
+    std::wstring Get(const char* key) const;
+    std::map<std::string, std::wstring> values_;
+};
+
+ProductSettings& TheProductSettings();

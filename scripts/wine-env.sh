@@ -1,0 +1,55 @@
+# Sourced by the test and demo scripts: a private Wine prefix for one build tree, a persistent wineserver,
+# and a virtual display when none is given.
+#   source scripts/wine-env.sh; wine_prepare build/windows
+
+wine_prepare() {
+  local build
+  build=$(cd "$1" && pwd)
+  export WINEPREFIX="$build/wine"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winealsa.drv,winepulse.drv=d"
+  unset http_proxy https_proxy no_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY
+
+  if [ -z "${DISPLAY:-}" ]; then
+    wine_start_xvfb
+  fi
+
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "wine: creating the prefix $WINEPREFIX"
+    wine wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+    mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+    cp -f /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  fi
+  # A persistent server: without it every program start pays for a new one.
+  wineserver -p
+  wine cmd /c exit >/dev/null 2>&1 || true
+}
+
+wine_start_xvfb() {
+  local n
+  for n in $(seq 91 140); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+      WINE_XVFB_PID=$!
+      export DISPLAY=":$n"
+      local i
+      for i in $(seq 1 50); do
+        [ -e "/tmp/.X11-unix/X$n" ] && break
+        sleep 0.1
+      done
+      echo "wine: virtual display $DISPLAY"
+      return 0
+    fi
+  done
+  echo "wine: no free display number for Xvfb" >&2
+  return 1
+}
+
+wine_finish() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "${WINE_XVFB_PID:-}" ]; then
+    kill "$WINE_XVFB_PID" 2>/dev/null || true
+    wait "$WINE_XVFB_PID" 2>/dev/null || true
+  fi
+}
