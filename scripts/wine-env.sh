@@ -53,3 +53,20 @@ wine_finish() {
     wait "$WINE_XVFB_PID" 2>/dev/null || true
   fi
 }
+
+# A drive letter with a volume label, for the volume search. The label file is read when the
+# wineserver starts, so this runs before it.
+wine_add_labelled_drive() {
+  local letter=$1 label=$2 folder=$3
+  mkdir -p "$folder" "$WINEPREFIX/dosdevices"
+  printf '%s\n' "$label" > "$folder/.windows-label"
+  ln -sfn "$folder" "$WINEPREFIX/dosdevices/${letter}:"
+}
+
+# The drives the Windows tests look for: one labelled volume, named to the tests by the environment.
+wine_prepare_test_drives() {
+  local build
+  build=$(cd "$1" && pwd)
+  export IVL3_TEST_DRIVE_LETTER=T IVL3_TEST_DRIVE_LABEL=Ivl3TestDisc
+  wine_add_labelled_drive T Ivl3TestDisc "$build/test-volume"
+}

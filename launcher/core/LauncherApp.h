@@ -31,6 +31,9 @@ struct LauncherApp {
     // Cuts the text in place into at most 19 tokens (entry 0 is an empty text), then runs ParseArguments.
     void SplitCommandLine(wchar_t* commandLine);
     void ParseArguments();
+    // The run state the loop starts in: Menu with "-ui", else GetPatch with "-getPatch", else Launch.
+    // "-applyPatch" is dispatched before this and does not enter the loop.
+    int FirstRunState() const;
 
     void AddGameArgument(const std::wstring& text);
     void AddReplay(const std::wstring& quotedPath);  // "-replayGame" and the path: two entries

@@ -5,6 +5,8 @@
 #include <string>
 
 bool IsSupportedOs();
+// The rule behind IsSupportedOs: NT family from 5.1 on, and platforms this launcher does not know.
+bool IsSupportedVersion(DWORD platformId, DWORD major, DWORD minor);
 int RunLauncher(HINSTANCE instance);  // 0, or -1 after a start-up failure
 bool VerifyBaseGame();                // shows the message itself
 void RegisterDialogClass();           // "RTS_GAME_LAUNCHER"

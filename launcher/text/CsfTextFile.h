@@ -32,8 +32,11 @@ int CompareLabels(const std::string& a, const std::string& b);
 // The launcher's reading: the first text of each label, tidied, sorted by label. False (and an empty
 // table) for a file that is not CSF or is malformed; never reads past size.
 bool ParseCsf(const uint8_t* bytes, size_t size, std::vector<CsfEntry>& entries);
-// Every record as stored, in file order, for the tools.
-bool ParseCsfRecords(const uint8_t* bytes, size_t size, std::vector<CsfRecord>& records);
+// Every record as stored, in file order, for the tools: labels with all their bytes, every text with all
+// its units. False when the file is not CSF, is malformed (records emptied) or stops early at a label
+// record (the records before it are kept, as the launcher keeps them); problem then says what and where.
+bool ParseCsfRecords(const uint8_t* bytes, size_t size, std::vector<CsfRecord>& records,
+                     std::string* problem = nullptr);
 std::vector<uint8_t> WriteCsf(const std::vector<CsfRecord>& records);
 
 class CsfTextFile {

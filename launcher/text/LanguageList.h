@@ -23,13 +23,15 @@ public:
 
     int Count() const { return static_cast<int>(entries_.size()); }
     const LanguageEntry* Current() const { return current_; }
-    const LanguageEntry* At(int index) const;
+    const LanguageEntry* At(int index) const;         // null outside 0..Count()-1
     bool Contains(const std::wstring& name) const;    // exact
-    int IndexOfName(const std::wstring& name) const;  // ignoring case; 0 when none
+    int IndexOfName(const std::wstring& name) const;  // ignoring the case of A..Z; 0 when none
     std::wstring DefaultName() const;                 // "english" when installed, else the first
     void ReselectFromSettings();
-    const wchar_t* DisplayName(int index) const;      // "LanguageName:" + name through the string manager
-    const wchar_t* CurrentDisplayName() const;
+    // "LanguageName:" + name through the string manager; "" for an index outside the list.
+    const wchar_t* DisplayName(int index) const;
+    const wchar_t* CurrentDisplayName() const;        // "" while there is no current language
+    // The first entry whose display name equals text ignoring the case of A..Z; else the current one.
     const LanguageEntry* FindByDisplayName(const std::wstring& text) const;
     void Select(const LanguageEntry* entry);
     bool LanguageChanged() const { return languageChanged_; }

@@ -31,6 +31,9 @@ private:
 };
 
 // Conversions understood: %% and %[-+ 0#][width][.precision][h|l|ll|I64]{s,S,d,i,u,x,X,c}. Text
-// arguments fit s and S; numbers fit d, i, u, x, X and c. The result is cut at maxChars - 1 characters
-// when maxChars is not 0.
+// arguments fit s and S (with or without h or l: our texts are always wide); numbers fit d, i, u, x, X
+// and c. Each conversion takes the next argument; a conversion whose argument does not fit is shown as
+// written and that argument is passed over; extra arguments are ignored. Anything else after a '%' (a '*'
+// width, an unknown letter, a lone '%' at the end) is plain text. Widths and precisions above 4096 are
+// not taken. The result is cut at maxChars - 1 characters when maxChars is not 0.
 std::wstring FormatText(const wchar_t* format, std::initializer_list<FormatArg> args, size_t maxChars = 0);

@@ -18,6 +18,7 @@ public:
     bool Unload(const std::wstring& path);
     const wchar_t* Get(const char* label, bool reportMissing = true);
     size_t LoadedCount() const { return files_.size(); }
+    size_t MissingCount() const { return missingTexts_.size(); }  // placeholders handed out so far
 
 private:
     std::vector<CsfTextFile*> files_;                      // search order, front first

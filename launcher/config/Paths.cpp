@@ -1,0 +1,52 @@
+#include "launcher/config/Paths.h"
+
+#include <windows.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include "launcher/config/GameConfig.h"
+#include "launcher/core/LauncherApp.h"
+#include "launcher/text/FileSystem.h"
+#include "launcher/text/LanguageList.h"
+
+std::wstring GetExeDirectory() {
+    wchar_t buffer[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+    // The returned length, not a terminator: a cut-off path is not terminated on older systems.
+    std::wstring path(buffer, length < MAX_PATH ? length : MAX_PATH);
+    size_t slash = path.find_last_of(L'\\');
+    if (slash == std::wstring::npos) return L".";
+    return path.substr(0, slash);
+}
+
+std::wstring GetUserDataFolder() {
+    wchar_t documents[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathW(nullptr, documents, CSIDL_PERSONAL, TRUE)) return L"";
+    return CombinePath(documents, TheGameConfig().UserDataLeafName());
+}
+
+std::wstring GetReplayFolder() {
+    return CombinePath(GetUserDataFolder(), TheGameConfig().ReplayFolderName());
+}
+
+std::wstring ResolveLauncherFile(const std::wstring& file) {
+    const LanguageEntry* current = TheLanguageList().Current();
+    // Before a language is settled there is no localised name to try.
+    if (!current) return CombinePath(TheApp().launcherDir, L"Launcher\\" + file);
+    return ResolveLauncherFileIn(TheApp().launcherDir, current->name, file);
+}
+
+std::wstring ResolveLauncherFileIn(const std::wstring& launcherDir, const std::wstring& language,
+                                   const std::wstring& file) {
+    std::wstring localised = CombinePath(launcherDir, L"launcher\\" + language + L"_" + file);
+    if (!localised.empty() && FileSystem::PathExists(localised)) return localised;
+    return CombinePath(launcherDir, L"Launcher\\" + file);
+}
+
+std::wstring CombinePath(const std::wstring& folder, const std::wstring& more) {
+    // Both parts must fit the joining buffer on their own; longer ones cannot give a usable path.
+    if (folder.size() >= MAX_PATH || more.size() >= MAX_PATH) return L"";
+    wchar_t buffer[MAX_PATH] = {};
+    if (!PathCombineW(buffer, folder.c_str(), more.c_str())) return L"";
+    return buffer;
+}

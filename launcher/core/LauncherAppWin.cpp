@@ -1,0 +1,10 @@
+// The parts of the launcher record that read the installation's configuration.
+#include "launcher/core/LauncherApp.h"
+
+#include "launcher/config/GameConfig.h"
+
+// An address given with "-patchBase" (the update hand-over passes one) overrides the configured service.
+std::string LauncherApp::GetUpdateBaseUrl() const {
+    if (!patchBase.empty()) return patchBase;
+    return TheGameConfig().BaseURL();
+}

@@ -1,0 +1,77 @@
+// The launcher's state machine with its real handlers, the two small handlers of its own (menu and
+// uninstall), the relaunch after an update run and the message pump that long waits use.
+#include "launcher/core/RunStates.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "launcher/config/GameConfig.h"
+#include "launcher/config/Paths.h"
+#include "launcher/core/Guards.h"
+#include "launcher/core/LauncherApp.h"
+#include "launcher/text/ProductSettings.h"
+
+namespace {
+
+constexpr wchar_t kDialogClassName[] = L"RTS_GAME_LAUNCHER";
+// The installer's maintenance program, by this fixed path.
+constexpr wchar_t kInstallerProgram[] = L"C:\\WINDOWS\\system32\\msiexec.exe";
+
+RunStateTable LauncherHandlers() {
+    RunStateTable table;
+    table.handlers[Launch] = LaunchGameState;
+    table.handlers[GetPatch] = GetPatchState;
+    table.handlers[Menu] = MenuState;
+    table.handlers[Uninstall] = UninstallState;
+    table.handlers[CheckForUpdates] = CheckForUpdatesState;
+    return table;
+}
+
+// The instance that an update hand-over brought up ran from a temporary folder: hand the player back to
+// the installed launcher's menu. A failure is not reported.
+void RelaunchInstalledLauncher() {
+    const std::wstring program = CombinePath(TheGameConfig().InstallPath(), L"IVL3EP1.exe");
+    const std::wstring quoted = L"\"" + program + L"\"";
+    ShellExecuteW(nullptr, L"open", quoted.c_str(), L"-ui", nullptr, SW_SHOWNORMAL);
+}
+
+// Another launcher shows its menu: bring that one forward instead of opening a second. Between its
+// windows there may be none to find; then nothing is shown.
+void BringOtherMenuForward() {
+    HWND other = FindWindowW(kDialogClassName, nullptr);
+    if (other == nullptr) return;
+    ShowWindow(other, SW_SHOW);
+    SetForegroundWindow(other);
+}
+
+}  // namespace
+
+void RunStates(int first) {
+    RunStateLoop(first, LauncherHandlers());
+    if (TheApp().updateMode) RelaunchInstalledLauncher();
+}
+
+int MenuState() {
+    if (!AcquireUiGuard()) {
+        // The guard handle stays open until this launcher ends.
+        BringOtherMenuForward();
+        return Exit;
+    }
+    const int next = RunMainWindow();
+    ReleaseUiGuard();
+    return next;
+}
+
+int UninstallState() {
+    const std::wstring parameters = L"/i " + TheProductSettings().GetPackage();
+    ShellExecuteW(nullptr, L"open", kInstallerProgram, parameters.c_str(), L".", SW_SHOWNORMAL);
+    return Exit;
+}
+
+void PumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}

@@ -1,0 +1,202 @@
+// Start-up of the launcher, in this order: command line, working folder, marker window, common controls,
+// language pack, base-game check, dialog class, replay folder, then the local patch procedure or the run
+// states.
+#include "launcher/core/Startup.h"
+
+#include <commctrl.h>
+
+#include "launcher/config/GameConfig.h"
+#include "launcher/config/Paths.h"
+#include "launcher/config/Registry.h"
+#include "launcher/config/RegistryKeys.h"
+#include "launcher/config/TextConversion.h"
+#include "launcher/core/LauncherApp.h"
+#include "launcher/core/Messages.h"
+#include "launcher/core/RunStates.h"
+#include "launcher/text/FileSystem.h"
+#include "launcher/text/LanguageList.h"
+#include "launcher/text/MessageFormat.h"
+#include "launcher/text/StringManager.h"
+
+namespace {
+
+constexpr wchar_t kDialogClassName[] = L"RTS_GAME_LAUNCHER";
+constexpr WORD kLauncherIconId = 132;
+constexpr size_t kNoBaseGameChars = 512;
+
+HINSTANCE AppInstance() { return static_cast<HINSTANCE>(TheApp().instance); }
+
+// A find handle, closed when it goes out of scope.
+class FindHandle {
+public:
+    explicit FindHandle(HANDLE handle) : handle_(handle) {}
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+    ~FindHandle() {
+        if (IsValid()) FindClose(handle_);
+    }
+    bool IsValid() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+void MakeCurrentFolder(const std::wstring& folder) { SetCurrentDirectoryW(folder.c_str()); }
+
+// The update hand-over starts this launcher in the temporary folder it prepared: that folder is kept.
+void UseCurrentFolderAsLauncherDir() {
+    wchar_t current[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, current);
+    TheApp().launcherDir = std::wstring(current) + L"\\";
+}
+
+// A local patch list is applied to the installation, so the installation is the current folder. Without
+// an installation path nothing can be patched: say so in the player's language and stop.
+bool UseInstallPathForLocalPatch() {
+    const std::wstring installPath = TheGameConfig().InstallPath();
+    if (installPath.empty()) {
+        TheApp().launcherDir = GetExeDirectory();
+        MakeCurrentFolder(TheApp().launcherDir);
+        CheckLanguagePacks();  // only for the message's language; a missing pack has shown its own message
+        ShowLabelMessage("PatchGet:InstallProblem", "Launcher:Caption");
+        return false;
+    }
+    MakeCurrentFolder(installPath);
+    return true;
+}
+
+// The first rule that applies decides; false after a start-up failure.
+bool SetWorkingFolder() {
+    LauncherApp& app = TheApp();
+    if (app.updateMode) {
+        UseCurrentFolderAsLauncherDir();
+        return true;
+    }
+    if (!app.applyPatch.empty()) return UseInstallPathForLocalPatch();
+    app.launcherDir = GetExeDirectory();
+    MakeCurrentFolder(app.launcherDir);
+    return true;
+}
+
+// The three files are tested in this order; the first missing one decides.
+bool BaseGameFilesPresent(const std::wstring& installPath) {
+    return FileExistsIn(installPath, L"ivl3.exe") &&
+           FileExistsIn(installPath + L"\\RetailExe\\1.0\\", L"ivl3game.dat") &&
+           FileExistsIn(installPath + L"\\Core\\1.0\\", L"Shaders.big");
+}
+
+void ShowNoBaseGame() {
+    // The text is a translation used as a format: only the checked formatter may expand it.
+    const std::wstring text = FormatText(TheStringManager().Get("Launcher:NoBaseGame"), {}, kNoBaseGameChars);
+    ShowTextMessage(text, L"");
+}
+
+void Dispatch() {
+    const LauncherApp& app = TheApp();
+    if (!app.applyPatch.empty()) {
+        ApplyLocalPatchList();
+        return;
+    }
+    RunStates(app.FirstRunState());
+}
+
+}  // namespace
+
+// Win32s, the 95 family, NT 4 and Windows 2000 are refused; any platform not known here is let through.
+bool IsSupportedVersion(DWORD platformId, DWORD major, DWORD minor) {
+    switch (platformId) {
+    case VER_PLATFORM_WIN32s:
+    case VER_PLATFORM_WIN32_WINDOWS:
+        return false;
+    case VER_PLATFORM_WIN32_NT:
+        if (major <= 4) return false;
+        return !(major == 5 && minor == 0);
+    default:
+        return true;
+    }
+}
+
+bool IsSupportedOs() {
+    OSVERSIONINFOW version = {};
+    version.dwOSVersionInfoSize = sizeof(version);
+    GetVersionExW(&version);
+    return IsSupportedVersion(version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion);
+}
+
+int RunLauncher(HINSTANCE instance) {
+    LauncherApp& app = TheApp();
+    app.instance = instance;
+    // The process command line lives as long as the process, so the tokens may point into it.
+    app.SplitCommandLine(GetCommandLineW());
+    if (!SetWorkingFolder()) return -1;
+    CreateMarkerWindow("Ivl3");
+    InitCommonControls();
+    if (!CheckLanguagePacks()) return -1;
+    if (!VerifyBaseGame()) return -1;
+    RegisterDialogClass();
+    CreateReplayFolder();
+    Dispatch();
+    return 0;
+}
+
+// The base game is installed when its key names a folder, machine-wide or else the user's, that holds
+// its program, its game data and its shaders.
+bool VerifyBaseGame() {
+    std::wstring installPath;
+    const bool found = ReadRegText(HKEY_LOCAL_MACHINE, kBaseGameKey, L"InstallPath", installPath) ||
+                       ReadRegText(HKEY_CURRENT_USER, kBaseGameKey, L"InstallPath", installPath);
+    if (found && BaseGameFilesPresent(installPath)) return true;
+    ShowNoBaseGame();
+    return false;
+}
+
+// The main window's dialog template names this class, so a second launcher can find an open menu by it.
+void RegisterDialogClass() {
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.style = CS_DBLCLKS | CS_SAVEBITS | CS_BYTEALIGNWINDOW;
+    windowClass.lpfnWndProc = DefDlgProcW;
+    windowClass.cbWndExtra = DLGWINDOWEXTRA;
+    windowClass.hInstance = AppInstance();
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    windowClass.lpszClassName = kDialogClassName;
+    // A registered class owns its brush; one that was not registered is ours to delete.
+    if (RegisterClassExW(&windowClass) == 0) DeleteObject(windowClass.hbrBackground);
+}
+
+// Only the last level is created: without the user-data folder there is no replay folder either.
+void CreateReplayFolder() {
+    const std::wstring userData = GetUserDataFolder();
+    if (userData.empty()) return;  // no documents folder to build on
+    const std::wstring replays = CombinePath(userData, TheGameConfig().ReplayFolderName());
+    if (!replays.empty()) FileSystem::CreateFolder(replays);
+}
+
+// A hidden window whose class and title other programs may look for while this launcher runs. It is never
+// shown and lives until the process ends.
+void CreateMarkerWindow(const char* suffix) {
+    const std::wstring name = L"launcher_" + ToWide(suffix != nullptr ? suffix : "");
+    HINSTANCE instance = AppInstance();
+
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kLauncherIconId));
+    windowClass.lpszClassName = name.c_str();
+    RegisterClassExW(&windowClass);
+
+    CreateWindowExW(WS_EX_TOPMOST, name.c_str(), name.c_str(), WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                    GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, instance, nullptr);
+}
+
+// The name may hold wildcards; a folder of that name counts as well.
+bool FileExistsIn(const std::wstring& folder, const std::wstring& name) {
+    const std::wstring joined = CombinePath(folder, name);
+    if (joined.empty()) return false;
+    WIN32_FIND_DATAW found;
+    FindHandle find(FindFirstFileW(joined.c_str(), &found));
+    return find.IsValid();
+}

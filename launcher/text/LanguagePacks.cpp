@@ -1,0 +1,41 @@
+#include "launcher/text/LanguagePacks.h"
+
+#include <windows.h>
+
+#include "launcher/config/Registry.h"
+#include "launcher/config/TextConversion.h"
+#include "launcher/core/LauncherApp.h"
+#include "launcher/text/FileSystem.h"
+#include "launcher/text/LanguageList.h"
+#include "launcher/text/ProductSettings.h"
+#include "launcher/text/StringManager.h"
+
+namespace {
+
+// No string file is loaded yet, so this one message has fixed texts.
+bool ReportNoLanguagePacks() {
+    MessageBoxW(nullptr, kNoLanguagePacksText, kNoLanguagePacksCaption, MB_OK);
+    return false;
+}
+
+}  // namespace
+
+bool CheckLanguagePacks(const std::wstring& launcherDir, FileSystem& fileSystem, ProductSettings& settings,
+                        LanguageList& languages, StringManager& strings) {
+    std::string language;
+    if (!ReadProductRegText("", "Language", language)) return ReportNoLanguagePacks();
+
+    // The pack only backs files missing on disk; whether it mounts does not matter.
+    fileSystem.MountArchive(L"lang\\" + ToWide(language) + L".big");
+
+    if (languages.Scan(launcherDir) == 0) return ReportNoLanguagePacks();
+    settings.ValidateLanguage(languages);
+    // A file that fails to load leaves every text as the string manager's fatal text; start-up goes on.
+    if (const LanguageEntry* current = languages.Current()) strings.Load(current->path);
+    return true;
+}
+
+bool CheckLanguagePacks() {
+    return CheckLanguagePacks(TheApp().launcherDir, TheFileSystem(), TheProductSettings(), TheLanguageList(),
+                              TheStringManager());
+}

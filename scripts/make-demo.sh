@@ -1,0 +1,220 @@
+#!/usr/bin/env bash
+# Builds the demo installation of Ironvale 3: Emberfall inside the private Wine prefix of a build tree:
+# what the installers of the base game and the expansion leave behind (registry keys and values, the base
+# game's marker files, the launcher folder with its programs, string files and language packs) and the
+# player's documents folder. Running it again refreshes every file and value it writes.
+#
+#   source scripts/wine-env.sh; wine_prepare build/windows
+#   scripts/make-demo.sh build/windows [language]
+#
+# The language (default english) is the one the installer recorded for the machine and the player. The
+# last two lines name the installation folder:
+#   install folder (windows): C:\...
+#   install folder (unix): /...
+set -euo pipefail
+
+readonly MAIN_KEY='SOFTWARE\Brightmoor\Brightmoor\Ironvale 3 Emberfall'
+readonly SECOND_KEY='SOFTWARE\Brightmoor\Ironvale 3 Emberfall'
+readonly BASE_GAME_KEY='SOFTWARE\Brightmoor\Brightmoor\Ironvale 3'
+readonly INSTALL_DIR_WIN='C:\Program Files\Brightmoor\Ironvale 3 Emberfall'
+readonly BASE_GAME_DIR_WIN='C:\Program Files\Brightmoor\Ironvale 3'
+readonly PACKAGE='{3F8A2D61-7C4E-4B95-A0D3-59E6C1B8F247}'
+readonly USER_DATA_LEAF='Ironvale 3 Emberfall'
+readonly VERSION_1_0=65536  # 0x10000: major 1, minor 0
+readonly DEFAULT_BASE_URL='http://updates.brightmoor.example/relaydex/ivl3_ep1'
+readonly SHELL_FOLDERS='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders'
+readonly USER_SHELL_FOLDERS='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
+
+die() {
+  echo "make-demo: $*" >&2
+  exit 1
+}
+
+note() {
+  echo "make-demo: $*" >&2
+}
+
+# --- Wine helpers -------------------------------------------------------------------------------------
+
+# Our programs are 32-bit, so every value goes to the 32-bit view of the registry.
+reg_set() {
+  local key=$1 name=$2 type=$3 data=$4
+  wine reg add "$key" /v "$name" /t "$type" /d "$data" /f /reg:32 >/dev/null 2>&1 ||
+    die "cannot write $key\\$name"
+}
+
+# The data of one value as a 32-bit program reads it, or nothing.
+reg_get() {
+  local key=$1 name=$2
+  wine reg query "$key" /v "$name" /reg:32 2>/dev/null | tr -d '\r' |
+    sed -n "s/^ *$name *REG_[A-Z_]* *//p"
+}
+
+unix_path() {
+  winepath -u "$1" 2>/dev/null | tr -d '\r'
+}
+
+# --- The installer's registry -------------------------------------------------------------------------
+
+write_expansion_keys() {
+  local key="HKLM\\$MAIN_KEY"
+  reg_set "$key" InstallPath REG_SZ "$INSTALL_DIR_WIN"
+  reg_set "$key" Readme REG_SZ "$INSTALL_DIR_WIN\\Readme.txt"
+  reg_set "$key" Language REG_SZ "$language"
+  reg_set "$key" Package REG_SZ "$PACKAGE"
+  reg_set "$key" BaseURL REG_SZ "$DEFAULT_BASE_URL"
+  reg_set "$key" Version REG_DWORD "$VERSION_1_0"
+  reg_set "$key" MapPackVersion REG_DWORD "$VERSION_1_0"
+  reg_set "$key" UseLocalUserMaps REG_DWORD 1
+  reg_set "$key" UserDataLeafName REG_SZ "$USER_DATA_LEAF"
+  reg_set "$key" ReplayFolderName REG_SZ Replays
+  reg_set "$key" ScreenshotsFolderName REG_SZ Screenshots
+  reg_set "$key" ProfileFolderName REG_SZ Profiles
+  reg_set "$key" SaveFolderName REG_SZ Save
+  reg_set "HKLM\\$SECOND_KEY" DisplayName REG_SZ 'Ironvale 3: Emberfall'
+  # The installer also records the player's language below the user's own key.
+  reg_set "HKCU\\$MAIN_KEY" Language REG_SZ "$language"
+}
+
+write_base_game_key() {
+  reg_set "HKLM\\$BASE_GAME_KEY" InstallPath REG_SZ "$BASE_GAME_DIR_WIN"
+}
+
+# Reads back what the launcher reads first, through the same 32-bit view.
+verify_registry() {
+  [ "$(reg_get "HKLM\\$MAIN_KEY" InstallPath)" = "$INSTALL_DIR_WIN" ] ||
+    die "the expansion's InstallPath does not read back"
+  [ "$(reg_get "HKLM\\$BASE_GAME_KEY" InstallPath)" = "$BASE_GAME_DIR_WIN" ] ||
+    die "the base game's InstallPath does not read back"
+  [ "$(reg_get "HKCU\\$MAIN_KEY" Language)" = "$language" ] ||
+    die "the player's Language does not read back"
+}
+
+# --- Files of the base game and the expansion ---------------------------------------------------------
+
+# The launcher only checks that these files exist.
+install_base_game_markers() {
+  local dir
+  dir=$(unix_path "$BASE_GAME_DIR_WIN")
+  mkdir -p "$dir/RetailExe/1.0" "$dir/Core/1.0"
+  touch "$dir/ivl3.exe" "$dir/RetailExe/1.0/ivl3game.dat" "$dir/Core/1.0/Shaders.big"
+}
+
+install_programs() {
+  local program
+  for program in launcher/IVL3EP1.exe stagehand/stagehand.exe; do
+    [ -f "$build/$program" ] || die "$build/$program is missing: build the Windows tree first"
+    cp -f "$build/$program" "$install_dir/"
+  done
+}
+
+write_readme() {
+  printf '%s\r\n' \
+    'Ironvale 3: Emberfall - demo installation' \
+    '' \
+    'This installation was made by scripts/make-demo.sh for trying out the launcher.' \
+    'Start IVL3EP1.exe with -ui to see the menu.' > "$install_dir/Readme.txt"
+}
+
+# One string file per shipped language in the launcher's "Launcher" folder; a language that is no longer
+# built disappears from the demo too.
+install_string_files() {
+  local csf
+  mkdir -p "$install_dir/Launcher"
+  rm -f "$install_dir/Launcher/"*.csf
+  for csf in "${string_files[@]}"; do
+    cp -f "$csf" "$install_dir/Launcher/"
+  done
+}
+
+# One language pack per language, "lang\<language>.big", holding that language's string file under
+# "Launcher\" and a short read-me.
+pack_language_packs() {
+  local bigtool="$build/host-tools/tools/bigtool" csf lang stage
+  [ -x "$bigtool" ] || die "$bigtool is missing: build the Windows tree first"
+  mkdir -p "$install_dir/lang"
+  rm -f "$install_dir/lang/"*.big
+  for csf in "${string_files[@]}"; do
+    lang=$(basename "$csf" .csf)
+    stage="$build/demo-stage/lang/$lang"
+    rm -rf "$stage"
+    mkdir -p "$stage/Launcher"
+    cp -f "$csf" "$stage/Launcher/"
+    printf 'Ironvale 3: Emberfall - %s language pack (demo)\r\n' "$lang" > "$stage/Readme.txt"
+    "$bigtool" pack "$stage" "$install_dir/lang/$lang.big" >/dev/null ||
+      die "bigtool could not pack $stage"
+  done
+}
+
+# --- The player's documents folder --------------------------------------------------------------------
+
+# Where the shell puts the user's documents, as the prefix records it.
+documents_folder_win() {
+  local folder
+  folder=$(reg_get "$SHELL_FOLDERS" Personal)
+  if [ -z "$folder" ]; then
+    folder=$(reg_get "$USER_SHELL_FOLDERS" Personal)
+    [ -n "$folder" ] && folder=$(wine cmd /c echo "$folder" 2>/dev/null | tr -d '\r')
+  fi
+  [ -n "$folder" ] || die "the prefix names no documents folder"
+  printf '%s\n' "$folder"
+}
+
+# A new prefix links the documents folder to the Unix home folder. The demo's user data belongs to the
+# build tree, so such a link is replaced by a real folder inside the prefix.
+keep_documents_in_prefix() {
+  local docs=$1 prefix_real
+  prefix_real=$(realpath "$WINEPREFIX")
+  if [ -L "$docs" ]; then
+    case "$(realpath "$docs")/" in
+      "$prefix_real"/*) ;;
+      *) rm -f "$docs" && mkdir -p "$docs" ;;
+    esac
+  fi
+}
+
+# The launcher creates the replay folder itself, but only inside an existing user-data folder.
+prepare_user_data() {
+  local docs_win docs
+  docs_win=$(documents_folder_win)
+  docs=$(unix_path "$docs_win")
+  [ -n "$docs" ] || die "cannot map $docs_win to a Unix path"
+  keep_documents_in_prefix "$docs"
+  mkdir -p "$docs/$USER_DATA_LEAF"
+  note "user data folder: $docs_win\\$USER_DATA_LEAF"
+}
+
+# --- Main ---------------------------------------------------------------------------------------------
+
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then die "usage: make-demo.sh BUILD_DIR [language]"; fi
+[ -d "$1" ] || die "no build folder $1"
+build=$(cd "$1" && pwd)
+language=${2:-english}
+export WINEPREFIX="$build/wine"
+[ -f "$WINEPREFIX/system.reg" ] ||
+  die "no Wine prefix in $WINEPREFIX: run 'source scripts/wine-env.sh; wine_prepare $1' first"
+export WINEDEBUG=${WINEDEBUG:--all}
+
+shopt -s nullglob
+string_files=("$build/strings/"*.csf)
+shopt -u nullglob
+[ ${#string_files[@]} -gt 0 ] || die "no string files in $build/strings: build the Windows tree first"
+[ -f "$build/strings/$language.csf" ] || die "no string file for the language $language"
+
+install_dir=$(unix_path "$INSTALL_DIR_WIN")
+[ -n "$install_dir" ] || die "cannot map $INSTALL_DIR_WIN to a Unix path"
+mkdir -p "$install_dir"
+install_dir=$(realpath "$install_dir")
+
+write_expansion_keys
+write_base_game_key
+verify_registry
+install_base_game_markers
+install_programs
+write_readme
+install_string_files
+pack_language_packs
+prepare_user_data
+
+echo "install folder (windows): $INSTALL_DIR_WIN"
+echo "install folder (unix): $install_dir"

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Runs every test: host unit tests under the sanitizers, each fuzz target briefly, then the Windows tests
+# and the end-to-end scenarios of the real programs under Wine. Exits non-zero when any of them fails.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+fuzz_seconds=${FUZZ_SECONDS:-15}
+
+bash scripts/setup.sh || exit 1
+started=$(date +%s)
+passed=0
+failed=0
+failures=()
+
+# Adds the figures of one ctest run (its "N% tests passed, F tests failed out of T" line).
+count_ctest() {
+  local log=$1 line total bad
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  if [ -z "$line" ]; then
+    failed=$((failed + 1))
+    return
+  fi
+  bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+  total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
+}
+
+step() {  # name, command...
+  local name=$1
+  shift
+  echo "==== $name"
+  if ! "$@"; then
+    failures+=("$name")
+  fi
+}
+
+run_ctest() {  # preset
+  local log
+  log=$(mktemp)
+  ctest --preset "$1" --timeout 900 2>&1 | tee "$log"
+  local status=${PIPESTATUS[0]}
+  count_ctest "$log"
+  rm -f "$log"
+  return "$status"
+}
+
+run_fuzz() {
+  if bash fuzz/run.sh "$fuzz_seconds"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    return 1
+  fi
+}
+
+step "host build" bash -c 'cmake --preset host >/dev/null && cmake --build --preset host'
+step "host tests" run_ctest host
+step "fuzz targets (${fuzz_seconds}s each)" run_fuzz
+step "windows build" bash -c 'cmake --preset windows >/dev/null && cmake --build --preset windows'
+
+# shellcheck source=scripts/wine-env.sh
+source scripts/wine-env.sh
+wine_prepare build/windows
+wine_prepare_test_drives build/windows
+trap wine_finish EXIT
+step "windows tests" run_ctest windows
+
+echo "==== finished in $(( $(date +%s) - started )) s"
+if [ ${#failures[@]} -gt 0 ]; then
+  printf 'failed step: %s\n' "${failures[@]}"
+  [ "$failed" -gt 0 ] || failed=${#failures[@]}
+fi
+echo "$passed passed, $failed failed"
+[ ${#failures[@]} -eq 0 ] && [ "$failed" -eq 0 ]

@@ -1,0 +1,92 @@
+#include "tests/win/support/MessageBoxWatcher.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+std::wstring WindowText(HWND window) {
+    wchar_t text[1024] = {};
+    GetWindowTextW(window, text, 1024);
+    return text;
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+BOOL CALLBACK CollectButton(HWND child, LPARAM param) {
+    if (ClassOf(child) == L"Button" && IsWindowVisible(child))
+        reinterpret_cast<std::vector<int>*>(param)->push_back(GetDlgCtrlID(child));
+    return TRUE;
+}
+
+struct DialogSearch {
+    DWORD process;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectDialog(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<DialogSearch*>(param);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == search->process && IsWindowVisible(window) && ClassOf(window) == L"#32770")
+        search->found.push_back(window);
+    return TRUE;
+}
+
+}  // namespace
+
+MessageBoxWatcher::MessageBoxWatcher(int answer, std::wstring caption)
+    : answer_(answer), caption_(std::move(caption)), thread_([this] { Watch(); }) {}
+
+MessageBoxWatcher::~MessageBoxWatcher() {
+    stop_ = true;
+    thread_.join();
+}
+
+std::vector<SeenMessageBox> MessageBoxWatcher::Seen() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+}
+
+void MessageBoxWatcher::Watch() {
+    while (!stop_) {
+        DialogSearch search{GetCurrentProcessId(), {}};
+        EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&search));
+        for (HWND dialog : search.found) Answer(dialog);
+        ForgetClosed(search.found);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void MessageBoxWatcher::Answer(HWND dialog) {
+    SeenMessageBox box;
+    box.caption = WindowText(dialog);
+    if (!caption_.empty() && box.caption != caption_) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // A box stays visible for a moment after it was answered; record it once.
+        if (!answered_.insert(dialog).second) return;
+    }
+    box.text = WindowText(GetDlgItem(dialog, 0xFFFF));
+    box.hasOwner = GetWindow(dialog, GW_OWNER) != nullptr;
+    EnumChildWindows(dialog, CollectButton, reinterpret_cast<LPARAM>(&box.buttons));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        seen_.push_back(box);
+    }
+    HWND button = GetDlgItem(dialog, answer_);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(answer_, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+// A window handle can come back for a later box once its window is gone.
+void MessageBoxWatcher::ForgetClosed(const std::vector<HWND>& visible) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = answered_.begin(); it != answered_.end();) {
+        bool stillThere = std::find(visible.begin(), visible.end(), *it) != visible.end();
+        it = stillThere ? std::next(it) : answered_.erase(it);
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+// A fresh folder below the user's temporary folder for one test. The folder and everything in it is
+// deleted when the object goes out of scope.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TempFolder {
+public:
+    TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder();
+
+    const std::wstring& Path() const { return path_; }
+    std::wstring PathOf(const std::wstring& relative) const { return path_ + L"\\" + relative; }
+    // Both create the missing folders on the way; relative paths use backslashes.
+    bool MakeFolder(const std::wstring& relative) const;
+    bool WriteFile(const std::wstring& relative, const std::vector<uint8_t>& bytes) const;
+    bool WriteFile(const std::wstring& relative, const std::string& bytes) const;
+
+private:
+    std::wstring path_;
+};
+
+// Deletes a file, or a folder with everything below it. Read-only files are deleted too.
+void DeleteTree(const std::wstring& path);
