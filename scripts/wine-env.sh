@@ -54,13 +54,22 @@ wine_finish() {
   fi
 }
 
-# A drive letter with a volume label, for the volume search. The label file is read when the
-# wineserver starts, so this runs before it.
+# A drive letter with a volume label, for the volume search. Run it after wine_prepare:
+#   wine_add_labelled_drive T Ivl3TestDisc "$build/test-volume"
+# Wine looks drive letters up as lower-case links in dosdevices, and its mount manager learns the drives
+# and reads their .windows-label files only when it starts with a new wineserver, so the prefix's server
+# is restarted here (persistent again, as wine_prepare leaves it).
 wine_add_labelled_drive() {
-  local letter=$1 label=$2 folder=$3
+  local letter label=$2 folder=$3
+  letter=$(printf '%s' "$1" | tr '[:upper:]' '[:lower:]')
   mkdir -p "$folder" "$WINEPREFIX/dosdevices"
+  folder=$(cd "$folder" && pwd)
   printf '%s\n' "$label" > "$folder/.windows-label"
   ln -sfn "$folder" "$WINEPREFIX/dosdevices/${letter}:"
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w
+  wineserver -p
+  wine cmd /c exit >/dev/null 2>&1 || true
 }
 
 # The drives the Windows tests look for: one labelled volume, named to the tests by the environment.

@@ -56,6 +56,7 @@ bool CastLinkVersion(const std::wstring& token, std::wstring& version) {
 
 }  // namespace
 
+// The line is cut in place: the blank or carriage return after each token becomes its terminator.
 void LauncherApp::SplitCommandLine(wchar_t* commandLine) {
     argCount = 1;
     args[0] = emptyToken;
@@ -101,7 +102,8 @@ void LauncherApp::ParseArguments() {
         } else {
             AddGameArgument(token);
             extraArgs.emplace_back(token);
-            CastLinkVersion(token, runVersion);
+            std::wstring version;
+            if (CastLinkVersion(token, version)) runVersion = version;
             // The game also needs this one, so it stays in the lists above.
             if (StartsWith(token, L"-qvd_gl_nogenerate")) noGenerate = true;
         }

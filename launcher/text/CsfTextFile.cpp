@@ -205,8 +205,10 @@ void PutU32(std::vector<uint8_t>& out, uint32_t value)
 
 void PutBytes(std::vector<uint8_t>& out, const void* bytes, size_t count)
 {
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    out.insert(out.end(), p, p + count);
+    const size_t at = out.size();
+    out.resize(at + count);
+    if (count != 0)
+        std::memcpy(out.data() + at, bytes, count);
 }
 
 }  // namespace

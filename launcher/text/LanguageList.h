@@ -16,7 +16,7 @@ class LanguageList {
 public:
     LanguageList(ProductSettings& settings, StringManager& strings) : settings_(settings), strings_(strings) {}
 
-    // Windows (LanguageListScan.cpp): lists launcherDir\Launcher\*, sets current; returns the count.
+    // Windows (LanguageListWin.cpp): lists launcherDir\Launcher\*, sets current; returns the count.
     int Scan(const std::wstring& launcherDir);
     // Appends one language; the scan uses it for every ".csf" file of the listing.
     void Add(const std::wstring& name, const std::wstring& path);

@@ -166,11 +166,16 @@ TEST(BigArchive, BadHeadersGiveNoEntries)
 TEST(BigArchive, DuplicateNamesAnswerWithTheFirstInTheFile)
 {
     TempFolder folder;
-    // In file order "B.txt" comes before "b.TXT"; both fold to "b.txt".
-    const auto path = folder.Write("dup.big", BigWriter().Add("z", "z").Add("B.txt", "first").Add("a", "a")
-                                                  .Add("b.TXT", "second").Build());
-    const BigArchive archive(path);
-    ASSERT_EQ(archive.EntryCount(), 4u);
+    // In file order "B.txt" comes before "b.TXT"; both fold to "b.txt". Enough other members surround them
+    // for the sort to move equal names around if it were allowed to.
+    BigWriter writer;
+    for (int i = 0; i < 30; ++i)
+        writer.Add("z" + std::to_string(i), "z").Add("a" + std::to_string(i), "a");
+    writer.Add("B.txt", "first");
+    for (int i = 0; i < 30; ++i)
+        writer.Add("b.TXT", "copy " + std::to_string(i)).Add("m" + std::to_string(i), "m");
+    const BigArchive archive(folder.Write("dup.big", writer.Build()));
+    ASSERT_EQ(archive.EntryCount(), 121u);
     bool found = false;
     EXPECT_EQ(ReadMember(archive, L"b.txt", found), "first");
     EXPECT_TRUE(found);
@@ -207,8 +212,9 @@ TEST(BigArchive, MemberReads)
     for (const Case& c : cases) {
         std::vector<uint8_t> out{1, 2, 3};
         EXPECT_EQ(archive.Read(c.name, out), c.found) << std::string(c.name.begin(), c.name.end());
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(std::string(out.begin(), out.end()), c.content);
+        }
     }
 }
 

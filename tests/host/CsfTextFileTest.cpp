@@ -173,10 +173,11 @@ TEST_F(CsfTextFileLookup, FindsLabelsInAnyLetterCase)
     };
     for (const Case& c : cases) {
         const wchar_t* text = file.GetText(c.label);
-        if (c.text)
+        if (c.text) {
             EXPECT_STREQ(text, c.text) << c.label;
-        else
+        } else {
             EXPECT_EQ(text, nullptr) << (c.label ? c.label : "(null)");
+        }
     }
 }
 
@@ -280,6 +281,38 @@ TEST(ParseCsfRecords, NamesWhatIsWrong)
         EXPECT_FALSE(ParseCsfRecords(c.bytes.data(), c.bytes.size(), records, &problem)) << c.what;
         EXPECT_NE(problem.find(c.problem), std::string::npos) << c.what << ": " << problem;
         EXPECT_EQ(records.size(), c.kept) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Enough labels for the sort to move equal ones around if it were allowed to.
+TEST(ParseCsf, DuplicateLabelsAnswerWithTheFirstInTheFile)
+{
+    CsfWriter writer(61);
+    for (int i = 0; i < 20; ++i) {
+        writer.Label("Dup:Label", 1).Text(L"copy " + std::to_wstring(i));
+        writer.Label("Z:" + std::to_string(i), 1).Text(L"z");
+        writer.Label("DUP:LABEL", 1).Text(L"capital copy " + std::to_wstring(i));
+    }
+    writer.Label("A:First", 1).Text(L"a");
+    std::vector<CsfEntry> entries;
+    ASSERT_TRUE(ParseCsf(writer.bytes().data(), writer.bytes().size(), entries));
+    ASSERT_EQ(entries.size(), 61u);
+    for (size_t i = 1; i < entries.size(); ++i)
+        EXPECT_LE(CompareLabels(entries[i - 1].label, entries[i].label), 0);
+    // Equal labels keep their file order.
+    std::vector<std::wstring> copies;
+    for (const CsfEntry& entry : entries) {
+        if (CompareLabels(entry.label, "dup:label") == 0)
+            copies.push_back(entry.text);
+    }
+    ASSERT_EQ(copies.size(), 40u);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(copies[2 * i], L"copy " + std::to_wstring(i));
+        EXPECT_EQ(copies[2 * i + 1], L"capital copy " + std::to_wstring(i));
     }
 }
 

@@ -15,8 +15,9 @@ std::string Read(const FileSystem& fileSystem, const std::wstring& path, bool& f
 {
     std::vector<uint8_t> bytes{9, 9};
     found = fileSystem.ReadWholeFile(path, bytes);
-    if (!found)
+    if (!found) {
         EXPECT_TRUE(bytes.empty());
+    }
     return std::string(bytes.begin(), bytes.end());
 }
 

@@ -83,7 +83,7 @@ TEST_F(LanguageListTest, NameLookups)
 TEST_F(LanguageListTest, DefaultNamePrefersEnglish)
 {
     struct Case {
-        std::initializer_list<const wchar_t*> names;
+        std::vector<const wchar_t*> names;
         const wchar_t* expected;
     } cases[] = {
         {{L"german", L"english"}, L"english"},

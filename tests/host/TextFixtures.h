@@ -9,7 +9,12 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
 #include <unistd.h>
+#endif
 
 #include "launcher/text/BinaryFile.h"
 
@@ -38,13 +43,25 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     std::filesystem::path Root() const { return root_; }
-    std::string Narrow(const std::string& name) const { return (root_ / name).string(); }
+    // Names are UTF-8.
+    std::filesystem::path Path(const std::string& name) const
+    {
+        return root_ / std::filesystem::path(std::u8string(name.begin(), name.end()));
+    }
+    std::string Narrow(const std::string& name) const { return Path(name).string(); }
     // The launcher's wide form of a path: UTF-16 units.
-    std::wstring Wide(const std::string& name) const { return Utf8ToUtf16(Narrow(name)); }
+    std::wstring Wide(const std::string& name) const
+    {
+#ifdef _WIN32
+        return Path(name).wstring();
+#else
+        return Utf8ToUtf16(Narrow(name));
+#endif
+    }
 
     std::wstring Write(const std::string& name, const Bytes& bytes) const
     {
-        const auto path = root_ / name;
+        const auto path = Path(name);
         std::filesystem::create_directories(path.parent_path());
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

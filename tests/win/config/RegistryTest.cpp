@@ -53,18 +53,22 @@ TEST_F(RegistryTest, EmptyTextIsFound) {
     EXPECT_EQ(text, L"");
 }
 
+// Stores the first `chars` characters of text as a string value without a terminator. The system adds
+// one when the character after the counted ones is a zero, so the text given must go on beyond them.
+void SetUnterminated(const wchar_t* name, const std::wstring& text, size_t chars) {
+    ASSERT_GT(text.size(), chars);
+    ASSERT_NE(text[chars], L'\0');
+    ASSERT_TRUE(SetRegValue(HKEY_LOCAL_MACHINE, kMainKey, name, REG_SZ, text.data(), static_cast<DWORD>(chars * 2)));
+}
+
 // A value stored without its terminator is read only when the buffer still has room to end it.
 TEST_F(RegistryTest, UnterminatedValueFillingTheBufferIsNotFound) {
-    std::wstring full(kPathTextChars, L'f');
-    ASSERT_TRUE(SetRegValue(HKEY_LOCAL_MACHINE, kMainKey, L"Full", REG_SZ, full.data(),
-                            static_cast<DWORD>(full.size() * 2)));
-    std::wstring shorter(10, L's');
-    ASSERT_TRUE(SetRegValue(HKEY_LOCAL_MACHINE, kMainKey, L"Short", REG_SZ, shorter.data(),
-                            static_cast<DWORD>(shorter.size() * 2)));
+    SetUnterminated(L"Full", std::wstring(kPathTextChars + 1, L'f'), kPathTextChars);
+    SetUnterminated(L"Short", std::wstring(11, L's'), 10);
     std::wstring text;
     EXPECT_FALSE(ReadRegText(HKEY_LOCAL_MACHINE, kMainKey, L"Full", text));
     ASSERT_TRUE(ReadRegText(HKEY_LOCAL_MACHINE, kMainKey, L"Short", text));
-    EXPECT_EQ(text, shorter);
+    EXPECT_EQ(text, std::wstring(10, L's'));
 }
 
 TEST_F(RegistryTest, TextEndsAtItsFirstZero) {
@@ -140,8 +144,7 @@ TEST_F(RegistryTest, AnyLengthReadsLongTextsWhole) {
 
 TEST_F(RegistryTest, AnyLengthHandlesEmptyMissingAndUnterminatedValues) {
     ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"Empty", L""));
-    const wchar_t unterminated[] = {L'a', L'b', L'c'};
-    ASSERT_TRUE(SetRegValue(HKEY_LOCAL_MACHINE, kMainKey, L"Raw", REG_SZ, unterminated, sizeof(unterminated)));
+    SetUnterminated(L"Raw", L"abcd", 3);
     RegKey key;
     ASSERT_TRUE(OpenRegKeyForRead(HKEY_LOCAL_MACHINE, kMainKey, key));
 

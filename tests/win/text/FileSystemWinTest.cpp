@@ -42,10 +42,10 @@ std::wstring Environment(const wchar_t* name) {
 // The test script gives the prefix a drive with a label and names both here; elsewhere there may be no
 // labelled volume to find.
 TEST(FileSystemWinTest, VolumeIsFoundByItsLabelInAnyCase) {
-    std::wstring letter = Environment(L"IVL3_TEST_VOLUME_LETTER");
-    std::wstring label = Environment(L"IVL3_TEST_VOLUME_LABEL");
+    std::wstring letter = Environment(L"IVL3_TEST_DRIVE_LETTER");
+    std::wstring label = Environment(L"IVL3_TEST_DRIVE_LABEL");
     if (letter.empty() || label.empty())
-        GTEST_SKIP() << "IVL3_TEST_VOLUME_LETTER and IVL3_TEST_VOLUME_LABEL name no labelled drive";
+        GTEST_SKIP() << "IVL3_TEST_DRIVE_LETTER and IVL3_TEST_DRIVE_LABEL name no labelled drive";
 
     std::wstring lower = label;
     std::wstring upper = label;
@@ -61,7 +61,7 @@ TEST(FileSystemWinTest, VolumeIsFoundByItsLabelInAnyCase) {
 
 TEST(FileSystemWinTest, UnknownLabelGivesNoDrive) {
     EXPECT_EQ(FileSystem::FindVolumeByLabel(L"NO SUCH LABEL 7F3A"), L'\0');
-    std::wstring label = Environment(L"IVL3_TEST_VOLUME_LABEL");
+    std::wstring label = Environment(L"IVL3_TEST_DRIVE_LABEL");
     if (!label.empty()) {
         EXPECT_EQ(FileSystem::FindVolumeByLabel(label + L"X"), L'\0');
     }

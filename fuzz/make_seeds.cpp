@@ -1,0 +1,110 @@
+// Writes the starting corpus of every fuzz target: small valid inputs with each feature of the formats,
+// made by the same writers the tools use.
+//   make_seeds OUTDIR   (creates OUTDIR/csf, OUTDIR/csf_source, OUTDIR/big, OUTDIR/format, OUTDIR/cmdline)
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "launcher/text/CsfTextFile.h"
+#include "tools/CsfSource.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteSeed(const fs::path& folder, const std::string& name, const std::string& bytes)
+{
+    fs::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string AsString(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::string Utf16(const std::wstring& text)
+{
+    std::string out;
+    for (wchar_t unit : text) {
+        out.push_back(static_cast<char>(unit & 0xFF));
+        out.push_back(static_cast<char>((unit >> 8) & 0xFF));
+    }
+    return out;
+}
+
+void BigEndian(std::string& out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>(value >> shift));
+}
+
+std::string Big(const char* magic, const std::vector<std::pair<std::string, std::string>>& members)
+{
+    uint32_t headerSize = 16;
+    for (const auto& member : members)
+        headerSize += 8 + static_cast<uint32_t>(member.first.size()) + 1;
+    std::string out = magic;
+    BigEndian(out, 0);
+    BigEndian(out, static_cast<uint32_t>(members.size()));
+    BigEndian(out, headerSize);
+    uint32_t offset = headerSize;
+    for (const auto& member : members) {
+        BigEndian(out, offset);
+        BigEndian(out, static_cast<uint32_t>(member.second.size()));
+        out += member.first;
+        out.push_back('\0');
+        offset += static_cast<uint32_t>(member.second.size());
+    }
+    for (const auto& member : members)
+        out += member.second;
+    return out;
+}
+
+const char kSource[] =
+    "# seed\n"
+    "Launcher:Caption = \"Ironvale 3: Emberfall\"\n"
+    "Launcher:NoBaseGame = \"Line one\\nLine two with a \\\"quote\\\" and a backslash \\\\\"\n"
+    "Some:Label = \"  spaced   text \\r\\n \" extra \"voice.wav\"\n"
+    "Some:Label += \"further \\uD800\\u0000\\uFFFF caf\xC3\xA9\"\n"
+    "Empty:Label = none\n"
+    "\"Quoted \\u00FF label\" = \"\"\n";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_seeds OUTDIR\n");
+        return 1;
+    }
+    const fs::path out = argv[1];
+
+    std::vector<CsfRecord> records;
+    CsfSourceError error;
+    if (!ParseCsfSource(kSource, records, error)) {
+        std::fprintf(stderr, "make_seeds: seed source line %d: %s\n", error.line, error.message.c_str());
+        return 1;
+    }
+    WriteSeed(out / "csf_source", "seed_all_features.txt", kSource);
+    WriteSeed(out / "csf", "seed_all_features.csf", AsString(WriteCsf(records)));
+    WriteSeed(out / "csf", "seed_one_label.csf", AsString(WriteCsf({records.front()})));
+    WriteSeed(out / "csf", "seed_empty.csf", AsString(WriteCsf({})));
+
+    WriteSeed(out / "big", "seed_bigf.big", Big("BIGF", {{"Data\\Launcher\\english.csf", "strings"}, {"readme.txt", ""}}));
+    WriteSeed(out / "big", "seed_big4.big", Big("BIG4", {{"a", "1"}, {"A", "2"}, {"b\\c", "3"}}));
+
+    // The first byte is the buffer size in characters (0x40 = 64), the rest the format's UTF-16 units.
+    const wchar_t* formats[] = {L"File %d of %d", L"%s KB of %s KB", L"%u:%02u", L"%-5.2ls|%#x|%+I64d|%c|%%|%*d|%"};
+    for (size_t i = 0; i < std::size(formats); ++i)
+        WriteSeed(out / "format", "seed_" + std::to_string(i), "\x40" + Utf16(formats[i]));
+
+    const wchar_t* lines[] = {
+        L"\"C:\\Games\\Ironvale\\IVL3EP1.exe\" -ui",
+        L"IVL3EP1.exe -replayGame \"C:\\My Replays\\last one.rep\" -runver 1.02 -quickstart",
+        L"x -patchBase http://127.0.0.1/ -getPatch -update\r-ignored",
+        L"x \"unclosed quote -win warcastef:abc%3a1.5 a b c d e f g h i j k l m n o p q r s",
+    };
+    for (size_t i = 0; i < std::size(lines); ++i)
+        WriteSeed(out / "cmdline", "seed_" + std::to_string(i), Utf16(lines[i]));
+    return 0;
+}

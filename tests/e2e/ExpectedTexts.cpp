@@ -1,0 +1,23 @@
+// Expected texts read with the launcher's own CSF reader and formatter.
+#include "tests/e2e/ExpectedTexts.h"
+
+#include "launcher/text/CsfTextFile.h"
+#include "launcher/text/FileSystem.h"
+#include "launcher/text/MessageFormat.h"
+#include "tests/e2e/FileTree.h"
+
+std::wstring StringTablePath(const std::wstring& language) {
+    return BuildPath(L"strings\\" + language + L".csf");
+}
+
+std::wstring TableText(const std::wstring& language, const char* label) {
+    FileSystem looseFilesOnly;
+    CsfTextFile table(StringTablePath(language), looseFilesOnly);
+    const wchar_t* text = table.GetText(label);
+    return text != nullptr ? text : L"";
+}
+
+std::wstring NoBaseGameText(const std::wstring& language) {
+    const std::wstring format = TableText(language, "Launcher:NoBaseGame");
+    return FormatText(format.c_str(), {}, 512);
+}

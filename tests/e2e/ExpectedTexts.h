@@ -1,0 +1,12 @@
+#pragma once
+// The texts a scenario expects to see, taken from the string tables the build compiled
+// (<build>\strings\<language>.csf), so the scenarios follow the tables when translators change them.
+#include <string>
+
+// The text of the label in that language's table; empty when the table or the label is missing.
+std::wstring TableText(const std::wstring& language, const char* label);
+// The message "Launcher:NoBaseGame" exactly as shown: the text used as a format without arguments, cut
+// to the launcher's 512-character buffer.
+std::wstring NoBaseGameText(const std::wstring& language);
+// Path of the compiled table of a language.
+std::wstring StringTablePath(const std::wstring& language);

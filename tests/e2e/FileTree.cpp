@@ -1,0 +1,130 @@
+// Real files and folders for the scenarios, through the plain Win32 file calls.
+#include "tests/e2e/FileTree.h"
+
+namespace {
+
+// A handle from CreateFileW or FindFirstFileW, closed when it goes out of scope.
+class ScopedHandle {
+public:
+    ScopedHandle(HANDLE handle, bool isFind) : handle_(handle), isFind_(isFind) {}
+    ScopedHandle(const ScopedHandle&) = delete;
+    ScopedHandle& operator=(const ScopedHandle&) = delete;
+    ~ScopedHandle() {
+        if (!valid()) return;
+        if (isFind_)
+            FindClose(handle_);
+        else
+            CloseHandle(handle_);
+    }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+    bool isFind_;
+};
+
+std::wstring ModuleFolder() {
+    std::wstring path(32768, L'\0');
+    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    path.resize(length);
+    return ParentFolder(path);
+}
+
+std::wstring FullPath(const std::wstring& path) {
+    std::wstring full(32768, L'\0');
+    DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    full.resize(length);
+    return full;
+}
+
+}  // namespace
+
+std::wstring BuildRoot() {
+    static const std::wstring root = FullPath(ModuleFolder() + L"\\..\\..");
+    return root;
+}
+
+std::wstring BuildPath(const std::wstring& relative) { return JoinPath(BuildRoot(), relative); }
+
+std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == L'\\') return folder + name;
+    return folder + L"\\" + name;
+}
+
+std::wstring ParentFolder(const std::wstring& path) {
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+DWORD AttributesOf(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
+
+bool PathExists(const std::wstring& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool FolderExists(const std::wstring& path) {
+    DWORD attributes = AttributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool MakeFolders(const std::wstring& path) {
+    if (path.empty() || FolderExists(path)) return true;
+    std::wstring parent = ParentFolder(path);
+    // A drive root such as "C:" ends the climb.
+    if (!parent.empty() && parent.size() > 2 && !MakeFolders(parent)) return false;
+    return CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool WriteBytes(const std::wstring& path, const std::string& bytes) {
+    if (!MakeFolders(ParentFolder(path))) return false;
+    if (PathExists(path)) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr),
+                      false);
+    if (!file.valid()) return false;
+    DWORD written = 0;
+    return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+}
+
+bool WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+    return WriteBytes(path, std::string(bytes.begin(), bytes.end()));
+}
+
+bool ReadBytes(const std::wstring& path, std::string& bytes) {
+    bytes.clear();
+    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+                      false);
+    if (!file.valid()) return false;
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) bytes.append(buffer, got);
+    return true;
+}
+
+bool CopyInto(const std::wstring& source, const std::wstring& target) {
+    return MakeFolders(ParentFolder(target)) && CopyFileW(source.c_str(), target.c_str(), FALSE);
+}
+
+void DeleteTree(const std::wstring& path) {
+    DWORD attributes = AttributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+        return;
+    }
+    WIN32_FIND_DATAW entry;
+    {
+        ScopedHandle listing(FindFirstFileW(JoinPath(path, L"*").c_str(), &entry), true);
+        if (listing.valid()) {
+            do {
+                std::wstring name = entry.cFileName;
+                if (name != L"." && name != L"..") DeleteTree(JoinPath(path, name));
+            } while (FindNextFileW(listing.get(), &entry));
+        }
+    }
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryW(path.c_str());
+}

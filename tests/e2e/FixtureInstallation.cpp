@@ -1,0 +1,121 @@
+// Fixture installations on disk and in the registry of the test prefix.
+#include "tests/e2e/FixtureInstallation.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/ExpectedTexts.h"
+#include "tests/e2e/FileTree.h"
+#include "tests/e2e/TestRegistry.h"
+
+namespace {
+
+// Everything of the game below both roots; no scenario inherits another one's values.
+constexpr wchar_t kCompanyKey[] = L"SOFTWARE\\Brightmoor";
+// Where the shell finds the user's documents folder; each scenario gets one of its own.
+constexpr wchar_t kUserShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+void DeleteInstallationKeys() {
+    DeleteRegTree(HKEY_LOCAL_MACHINE, kCompanyKey);
+    DeleteRegTree(HKEY_CURRENT_USER, kCompanyKey);
+}
+
+void PutBigEndian(std::string& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+}  // namespace
+
+std::string MakeBigArchive(const std::initializer_list<std::pair<std::string, std::string>>& members) {
+    uint32_t headerSize = 16;
+    for (const auto& member : members) headerSize += 8 + static_cast<uint32_t>(member.first.size()) + 1;
+    std::string directory;
+    std::string data;
+    for (const auto& [name, bytes] : members) {
+        PutBigEndian(directory, headerSize + static_cast<uint32_t>(data.size()));
+        PutBigEndian(directory, static_cast<uint32_t>(bytes.size()));
+        directory += name;
+        directory += '\0';
+        data += bytes;
+    }
+    std::string archive = "BIGF";
+    const uint32_t total = headerSize + static_cast<uint32_t>(data.size());
+    for (int shift = 0; shift < 32; shift += 8) archive += static_cast<char>((total >> shift) & 0xFF);
+    PutBigEndian(archive, static_cast<uint32_t>(members.size()));
+    PutBigEndian(archive, headerSize);
+    return archive + directory + data;
+}
+
+FixtureInstallation::FixtureInstallation() : root_(folder_.Path()) {
+    EXPECT_TRUE(MakeFolders(DocumentsDir())) << "cannot create the documents folder";
+    DeleteInstallationKeys();
+    documents_ = std::make_unique<ScopedRegText>(HKEY_CURRENT_USER, kUserShellFolders, L"Personal", DocumentsDir());
+}
+
+FixtureInstallation::~FixtureInstallation() {
+    documents_.reset();
+    DeleteInstallationKeys();
+}
+
+std::wstring FixtureInstallation::LauncherDir() const { return JoinPath(root_, L"Ironvale 3 Emberfall"); }
+std::wstring FixtureInstallation::LauncherExe() const { return JoinPath(LauncherDir(), L"IVL3EP1.exe"); }
+std::wstring FixtureInstallation::BaseGameDir() const { return JoinPath(root_, L"Ironvale 3"); }
+std::wstring FixtureInstallation::DocumentsDir() const { return JoinPath(root_, L"Documents"); }
+std::wstring FixtureInstallation::UserDataDir() const { return JoinPath(DocumentsDir(), L"Ironvale 3 Emberfall"); }
+std::wstring FixtureInstallation::ReplayDir() const { return JoinPath(UserDataDir(), L"Replays"); }
+
+void FixtureInstallation::CopyLauncher() {
+    const std::wstring built = BuildPath(L"launcher\\IVL3EP1.exe");
+    ASSERT_TRUE(CopyInto(built, LauncherExe())) << "the launcher is not built: IVL3EP1.exe";
+}
+
+void FixtureInstallation::AddLanguage(const std::wstring& language) {
+    const std::wstring table = StringTablePath(language);
+    const std::wstring target = JoinPath(LauncherDir(), L"Launcher\\" + language + L".csf");
+    ASSERT_TRUE(CopyInto(table, target)) << "the string table is not built: " << table;
+}
+
+void FixtureInstallation::AddLanguagePack(const std::wstring& language, const std::string& bytes) {
+    ASSERT_TRUE(WriteBytes(JoinPath(LauncherDir(), L"lang\\" + language + L".big"), bytes));
+}
+
+void FixtureInstallation::AddBaseGameFiles() {
+    const std::wstring base = BaseGameDir();
+    ASSERT_TRUE(WriteBytes(JoinPath(base, L"ivl3.exe"), std::string("MZ base game")));
+    ASSERT_TRUE(WriteBytes(JoinPath(base, L"RetailExe\\1.0\\ivl3game.dat"), std::string("game data")));
+    ASSERT_TRUE(WriteBytes(JoinPath(base, L"Core\\1.0\\Shaders.big"), MakeBigArchive({{"shaders\\a.fx", "fx"}})));
+}
+
+void FixtureInstallation::RegisterExpansion(const std::wstring& machineLanguage) {
+    ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", LauncherDir()));
+    ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"Package", kDefaultPackage));
+    if (!machineLanguage.empty()) SetMachineLanguage(machineLanguage);
+}
+
+void FixtureInstallation::RegisterBaseGame(HKEY root) {
+    ASSERT_TRUE(SetRegText(root, kBaseGameKey, L"InstallPath", BaseGameDir()));
+}
+
+void FixtureInstallation::SetUserLanguage(const std::wstring& language) {
+    ASSERT_TRUE(SetRegText(HKEY_CURRENT_USER, kMainKey, L"Language", language));
+}
+
+void FixtureInstallation::SetMachineLanguage(const std::wstring& language) {
+    ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"Language", language));
+}
+
+void FixtureInstallation::InstallGood() {
+    CopyLauncher();
+    AddLanguage(L"english");
+    AddLanguagePack(L"english", MakeBigArchive({{"data\\readme.txt", "pack"}}));
+    AddBaseGameFiles();
+    RegisterExpansion(L"english");
+    RegisterBaseGame(HKEY_LOCAL_MACHINE);
+}
+
+ProgramOutcome FixtureInstallation::RunLauncher(const std::wstring& arguments) const {
+    ProgramStart start;
+    start.program = LauncherExe();
+    start.arguments = arguments;
+    start.currentFolder = root_;
+    return RunProgram(start);
+}

@@ -1,0 +1,164 @@
+// The runner of the scenarios: CreateProcessW, then a loop that keeps this thread's own windows alive,
+// answers the program's message boxes and waits for its end.
+#include "tests/e2e/ProgramRun.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+constexpr DWORD kPollMs = 20;
+constexpr int kMessageTextId = 0xFFFF;  // the static control that holds a message box's text
+
+// A kernel handle, closed when it goes out of scope.
+class OwnedHandle {
+public:
+    explicit OwnedHandle(HANDLE handle = nullptr) : handle_(handle) {}
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    ~OwnedHandle() {
+        if (handle_ != nullptr) CloseHandle(handle_);
+    }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+std::wstring WindowText(HWND window) {
+    if (window == nullptr) return {};
+    wchar_t text[4096] = {};
+    GetWindowTextW(window, text, static_cast<int>(std::size(text)));
+    return text;
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, static_cast<int>(std::size(name)));
+    return name;
+}
+
+struct BoxSearch {
+    DWORD processId;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectBox(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<BoxSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->processId && IsWindowVisible(window) && ClassOf(window) == L"#32770")
+        search->found.push_back(window);
+    return TRUE;
+}
+
+// The visible dialogs of the program; a message box has the dialog class.
+std::vector<HWND> VisibleDialogsOf(DWORD processId) {
+    BoxSearch search{processId, {}};
+    EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void PressOk(HWND box) {
+    HWND button = GetDlgItem(box, IDOK);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+// Records and answers each box once; a box that is gone may leave its handle to a later one.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(DWORD processId) : processId_(processId) {}
+
+    void Poll(std::vector<SeenBox>& boxes) {
+        std::vector<HWND> visible = VisibleDialogsOf(processId_);
+        std::erase_if(answered_, [&](HWND box) {
+            return std::find(visible.begin(), visible.end(), box) == visible.end();
+        });
+        for (HWND box : visible) {
+            if (answered_.count(box) != 0) continue;
+            boxes.push_back({WindowText(box), WindowText(GetDlgItem(box, kMessageTextId))});
+            answered_.insert(box);
+            PressOk(box);
+        }
+    }
+
+private:
+    DWORD processId_;
+    std::set<HWND> answered_;
+};
+
+// Windows of this thread (a stand-in menu window, say) answer other processes' sent messages only while
+// the thread pumps.
+void PumpOwnMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// This process's environment with the given variables set or replaced, as a block for CreateProcessW.
+std::wstring EnvironmentBlock(const std::vector<std::pair<std::wstring, std::wstring>>& changes) {
+    std::vector<std::wstring> entries;
+    if (wchar_t* current = GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = current; *entry != L'\0'; entry += wcslen(entry) + 1) entries.push_back(entry);
+        FreeEnvironmentStringsW(current);
+    }
+    for (const auto& [name, value] : changes) {
+        const std::wstring prefix = name + L"=";
+        std::erase_if(entries, [&](const std::wstring& entry) {
+            return entry.size() >= prefix.size() &&
+                   CompareStringOrdinal(entry.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
+                                        static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
+        });
+        entries.push_back(prefix + value);
+    }
+    std::wstring block;
+    for (const std::wstring& entry : entries) block += entry + L'\0';
+    block += L'\0';
+    return block;
+}
+
+}  // namespace
+
+std::wstring CommandLineOf(const ProgramStart& start) {
+    std::wstring line = L"\"" + start.program + L"\"";
+    if (!start.arguments.empty()) line += L" " + start.arguments;
+    return line;
+}
+
+ProgramOutcome RunProgram(const ProgramStart& start) {
+    ProgramOutcome outcome;
+    std::wstring commandLine = CommandLineOf(start);
+    std::wstring environment = EnvironmentBlock(start.environment);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(start.program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_UNICODE_ENVIRONMENT, start.environment.empty() ? nullptr : environment.data(),
+                        start.currentFolder.empty() ? nullptr : start.currentFolder.c_str(), &startup, &info))
+        return outcome;
+    outcome.started = true;
+    OwnedHandle process(info.hProcess);
+    OwnedHandle thread(info.hThread);
+
+    BoxAnswerer answerer(info.dwProcessId);
+    const ULONGLONG deadline = GetTickCount64() + start.timeLimitMs;
+    for (;;) {
+        HANDLE waited = process.get();
+        DWORD wait = MsgWaitForMultipleObjects(1, &waited, FALSE, kPollMs, QS_ALLINPUT);
+        PumpOwnMessages();
+        if (wait == WAIT_OBJECT_0) break;
+        answerer.Poll(outcome.boxes);
+        if (GetTickCount64() > deadline) {
+            TerminateProcess(process.get(), 0xDEAD);
+            WaitForSingleObject(process.get(), 5000);
+            outcome.timedOut = true;
+            break;
+        }
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.get(), &code);
+    outcome.exitCode = static_cast<int>(code);
+    return outcome;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Starts a real program, watches it from outside and waits for its end: every message box it shows is
+// recorded in order and answered with OK, so no box can block a scenario; a program that does not end
+// within the time limit is killed.
+#include <windows.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct SeenBox {
+    std::wstring caption;
+    std::wstring text;  // the message, from the box's static control 0xFFFF
+};
+
+struct ProgramStart {
+    std::wstring program;        // full path; quoted on the command line
+    std::wstring arguments;      // appended after one blank when not empty
+    std::wstring currentFolder;  // empty: this process's current folder
+    // Environment variables set or replaced for the program only (name, value).
+    std::vector<std::pair<std::wstring, std::wstring>> environment;
+    DWORD timeLimitMs = 30000;
+};
+
+struct ProgramOutcome {
+    bool started = false;
+    bool timedOut = false;  // killed at the time limit
+    int exitCode = 0;
+    std::vector<SeenBox> boxes;
+};
+
+ProgramOutcome RunProgram(const ProgramStart& start);
+
+// The command line that RunProgram builds: the quoted program, then the arguments.
+std::wstring CommandLineOf(const ProgramStart& start);

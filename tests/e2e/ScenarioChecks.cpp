@@ -1,0 +1,26 @@
+// Checks of how a started program ended and what it showed.
+#include "tests/e2e/ScenarioChecks.h"
+
+namespace {
+
+void ExpectEndedBy(const ProgramOutcome& outcome, int exitCode) {
+    EXPECT_TRUE(outcome.started) << "the program could not be started";
+    EXPECT_FALSE(outcome.timedOut) << "the program did not end and was killed";
+    EXPECT_EQ(outcome.exitCode, exitCode);
+}
+
+}  // namespace
+
+void ExpectQuietEnd(const ProgramOutcome& outcome, int exitCode) {
+    ExpectEndedBy(outcome, exitCode);
+    for (const SeenBox& box : outcome.boxes)
+        ADD_FAILURE() << "unexpected message: " << box.caption << " / " << box.text;
+}
+
+void ExpectOneMessage(const ProgramOutcome& outcome, const std::wstring& caption, const std::wstring& text,
+                      int exitCode) {
+    ExpectEndedBy(outcome, exitCode);
+    ASSERT_EQ(outcome.boxes.size(), 1u);
+    EXPECT_EQ(outcome.boxes[0].caption, caption);
+    EXPECT_EQ(outcome.boxes[0].text, text);
+}

@@ -1,0 +1,215 @@
+// The real launcher on fixture installations: a good start, and each start-up failure with its message
+// and exit code.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/e2e/ExpectedTexts.h"
+#include "tests/e2e/FileTree.h"
+#include "tests/e2e/FixtureInstallation.h"
+#include "tests/e2e/ScenarioChecks.h"
+#include "tests/e2e/TestRegistry.h"
+
+namespace {
+
+// The string manager's text while no string file is loaded.
+constexpr wchar_t kNoStringsText[] = L"***FATAL*** String Manager failed to initialized properly";
+constexpr wchar_t kNoPacksCaption[] = L"No Language Packs Found";
+constexpr wchar_t kNoPacksText[] = L"Please install at least one language pack";
+// Wine reports the Windows version named here to the one program.
+constexpr wchar_t kLauncherAppDefaults[] = L"Software\\Wine\\AppDefaults\\IVL3EP1.exe";
+
+// A good installation with one part taken away or changed.
+struct Breakage {
+    const char* name;
+    std::function<void(FixtureInstallation&)> apply;
+};
+
+// A command line or a Windows version, with the case's name.
+struct NamedText {
+    const char* name;
+    const wchar_t* text;
+};
+
+template <typename Case>
+std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+void RemoveFile(const std::wstring& path) { ASSERT_TRUE(DeleteFileW(path.c_str())) << path; }
+
+}  // namespace
+
+// Play and menu starts end quietly: the game launch and the menu window are not there yet, so both
+// states end the run without a message.
+class GoodStart : public ::testing::TestWithParam<NamedText> {};
+
+TEST_P(GoodStart, EndsWithoutMessage) {
+    FixtureInstallation fixture;
+    fixture.InstallGood();
+    ExpectQuietEnd(fixture.RunLauncher(GetParam().text), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, GoodStart,
+                         ::testing::Values(NamedText{"Play", L""}, NamedText{"Menu", L"-ui"}), NameOf<NamedText>);
+
+TEST(ReplayFolder, IsCreatedInsideAnExistingUserDataFolder) {
+    FixtureInstallation fixture;
+    fixture.InstallGood();
+    ASSERT_TRUE(MakeFolders(fixture.UserDataDir()));
+    ExpectQuietEnd(fixture.RunLauncher(L""), 0);
+    EXPECT_TRUE(FolderExists(fixture.ReplayDir()));
+}
+
+TEST(ReplayFolder, IsNotCreatedWithoutTheUserDataFolder) {
+    FixtureInstallation fixture;
+    fixture.InstallGood();
+    ExpectQuietEnd(fixture.RunLauncher(L"-ui"), 0);
+    EXPECT_TRUE(FolderExists(fixture.DocumentsDir()));
+    EXPECT_FALSE(PathExists(fixture.UserDataDir()));
+}
+
+// The language pack archive only adds files; whether it is there, or even readable, changes nothing.
+class LanguagePackArchive : public ::testing::TestWithParam<Breakage> {};
+
+TEST_P(LanguagePackArchive, DoesNotMatterForTheStart) {
+    FixtureInstallation fixture;
+    fixture.InstallGood();
+    GetParam().apply(fixture);
+    ExpectQuietEnd(fixture.RunLauncher(L""), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, LanguagePackArchive,
+    ::testing::Values(
+        Breakage{"Missing",
+                 [](FixtureInstallation& f) { RemoveFile(JoinPath(f.LauncherDir(), L"lang\\english.big")); }},
+        Breakage{"NotAnArchive", [](FixtureInstallation& f) { f.AddLanguagePack(L"english", "not a BIG file"); }},
+        Breakage{"Empty", [](FixtureInstallation& f) { f.AddLanguagePack(L"english", ""); }}),
+    NameOf<Breakage>);
+
+// Systems older than Windows XP are refused before any string file is loaded, so the string manager's
+// fatal text is both caption and message.
+class OldSystem : public ::testing::TestWithParam<NamedText> {};
+
+TEST_P(OldSystem, IsRefusedWithTheFixedText) {
+    FixtureInstallation fixture;
+    fixture.InstallGood();
+    ScopedRegText version(HKEY_CURRENT_USER, kLauncherAppDefaults, L"Version", GetParam().text);
+    ExpectOneMessage(fixture.RunLauncher(L"-ui"), kNoStringsText, kNoStringsText, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, OldSystem,
+                         ::testing::Values(NamedText{"Windows2000", L"win2k"}, NamedText{"NT4", L"nt40"},
+                                           NamedText{"Windows98", L"win98"}, NamedText{"Windows95", L"win95"}),
+                         NameOf<NamedText>);
+
+TEST(SupportedSystem, WindowsXpIsTheOldestAccepted) {
+    FixtureInstallation fixture;
+    fixture.InstallGood();
+    ScopedRegText version(HKEY_CURRENT_USER, kLauncherAppDefaults, L"Version", L"winxp");
+    ExpectQuietEnd(fixture.RunLauncher(L""), 0);
+}
+
+// Without a language to show its texts in, the launcher stops with its two fixed texts.
+class NoLanguagePack : public ::testing::TestWithParam<Breakage> {};
+
+TEST_P(NoLanguagePack, StopsWithTheFixedMessage) {
+    FixtureInstallation fixture;
+    fixture.InstallGood();
+    GetParam().apply(fixture);
+    ExpectOneMessage(fixture.RunLauncher(L""), kNoPacksCaption, kNoPacksText, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, NoLanguagePack,
+    ::testing::Values(
+        Breakage{"NoLanguageValue",
+                 [](FixtureInstallation&) { DeleteRegValue(HKEY_LOCAL_MACHINE, kMainKey, L"Language"); }},
+        Breakage{"NoStringFile",
+                 [](FixtureInstallation& f) { RemoveFile(JoinPath(f.LauncherDir(), L"Launcher\\english.csf")); }},
+        Breakage{"NoLauncherFolder",
+                 [](FixtureInstallation& f) { DeleteTree(JoinPath(f.LauncherDir(), L"Launcher")); }},
+        Breakage{"OnlyFilesThatAreNoLanguages",
+                 [](FixtureInstallation& f) {
+                     // A rename that only changes letter case keeps the old name here, so the file is
+                     // written anew under the upper-case name.
+                     const std::wstring folder = JoinPath(f.LauncherDir(), L"Launcher");
+                     RemoveFile(JoinPath(folder, L"english.csf"));
+                     ASSERT_TRUE(CopyInto(StringTablePath(L"english"), JoinPath(folder, L"english.CSF")));
+                     ASSERT_TRUE(WriteBytes(JoinPath(folder, L"readme.txt"), std::string("read me")));
+                     ASSERT_TRUE(MakeFolders(JoinPath(folder, L"old.csf")));
+                 }}),
+    NameOf<Breakage>);
+
+// Without the base game the expansion cannot run: an empty caption and the installed language's text.
+class MissingBaseGame : public ::testing::TestWithParam<Breakage> {};
+
+TEST_P(MissingBaseGame, StopsWithNoBaseGame) {
+    FixtureInstallation fixture;
+    fixture.InstallGood();
+    GetParam().apply(fixture);
+    const std::wstring expected = NoBaseGameText(L"english");
+    ASSERT_FALSE(expected.empty());
+    ExpectOneMessage(fixture.RunLauncher(L"-ui"), L"", expected, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, MissingBaseGame,
+    ::testing::Values(
+        Breakage{"NoKey", [](FixtureInstallation&) { DeleteRegTree(HKEY_LOCAL_MACHINE, kBaseGameKey); }},
+        Breakage{"NoProgram", [](FixtureInstallation& f) { RemoveFile(JoinPath(f.BaseGameDir(), L"ivl3.exe")); }},
+        Breakage{"NoGameData",
+                 [](FixtureInstallation& f) {
+                     RemoveFile(JoinPath(f.BaseGameDir(), L"RetailExe\\1.0\\ivl3game.dat"));
+                 }},
+        Breakage{"NoShaders",
+                 [](FixtureInstallation& f) { RemoveFile(JoinPath(f.BaseGameDir(), L"Core\\1.0\\Shaders.big")); }},
+        Breakage{"KeyNamesAnotherFolder",
+                 [](FixtureInstallation& f) {
+                     ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kBaseGameKey, L"InstallPath", f.LauncherDir()));
+                 }}),
+    NameOf<Breakage>);
+
+TEST(BaseGame, KnownOnlyToTheUserIsAccepted) {
+    FixtureInstallation fixture;
+    fixture.InstallGood();
+    DeleteRegTree(HKEY_LOCAL_MACHINE, kBaseGameKey);
+    fixture.RegisterBaseGame(HKEY_CURRENT_USER);
+    ExpectQuietEnd(fixture.RunLauncher(L""), 0);
+}
+
+// A local patch list needs the installation's folder: without one the launcher says so in the
+// installed language and stops before the base-game check.
+class LocalPatchWithoutInstallPath : public ::testing::TestWithParam<Breakage> {};
+
+TEST_P(LocalPatchWithoutInstallPath, StopsWithInstallProblem) {
+    FixtureInstallation fixture;
+    fixture.InstallGood();
+    GetParam().apply(fixture);
+    DeleteRegTree(HKEY_LOCAL_MACHINE, kBaseGameKey);  // the base-game check is not reached
+    const std::wstring caption = TableText(L"english", "Launcher:Caption");
+    const std::wstring text = TableText(L"english", "PatchGet:InstallProblem");
+    ASSERT_FALSE(caption.empty());
+    ASSERT_FALSE(text.empty());
+    ExpectOneMessage(fixture.RunLauncher(L"-applyPatch x"), caption, text, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, LocalPatchWithoutInstallPath,
+    ::testing::Values(
+        Breakage{"EmptyValue",
+                 [](FixtureInstallation&) {
+                     ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", L""));
+                 }},
+        Breakage{"NoValue",
+                 [](FixtureInstallation&) { DeleteRegValue(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath"); }}),
+    NameOf<Breakage>);
+
+// With an installation folder the local patch start still checks the base game first.
+TEST(LocalPatch, StillChecksTheBaseGame) {
+    FixtureInstallation fixture;
+    fixture.InstallGood();
+    DeleteRegTree(HKEY_LOCAL_MACHINE, kBaseGameKey);
+    ExpectOneMessage(fixture.RunLauncher(L"-applyPatch x"), L"", NoBaseGameText(L"english"), -1);
+}

@@ -1,0 +1,165 @@
+// The uninstall state starts the installer's maintenance program by its fixed path with the package
+// value. For this test our recording program stands at that path in the test prefix, so the test sees
+// exactly what was started, with which arguments and in which folder, and nothing else runs.
+//
+// Where the fixed path lands: the prefix is a 64-bit one and this test, like the launcher, is a 32-bit
+// program, so file-system redirection turns "C:\WINDOWS\system32" into "C:\windows\syswow64" for both.
+// The recorder is therefore copied through the very same path the launcher uses, and lands where the
+// launcher's start looks. Wine 8 runs a real program it finds there instead of its builtin msiexec; the
+// "msiexec.exe" = "native" DLL override set for the test keeps it that way where the builtin would
+// otherwise be preferred. The original program, the override and the log are restored at the end.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "launcher/core/RunStateLoop.h"
+#include "launcher/core/RunStates.h"
+#include "launcher/text/ProductSettings.h"
+#include "tests/win/support/TempFolder.h"
+#include "tests/win/support/TestRegistry.h"
+
+namespace {
+
+constexpr wchar_t kInstallerProgram[] = L"C:\\WINDOWS\\system32\\msiexec.exe";
+constexpr wchar_t kInstallerLog[] = L"C:\\WINDOWS\\system32\\msiexec.exe.log";
+constexpr wchar_t kSavedInstaller[] = L"C:\\WINDOWS\\system32\\msiexec.exe.saved-by-test";
+constexpr wchar_t kDllOverrides[] = L"Software\\Wine\\DllOverrides";
+constexpr DWORD kLogWaitLimitMs = 20000;
+
+std::wstring ModuleFolder() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder = path;
+    return folder.substr(0, folder.find_last_of(L'\\'));
+}
+
+// The test program lives in <build>\tests\win, the recorder in <build>\tests\doubles.
+std::wstring RecorderPath() { return ModuleFolder() + L"\\..\\doubles\\recorder.exe"; }
+
+// The recorder in place of the installer's program for one test.
+class RecorderAtInstallerPath {
+public:
+    RecorderAtInstallerPath() : previousOverride_(GetRegText(HKEY_CURRENT_USER, kDllOverrides, L"msiexec.exe")) {
+        DeleteFileW(kInstallerLog);
+        // A saved original left by an interrupted run is the real one: keep it and put it back at the end.
+        hadOriginal_ = GetFileAttributesW(kSavedInstaller) != INVALID_FILE_ATTRIBUTES ||
+                       MoveFileExW(kInstallerProgram, kSavedInstaller, MOVEFILE_REPLACE_EXISTING) != 0;
+        placed_ = CopyFileW(RecorderPath().c_str(), kInstallerProgram, FALSE) != 0;
+        SetRegText(HKEY_CURRENT_USER, kDllOverrides, L"msiexec.exe", L"native");
+    }
+    RecorderAtInstallerPath(const RecorderAtInstallerPath&) = delete;
+    RecorderAtInstallerPath& operator=(const RecorderAtInstallerPath&) = delete;
+    ~RecorderAtInstallerPath() {
+        DeleteFileW(kInstallerLog);
+        if (hadOriginal_) MoveFileExW(kSavedInstaller, kInstallerProgram, MOVEFILE_REPLACE_EXISTING);
+        if (previousOverride_)
+            SetRegText(HKEY_CURRENT_USER, kDllOverrides, L"msiexec.exe", *previousOverride_);
+        else
+            RegDeleteKeyValueW(HKEY_CURRENT_USER, kDllOverrides, L"msiexec.exe");
+    }
+    bool placed() const { return placed_; }
+
+private:
+    std::optional<std::wstring> previousOverride_;
+    bool hadOriginal_ = false;
+    bool placed_ = false;
+};
+
+// Makes the folder current for the test and goes back afterwards.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::wstring& folder) {
+        GetCurrentDirectoryW(MAX_PATH, previous_);
+        SetCurrentDirectoryW(folder.c_str());
+    }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+    ~CurrentFolder() { SetCurrentDirectoryW(previous_); }
+
+private:
+    wchar_t previous_[MAX_PATH] = {};
+};
+
+std::wstring FromUtf8(const std::string& bytes) {
+    if (bytes.empty()) return {};
+    int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(size, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
+    return text;
+}
+
+std::optional<std::string> ReadLog() {
+    HANDLE file = CreateFileW(kInstallerLog, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0) bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+// The recorder's first complete line: command line and current folder. The started program runs on its
+// own, so the test waits for the line, up to a limit.
+std::optional<std::wstring> WaitForLogLine() {
+    const ULONGLONG deadline = GetTickCount64() + kLogWaitLimitMs;
+    while (GetTickCount64() < deadline) {
+        if (auto log = ReadLog()) {
+            size_t end = log->find('\n');
+            if (end != std::string::npos) return FromUtf8(log->substr(0, end));
+        }
+        Sleep(20);
+    }
+    return std::nullopt;
+}
+
+bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+    wchar_t full[MAX_PATH] = {};
+    GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+    return full;
+}
+
+}  // namespace
+
+TEST(UninstallState, StartsTheInstallerProgramWithThePackageInTheCurrentFolder) {
+    RecorderAtInstallerPath recorder;
+    ASSERT_TRUE(recorder.placed()) << "the recorder is not built beside this test: tests\\doubles\\recorder.exe";
+    TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::wstring package = TheProductSettings().GetPackage();
+    ASSERT_FALSE(package.empty());
+
+    int next = -1;
+    {
+        CurrentFolder current(folder.Path());
+        next = UninstallState();
+    }
+    EXPECT_EQ(next, Exit);
+
+    const std::optional<std::wstring> line = WaitForLogLine();
+    ASSERT_TRUE(line.has_value()) << "the program at the installer's path was not started";
+    const size_t tab = line->find(L'\t');
+    ASSERT_NE(tab, std::wstring::npos) << *line;
+    const std::wstring commandLine = line->substr(0, tab);
+    const std::wstring startFolder = line->substr(tab + 1);
+
+    // The program as the shell wrote it, quoted or not, then the parameters exactly.
+    const std::wstring quotedProgram = L"\"" + std::wstring(kInstallerProgram) + L"\"";
+    const std::wstring parameters = L" /i " + package;
+    ASSERT_GT(commandLine.size(), parameters.size()) << commandLine;
+    const std::wstring programPart = commandLine.substr(0, commandLine.size() - parameters.size());
+    EXPECT_TRUE(EqualIgnoringCase(programPart, quotedProgram) || EqualIgnoringCase(programPart, kInstallerProgram))
+        << commandLine;
+    EXPECT_EQ(commandLine.substr(programPart.size()), parameters);
+    EXPECT_TRUE(EqualIgnoringCase(FullPath(startFolder), FullPath(folder.Path())))
+        << startFolder << " != " << folder.Path();
+}
