@@ -20,10 +20,33 @@ wine_prepare() {
     wineserver -w
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
     cp -f /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+    wine_keep_user_folders_in_prefix
+    wine_use_virtual_desktop
   fi
-  # A persistent server: without it every program start pays for a new one.
-  wineserver -p
-  wine cmd /c exit >/dev/null 2>&1 || true
+  # A persistent server: without it every program start pays for a new one. Its output goes nowhere, so
+  # that it never holds a caller's pipe open.
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+# A new prefix links the user's documents, desktop and other folders to the Unix home folder; whatever a
+# program writes there belongs to this build tree, so each link becomes a real folder of the prefix.
+wine_keep_user_folders_in_prefix() {
+  local link
+  for link in "$WINEPREFIX"/drive_c/users/*/*; do
+    if [ -L "$link" ]; then
+      rm -f "$link"
+      mkdir -p "$link"
+    fi
+  done
+}
+
+# All windows open inside one virtual desktop window. Without a window manager on the display, Wine
+# waits about two seconds for every top-level window it hides; inside a virtual desktop it does not.
+wine_use_virtual_desktop() {
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+  wineserver -w
 }
 
 wine_start_xvfb() {
@@ -68,8 +91,8 @@ wine_add_labelled_drive() {
   ln -sfn "$folder" "$WINEPREFIX/dosdevices/${letter}:"
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w
-  wineserver -p
-  wine cmd /c exit >/dev/null 2>&1 || true
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
 # The drives the Windows tests look for: one labelled volume, named to the tests by the environment.

@@ -11,7 +11,8 @@ namespace {
 
 // Everything of the game below both roots; no scenario inherits another one's values.
 constexpr wchar_t kCompanyKey[] = L"SOFTWARE\\Brightmoor";
-// Where the shell finds the user's documents folder; each scenario gets one of its own.
+// Where the shell finds the user's documents folder. Each scenario gets one of its own inside its folder:
+// the prefix's own documents folder is a link into the host's home folder, which no test may fill.
 constexpr wchar_t kUserShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
 void DeleteInstallationKeys() {
@@ -38,6 +39,7 @@ std::string MakeBigArchive(const std::initializer_list<std::pair<std::string, st
         data += bytes;
     }
     std::string archive = "BIGF";
+    // The archive's total size is the one little-endian field of the header.
     const uint32_t total = headerSize + static_cast<uint32_t>(data.size());
     for (int shift = 0; shift < 32; shift += 8) archive += static_cast<char>((total >> shift) & 0xFF);
     PutBigEndian(archive, static_cast<uint32_t>(members.size()));

@@ -3,6 +3,7 @@
 #include "tests/e2e/ProgramRun.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <set>
 
 namespace {

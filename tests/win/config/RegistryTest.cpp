@@ -160,6 +160,8 @@ TEST_F(RegistryTest, NumberIsReadWhateverItsStoredType) {
     ASSERT_TRUE(SetRegNumber(HKEY_LOCAL_MACHINE, kMainKey, L"Version", 0x00010002));
     const uint8_t binary[] = {0x78, 0x56, 0x34, 0x12};
     ASSERT_TRUE(SetRegValue(HKEY_LOCAL_MACHINE, kMainKey, L"Binary", REG_BINARY, binary, sizeof(binary)));
+    const uint8_t shorter[] = {0x34, 0x12};
+    ASSERT_TRUE(SetRegValue(HKEY_LOCAL_MACHINE, kMainKey, L"Short", REG_BINARY, shorter, sizeof(shorter)));
     const uint8_t tooLong[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     ASSERT_TRUE(SetRegValue(HKEY_LOCAL_MACHINE, kMainKey, L"TooLong", REG_BINARY, tooLong, sizeof(tooLong)));
     RegKey key;
@@ -170,6 +172,9 @@ TEST_F(RegistryTest, NumberIsReadWhateverItsStoredType) {
     EXPECT_EQ(number, 0x00010002u);
     ASSERT_TRUE(ReadRegNumber(key.get(), L"Binary", number));
     EXPECT_EQ(number, 0x12345678u);
+    number = 0xAAAAAAAA;
+    ASSERT_TRUE(ReadRegNumber(key.get(), L"Short", number));
+    EXPECT_EQ(number, 0x1234u) << "a shorter value leaves no old bytes behind";
     number = 7;
     EXPECT_FALSE(ReadRegNumber(key.get(), L"TooLong", number));
     EXPECT_FALSE(ReadRegNumber(key.get(), L"Missing", number));

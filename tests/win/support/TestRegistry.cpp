@@ -39,10 +39,7 @@ bool RegKeyExists(HKEY root, const wchar_t* path) {
     return RegOpenKeyExW(root, path, 0, KEY_READ, key.receive()) == ERROR_SUCCESS;
 }
 
-void DeleteRegTree(HKEY root, const wchar_t* path) {
-    RegDeleteTreeW(root, path);
-    RegDeleteKeyW(root, path);  // the tree call leaves the key itself on some systems
-}
+void DeleteRegTree(HKEY root, const wchar_t* path) { RegDeleteTreeW(root, path); }
 
 void DeleteInstallationKeys() {
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
