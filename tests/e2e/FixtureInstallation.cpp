@@ -11,8 +11,9 @@ namespace {
 
 // Everything of the game below both roots; no scenario inherits another one's values.
 constexpr wchar_t kCompanyKey[] = L"SOFTWARE\\Brightmoor";
-// Where the shell finds the user's documents folder. Each scenario gets one of its own inside its folder:
-// the prefix's own documents folder is a link into the host's home folder, which no test may fill.
+// Where the shell finds the user's documents folder. Each scenario gets one of its own inside its folder,
+// so the user-data folder is there or not exactly as the scenario makes it, whatever other tests left in
+// the prefix's documents folder.
 constexpr wchar_t kUserShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
 void DeleteInstallationKeys() {
