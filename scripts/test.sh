@@ -35,11 +35,12 @@ step() {  # name, command...
   fi
 }
 
+# The output goes to a file, not a pipe: a Wine process left running would hold a pipe open forever.
 run_ctest() {  # preset
-  local log
+  local log status=0
   log=$(mktemp)
-  ctest --preset "$1" --timeout 900 2>&1 | tee "$log"
-  local status=${PIPESTATUS[0]}
+  ctest --preset "$1" --timeout 900 >"$log" 2>&1 </dev/null || status=$?
+  cat "$log"
   count_ctest "$log"
   rm -f "$log"
   return "$status"
