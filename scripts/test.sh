@@ -35,6 +35,31 @@ step() {  # name, command...
   fi
 }
 
+# Adds the test cases of the GoogleTest programs that ran under Wine, from their XML reports; a program
+# that left no report counts as one failure.
+count_gtest_reports() {  # folder, programs...
+  local folder=$1 program figures
+  shift
+  for program in "$@"; do
+    if [ ! -f "$folder/$program.xml" ]; then
+      failed=$((failed + 1))
+      continue
+    fi
+    figures=$(python3 - "$folder/$program.xml" <<'PY'
+import sys, xml.etree.ElementTree as tree
+ran = bad = 0
+for suite in tree.parse(sys.argv[1]).getroot().iter("testsuite"):
+    count = lambda name: int(suite.get(name, "0"))
+    ran += count("tests") - count("disabled") - count("skipped")
+    bad += count("failures") + count("errors")
+print(ran - bad, bad)
+PY
+)
+    passed=$((passed + ${figures% *}))
+    failed=$((failed + ${figures#* }))
+  done
+}
+
 # The output goes to a file, not a pipe: a Wine process left running would hold a pipe open forever.
 run_ctest() {  # preset
   local log status=0
@@ -65,7 +90,16 @@ source scripts/wine-env.sh
 wine_prepare build/windows
 wine_prepare_test_drives build/windows
 trap wine_finish EXIT
-step "windows tests" run_ctest windows
+run_windows_tests() {
+  local results=build/windows/test-results status=0
+  rm -rf "$results"
+  mkdir -p "$results"
+  ctest --preset windows --timeout 900 >"$results/ctest.log" 2>&1 </dev/null || status=$?
+  cat "$results/ctest.log"
+  count_gtest_reports "$results" win_core_tests win_config_tests win_text_tests e2e_tests
+  return "$status"
+}
+step "windows tests" run_windows_tests
 
 echo "==== finished in $(( $(date +%s) - started )) s"
 if [ ${#failures[@]} -gt 0 ]; then

@@ -12,11 +12,7 @@ bool ReadSetting(HKEY root, const wchar_t* name, std::wstring& value) {
 
 }  // namespace
 
-ProductSettings::ProductSettings() {
-    values_["Language"] = L"english";
-    values_["SKU"] = L"IVL3EP1";
-    values_["Package"] = L"{3F8A2D61-7C4E-4B95-A0D3-59E6C1B8F247}";
-
+ProductSettings::ProductSettings() : ProductSettings(DefaultsOnly{}) {
     std::wstring value;
     if (ReadSetting(HKEY_CURRENT_USER, L"Language", value)) {
         values_["Language"] = value;
@@ -26,11 +22,6 @@ ProductSettings::ProductSettings() {
         WriteRegTextCreate(HKEY_CURRENT_USER, kMainKey, L"Language", value);
     }
     if (ReadSetting(HKEY_LOCAL_MACHINE, L"Package", value)) values_["Package"] = value;
-}
-
-std::wstring ProductSettings::Get(const char* key) const {
-    auto found = values_.find(key);
-    return found != values_.end() ? found->second : std::wstring();
 }
 
 void ProductSettings::SetLanguage(const std::wstring& name) {

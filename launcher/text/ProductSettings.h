@@ -9,6 +9,9 @@ class LanguageList;
 class ProductSettings {
 public:
     ProductSettings();  // reads "Language" (user, else machine, copied to the user) and "Package"
+    // The built-in values only, without the registry (ProductSettingsValues.cpp builds on every platform).
+    struct DefaultsOnly {};
+    explicit ProductSettings(DefaultsOnly);
 
     std::wstring GetLanguage() const { return Get("Language"); }
     std::wstring GetSku() const { return Get("SKU"); }

@@ -11,14 +11,6 @@ namespace {
 using fixtures::CsfWriter;
 using fixtures::TempFolder;
 
-// The settings are read from the registry on Windows, and the operations tested here never use them: the
-// list only needs a place for the reference it keeps, so no settings object is ever made.
-union UnusedSettings {
-    UnusedSettings() {}
-    ~UnusedSettings() {}
-    ProductSettings settings;
-};
-
 class LanguageListTest : public ::testing::Test {
 protected:
     void AddLanguages(std::initializer_list<const wchar_t*> names)
@@ -35,9 +27,9 @@ protected:
     }
 
     TempFolder folder;
-    UnusedSettings unused;
+    ProductSettings settings{ProductSettings::DefaultsOnly{}};  // the operations tested never touch the registry
     StringManager strings;
-    LanguageList languages{unused.settings, strings};
+    LanguageList languages{settings, strings};
 };
 
 TEST_F(LanguageListTest, AddKeepsTheListingOrder)
@@ -92,7 +84,7 @@ TEST_F(LanguageListTest, DefaultNamePrefersEnglish)
         {{L"englishx", L"french"}, L"englishx"},
     };
     for (const Case& c : cases) {
-        LanguageList list(unused.settings, strings);
+        LanguageList list(settings, strings);
         for (const wchar_t* name : c.names)
             list.Add(name, name);
         EXPECT_EQ(list.DefaultName(), c.expected);
