@@ -1,12 +1,14 @@
 // Writes the starting corpus of every fuzz target: small valid inputs with each feature of the formats,
 // made by the same writers the tools use.
-//   make_seeds OUTDIR   (creates OUTDIR/csf, OUTDIR/csf_source, OUTDIR/big, OUTDIR/format, OUTDIR/cmdline)
+//   make_seeds OUTDIR   (creates OUTDIR/csf, OUTDIR/csf_source, OUTDIR/big, OUTDIR/format, OUTDIR/cmdline,
+//                        OUTDIR/sku, OUTDIR/replay)
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "launcher/replays/ReplayHeaderBytes.h"
 #include "launcher/text/CsfTextFile.h"
 #include "tools/CsfSource.h"
 
@@ -106,5 +108,25 @@ int main(int argc, char** argv)
     };
     for (size_t i = 0; i < std::size(lines); ++i)
         WriteSeed(out / "cmdline", "seed_" + std::to_string(i), Utf16(lines[i]));
+
+    const char* skuFiles[] = {
+        "  SET-EXE RetailExe\\1.2\\game.exe  \r\n",
+        "[notes]\r\n\n\rset-exe\t\nset-exe   ..\\Base\\game.exe\t\r\nset-exe second.exe\n",
+        "rem nothing\r\nset-exe\r\n",
+    };
+    for (size_t i = 0; i < std::size(skuFiles); ++i)
+        WriteSeed(out / "sku", "seed_" + std::to_string(i), skuFiles[i]);
+
+    ReplayHeaderFields replay;
+    replay.major = 1;
+    replay.minor = 9;
+    replay.title = L"Skirmish";
+    replay.mapName = L"Ashen Ford";
+    replay.extraText = L"fourth";
+    replay.playerCount = 4;
+    WriteSeed(out / "replay", "seed_skirmish", AsString(WriteReplayHeader(replay)));
+    replay.title.assign(kReplayTitleUnits, L'T');  // ends at its limit: every later field moves up
+    replay.description = L"caf\u00E9";
+    WriteSeed(out / "replay", "seed_title_at_limit", AsString(WriteReplayHeader(replay)));
     return 0;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the demo installation of Ironvale 3: Emberfall inside the private Wine prefix of a build tree:
 # what the installers of the base game and the expansion leave behind (registry keys and values, the base
-# game's marker files, the launcher folder with its programs, string files and language packs) and the
-# player's documents folder. Running it again refreshes every file and value it writes.
+# game's marker files, the launcher folder with its programs, string files and language packs, the demo
+# game in two versions with their SKU definition files, the splash pictures) and the player's documents
+# folder with a demo replay. Running it again refreshes every file and value it writes.
 #
 #   source scripts/wine-env.sh; wine_prepare build/windows
 #   scripts/make-demo.sh build/windows [language]
@@ -24,6 +25,10 @@ readonly VERSION_1_0=65536  # 0x10000: major 1, minor 0
 readonly DEFAULT_BASE_URL='http://updates.brightmoor.example/relaydex/ivl3_ep1'
 readonly SHELL_FOLDERS='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders'
 readonly USER_SHELL_FOLDERS='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
+readonly SKU=IVL3EP1
+readonly GAME_VERSIONS=(1.1 1.2)
+readonly REPLAY_NAME='Demo Skirmish'
+readonly REPLAY_VERSION=1.1
 
 die() {
   echo "make-demo: $*" >&2
@@ -146,6 +151,46 @@ pack_language_packs() {
   done
 }
 
+# The demo game, installed once per version as the game's patches would leave it: the same program in
+# "RetailExe\<version>\Ivl3Game.exe".
+install_demo_game() {
+  local game="$build/demo/game/Ivl3Game.exe" version
+  [ -f "$game" ] || die "$game is missing: build the Windows tree first"
+  rm -rf "$install_dir/RetailExe"
+  for version in "${GAME_VERSIONS[@]}"; do
+    mkdir -p "$install_dir/RetailExe/$version"
+    cp -f "$game" "$install_dir/RetailExe/$version/"
+  done
+}
+
+# One SKU definition file per version and shipped language, each naming its version's game program.
+write_sku_files() {
+  local csf lang version
+  rm -f "$install_dir/"*.SkuDef
+  for csf in "${string_files[@]}"; do
+    lang=$(basename "$csf" .csf)
+    for version in "${GAME_VERSIONS[@]}"; do
+      printf 'set-exe RetailExe\\%s\\Ivl3Game.exe\r\n' "$version" \
+        > "$install_dir/${SKU}_${lang}_${version}.SkuDef"
+    done
+  done
+}
+
+# The splash pictures, drawn at build time. The launcher asks for "Launcher\splash.bmp" and, in German,
+# "launcher\german_splash.bmp": one folder on Windows, so both go into the one "Launcher" folder here
+# (Wine finds "launcher" there too; a second folder differing only in case would confuse it).
+install_splash_pictures() {
+  local art="$build/art" picture
+  for picture in splash.bmp german_splash.bmp; do
+    rm -f "$install_dir/Launcher/$picture"
+    if [ -f "$art/$picture" ]; then
+      cp -f "$art/$picture" "$install_dir/Launcher/"
+    else
+      note "$art/$picture is not built yet: the splash shows without it"
+    fi
+  done
+}
+
 # --- The player's documents folder --------------------------------------------------------------------
 
 # Where the shell puts the user's documents, as the prefix records it.
@@ -181,7 +226,19 @@ prepare_user_data() {
   [ -n "$docs" ] || die "cannot map $docs_win to a Unix path"
   keep_documents_in_prefix "$docs"
   mkdir -p "$docs/$USER_DATA_LEAF"
+  user_data="$docs/$USER_DATA_LEAF"
   note "user data folder: $docs_win\\$USER_DATA_LEAF"
+}
+
+# A replay recorded with an older version, so that watching it starts that version of the game.
+write_demo_replay() {
+  local replaytool="$build/host-tools/tools/replaytool" replay
+  [ -x "$replaytool" ] || die "$replaytool is missing: build the Windows tree first"
+  mkdir -p "$user_data/Replays"
+  replay="$user_data/Replays/$REPLAY_NAME.EFReplay"
+  "$replaytool" write "$replay" --version "$REPLAY_VERSION" --title "$REPLAY_NAME" \
+    --description "Two players on the demo map, recorded with version $REPLAY_VERSION." --map 'Ashen Pass' --players 2 ||
+    die "replaytool could not write $replay"
 }
 
 # --- Main ---------------------------------------------------------------------------------------------
@@ -214,7 +271,11 @@ install_programs
 write_readme
 install_string_files
 pack_language_packs
+install_demo_game
+write_sku_files
+install_splash_pictures
 prepare_user_data
+write_demo_replay
 
 echo "install folder (windows): $INSTALL_DIR_WIN"
 echo "install folder (unix): $install_dir"

@@ -1,1 +1,86 @@
-// (being written)
+// SKU definition files on disk: listing them in the current folder and reading the one of a version.
+#include "launcher/config/SkuFiles.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "launcher/config/Paths.h"
+#include "launcher/config/SkuContent.h"
+#include "launcher/config/TextConversion.h"
+#include "launcher/core/LauncherApp.h"
+#include "launcher/text/BinaryFile.h"
+#include "launcher/text/ProductSettings.h"
+
+namespace {
+
+struct FindCloser {
+    void operator()(HANDLE handle) const { FindClose(handle); }
+};
+using FindHandle = std::unique_ptr<void, FindCloser>;
+
+// Names of everything that matches the pattern, files and folders alike.
+std::vector<std::wstring> ListMatches(const std::wstring& pattern) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data = {};
+    HANDLE raw = FindFirstFileW(pattern.c_str(), &data);
+    if (raw == INVALID_HANDLE_VALUE) return names;
+    FindHandle find(raw);
+    do {
+        names.emplace_back(data.cFileName);
+    } while (FindNextFileW(raw, &data));
+    return names;
+}
+
+// The whole file; false when it cannot be opened, read or held in memory.
+bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
+    BinaryFile file;
+    uint64_t size = 0;
+    if (!file.Open(path) || !file.Size(size) || size >= SIZE_MAX) return false;
+    try {
+        bytes.assign(static_cast<size_t>(size), '\0');
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return file.Read(bytes.data(), bytes.size()) == bytes.size();
+}
+
+// launcherDir joined with the value (an absolute value stays as it is), then "." and ".." removed.
+bool ResolveGamePath(const std::string& value, std::wstring& gamePath) {
+    const std::wstring combined = CombinePath(TheApp().launcherDir, ToWide(value));
+    if (combined.empty()) return false;
+    wchar_t canonical[MAX_PATH] = {};
+    if (!PathCanonicalizeW(canonical, combined.c_str())) return false;
+    gamePath = canonical;
+    return true;
+}
+
+}  // namespace
+
+std::wstring FindHighestSkuVersion(const std::wstring& start, const wchar_t* language) {
+    const ProductSettings& settings = TheProductSettings();
+    const std::wstring prefix = SkuDefPrefix(settings.GetSku(), language ? language : settings.GetLanguage());
+    // A relative pattern: the current folder, which start-up makes the launcher's folder, is searched.
+    return ChooseHighestSkuVersion(start, prefix, ListMatches(SkuDefPattern(prefix)));
+}
+
+std::wstring GetSkuDefPath(const std::wstring& version) {
+    const ProductSettings& settings = TheProductSettings();
+    return CombinePath(TheApp().launcherDir, SkuDefFileName(settings.GetSku(), settings.GetLanguage(), version));
+}
+
+bool FindSkuExecutable(const std::wstring& version, std::wstring& gamePath) {
+    const std::wstring definitionPath = GetSkuDefPath(version);
+    std::string content;
+    std::string value;
+    std::wstring resolved;
+    if (definitionPath.empty() || !ReadWholeFile(definitionPath, content)) return false;
+    if (!FindSetExeValue(content, value) || !ResolveGamePath(value, resolved)) return false;
+    gamePath = resolved;
+    TheApp().AddGameArgument(SkuConfigArgument(definitionPath));
+    return true;
+}

@@ -1,8 +1,6 @@
-// The run-state handlers that the game launch, update and main window code provide. Until that code is
+// The run-state handlers that the update and main window code provide. Until that code is
 // built, each one shows nothing and ends the run.
 #include "launcher/core/RunStates.h"
-
-int LaunchGameState() { return Exit; }
 
 int GetPatchState() { return Exit; }
 

@@ -1,1 +1,178 @@
-// (being written)
+// The handler of the Launch run state: one launcher at a time follows a game; it picks the version,
+// finds its program, starts it, shows the splash while the game loads, follows the game (also across a
+// restart that another launcher announces) and decides from the exit code what comes next.
+#include "launcher/launch/GameLaunch.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "launcher/config/SkuFiles.h"
+#include "launcher/core/Guards.h"
+#include "launcher/core/LauncherApp.h"
+#include "launcher/core/Messages.h"
+#include "launcher/core/RunStates.h"
+#include "launcher/launch/CProcess.h"
+#include "launcher/replays/ReplayHeader.h"
+#include "launcher/text/MessageFormat.h"
+#include "launcher/text/StringManager.h"
+#include "launcher/ui/SplashScreen.h"
+
+namespace {
+
+constexpr wchar_t kLowestVersion[] = L"1.0";
+
+// An event handle, closed when it goes out of scope; null when the event could not be had.
+class EventHandle {
+public:
+    explicit EventHandle(HANDLE handle) : handle_(handle) {}
+    EventHandle(const EventHandle&) = delete;
+    EventHandle& operator=(const EventHandle&) = delete;
+    ~EventHandle() {
+        if (handle_ != nullptr) CloseHandle(handle_);
+    }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+// Another launcher follows a game: show that game instead of starting a second one.
+void BringRunningGameForward() {
+    HWND game = FindWindowW(kGameWindowClass, nullptr);
+    if (game == nullptr) return;
+    ShowWindow(game, SW_SHOWNORMAL);
+    SetForegroundWindow(game);
+}
+
+// The newest installed version, unless a replay (when its header can be read) or the command line asks
+// for another. The command line's version does not count while a replay is to be watched.
+std::wstring ChooseVersion(const LauncherApp& app) {
+    std::wstring version = FindHighestSkuVersion(kLowestVersion, nullptr);
+    if (app.replayGame) {
+        std::wstring replayVersion;
+        if (ReplayHeader().Read(app.replayFile, replayVersion)) version = replayVersion;
+    } else if (!app.runVersion.empty()) {
+        version = app.runVersion;
+    }
+    return version;
+}
+
+// A message whose text label is a format with one text argument.
+void ShowFormattedError(const char* textLabel, const std::wstring& argument) {
+    StringManager& strings = TheStringManager();
+    const std::wstring text = FormatText(strings.Get(textLabel), {argument});
+    ShowTextMessage(text, strings.Get("Launcher:LauncherErrorCaption"), MB_OK);
+}
+
+// With "-qvd_gl_nogenerate" another launcher follows the game: tell it (through its splash window) which
+// process to follow now, and leave the following to it.
+void AnnounceGame(const CProcess& game) {
+    const UINT message = RegisterWindowMessageW(kProcessAnnouncementMessage);
+    PostMessageW(HWND_BROADCAST, message, game.ProcessId(), game.ThreadId());
+}
+
+enum class SliceResult { ProcessEnded, CloseSplash, TimedOut };
+
+// One slice of the follow loop. A process that cannot be waited on (an announced one that could not be
+// opened, or a failing wait) counts as ended, so the loop neither waits for it forever nor spins: the
+// caller pauses after an end inside the grace period.
+SliceResult WaitOneSlice(const CProcess& game, HANDLE closeEvent) {
+    if (!game.HoldsProcess()) return SliceResult::ProcessEnded;
+    const HANDLE handles[2] = {game.Handle(), closeEvent};
+    // Without the event only the process is waited on.
+    const DWORD count = closeEvent != nullptr ? 2 : 1;
+    switch (WaitForMultipleObjects(count, handles, FALSE, kFollowSliceMs)) {
+        case WAIT_OBJECT_0 + 1: return SliceResult::CloseSplash;
+        case WAIT_TIMEOUT: return SliceResult::TimedOut;
+        default: return SliceResult::ProcessEnded;
+    }
+}
+
+// Follows the game until it has ended and the grace period is over. An end inside the grace period does
+// not end the following, so that a successor announced shortly after the old process ended is taken.
+void FollowGame(CProcess& game, SplashScreen& splash, HANDLE closeEvent) {
+    const DWORD start = GetTickCount();
+    bool graceOver = false;
+    for (;;) {
+        PumpMessages();
+        // Unsigned difference: right also across the wrap of the tick count.
+        if (!graceOver && GetTickCount() - start > kGracePeriodMs) graceOver = true;
+
+        DWORD processId = 0;
+        DWORD threadId = 0;
+        if (splash.TakeAnnouncement(processId, threadId) && processId != 0) game.Attach(processId, threadId);
+
+        switch (WaitOneSlice(game, closeEvent)) {
+            case SliceResult::ProcessEnded:
+                if (graceOver) return;
+                Sleep(kFollowSliceMs);
+                break;
+            case SliceResult::CloseSplash:
+                if (splash.Window() != nullptr) DestroyWindow(splash.Window());
+                break;
+            case SliceResult::TimedOut:
+                break;
+        }
+    }
+}
+
+// The exit code decides: the update check when the game asks for it, else back to the menu when the game
+// was started from there, else the end of the run.
+int NextStateAfterGame(DWORD exitCode, bool returnToUi) {
+    if (exitCode == RequestUpdateExitCode) return GetPatch;
+    return returnToUi ? Menu : Exit;
+}
+
+// The game is over (or never started): other launchers may start one again, and the next start collects
+// its arguments afresh.
+void EndLaunch(LauncherApp& app) {
+    ReleaseGameGuard();
+    app.ResetGameArguments();
+}
+
+}  // namespace
+
+int LaunchGameState() {
+    LauncherApp& app = TheApp();
+    // The guard handle of a launcher that finds a game already followed stays open until it ends.
+    if (!app.noGenerate && !AcquireGameGuard()) {
+        BringRunningGameForward();
+        return Exit;
+    }
+
+    const std::wstring version = ChooseVersion(app);
+    std::wstring gamePath;
+    if (!FindSkuExecutable(version, gamePath)) {
+        ShowFormattedError("Launcher:CantFindVersionN_InstallPatches", version);
+        return Exit;
+    }
+
+    CProcess game;
+    const std::wstring argumentLine = app.GetGameArgumentLine();
+    if (!game.Create(gamePath, argumentLine.c_str())) {
+        ShowFormattedError("Launcher:CantStartGame", gamePath);
+        EndLaunch(app);
+        return app.returnToUi ? Menu : Exit;
+    }
+
+    if (app.noGenerate) {
+        AnnounceGame(game);
+        game.Close();
+        return Exit;
+    }
+
+    {
+        EventHandle closeEvent(CreateEventA(nullptr, FALSE, FALSE, kCloseSplashEventName));
+        SplashScreen splash;
+        if (splash.Create(nullptr) != nullptr) ShowWindow(splash.Window(), SW_SHOWNORMAL);
+        FollowGame(game, splash, closeEvent.get());
+        if (splash.Window() != nullptr) DestroyWindow(splash.Window());
+    }
+
+    const DWORD exitCode = game.WaitForExit();
+    EndLaunch(app);
+    const int next = NextStateAfterGame(exitCode, app.returnToUi);
+    game.Close();
+    return next;
+}

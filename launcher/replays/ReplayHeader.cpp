@@ -1,1 +1,76 @@
-// (being written)
+// Reading a replay file's header from disk; the byte rules are in ReplayHeaderBytes.
+#include "launcher/replays/ReplayHeader.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "launcher/replays/ReplayHeaderBytes.h"
+#include "launcher/text/BinaryFile.h"
+#include "launcher/text/FileSystem.h"
+
+namespace {
+
+// The longest replay path, in characters, without the terminator.
+constexpr size_t kMaxReplayPathChars = MAX_PATH - 1;
+// Room for each of the date and time parts: 254 characters and the terminator.
+constexpr int kDateTimeChars = 255;
+
+// Never more than a header can take: the rest of a replay is of no interest here.
+std::vector<uint8_t> ReadHeaderBytes(BinaryFile& file) {
+    std::vector<uint8_t> bytes(kReplayHeaderMaxBytes);
+    bytes.resize(file.Read(bytes.data(), bytes.size()));
+    return bytes;
+}
+
+bool ReadAndParse(const std::wstring& path, ReplayHeader& header, std::wstring& version) {
+    if (path.empty() || path.size() > kMaxReplayPathChars || !FileSystem::PathExists(path)) return false;
+    header.fileDate = FileCreationText(path);
+    BinaryFile file;
+    if (!file.Open(path)) return false;
+    const std::vector<uint8_t> bytes = ReadHeaderBytes(file);
+    ReplayHeaderFields fields;
+    const ReplayHeaderStatus status = ParseReplayHeader(bytes.data(), bytes.size(), fields);
+    header.title = fields.title;
+    header.description = fields.description;
+    header.mapName = fields.mapName;
+    if (status == ReplayHeaderStatus::WrongMagic || status == ReplayHeaderStatus::Valid)
+        header.playerCount = std::to_wstring(fields.playerCount);
+    if (status != ReplayHeaderStatus::Valid) return false;
+    version = ReplayVersionText(fields.major, fields.minor);
+    return true;
+}
+
+}  // namespace
+
+std::wstring UnquoteReplayPath(const std::wstring& path) {
+    if (path.empty() || path.front() != L'"') return path;
+    const size_t close = path.find(L'"', 1);
+    return path.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1);
+}
+
+bool ReplayHeader::Read(const std::wstring& path, std::wstring& version) {
+    // Building the texts may run out of memory; that makes the file unreadable, not the launcher.
+    try {
+        return ReadAndParse(UnquoteReplayPath(path), *this, version);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+std::wstring FileCreationText(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return L"";
+    SYSTEMTIME utc = {};
+    SYSTEMTIME local = {};
+    if (!FileTimeToSystemTime(&data.ftCreationTime, &utc) ||
+        !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+        return L"";
+    wchar_t date[kDateTimeChars] = {};
+    wchar_t time[kDateTimeChars] = {};
+    if (!GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &local, nullptr, date, kDateTimeChars)) date[0] = 0;
+    if (!GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &local, nullptr, time, kDateTimeChars)) time[0] = 0;
+    return std::wstring(date) + L" " + time;
+}

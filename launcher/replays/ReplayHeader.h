@@ -1,12 +1,26 @@
 #pragma once
-// The readable start of a replay file.
+// The readable start of a replay file: the texts the replay browser shows, and the game version that
+// recorded it (Windows).
 #include <string>
 
 class ReplayHeader {
 public:
-    // path may be wrapped in double quotes; on success the fields and version are set.
+    // path may be wrapped in double quotes, as it comes from the command line. True when the file is a
+    // replay; then the fields and version are set. On false the fields may hold partial values and
+    // version is unchanged.
     bool Read(const std::wstring& path, std::wstring& version);
-    // (the header's fields: written by the replay subsystem)
+
+    std::wstring title;
+    std::wstring description;
+    std::wstring mapName;
+    std::wstring playerCount;  // in decimal
+    std::wstring fileDate;     // FileCreationText of the file
 };
 
+// The file's creation time in local time, as the user's short date, one blank and the user's time.
+// Empty when the file cannot be found.
 std::wstring FileCreationText(const std::wstring& path);
+
+// The path without the double quotes of a command-line value: after a leading quote, the characters up to
+// the next quote or the end; any other path as it is.
+std::wstring UnquoteReplayPath(const std::wstring& path);

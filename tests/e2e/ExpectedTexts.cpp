@@ -21,3 +21,8 @@ std::wstring NoBaseGameText(const std::wstring& language) {
     const std::wstring format = TableText(language, "Launcher:NoBaseGame");
     return FormatText(format.c_str(), {}, 512);
 }
+
+std::wstring MissingVersionText(const std::wstring& language, const std::wstring& version) {
+    const std::wstring format = TableText(language, "Launcher:CantFindVersionN_InstallPatches");
+    return FormatText(format.c_str(), {version});
+}

@@ -10,3 +10,5 @@ std::wstring TableText(const std::wstring& language, const char* label);
 std::wstring NoBaseGameText(const std::wstring& language);
 // Path of the compiled table of a language.
 std::wstring StringTablePath(const std::wstring& language);
+// The message "Launcher:CantFindVersionN_InstallPatches" with the version filled in.
+std::wstring MissingVersionText(const std::wstring& language, const std::wstring& version);

@@ -5,6 +5,7 @@
 
 #include "tests/e2e/ExpectedTexts.h"
 #include "tests/e2e/FileTree.h"
+#include "tests/e2e/Pictures.h"
 #include "tests/e2e/TestRegistry.h"
 
 namespace {
@@ -19,6 +20,37 @@ constexpr wchar_t kUserShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentV
 void DeleteInstallationKeys() {
     DeleteRegTree(HKEY_LOCAL_MACHINE, kCompanyKey);
     DeleteRegTree(HKEY_CURRENT_USER, kCompanyKey);
+}
+
+// Games still running when a scenario ends (the scenario ended their launcher) would keep their files.
+constexpr DWORD kGameEndLimitMs = 30000;
+
+void PutLittleEndian(std::string& out, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+void PutText(std::string& out, const std::wstring& text) {
+    for (wchar_t unit : text) {
+        out += static_cast<char>(unit & 0xFF);
+        out += static_cast<char>((unit >> 8) & 0xFF);
+    }
+    out += std::string(2, '\0');
+}
+
+// The start of a replay file up to the player count; the game's data after it is not needed.
+std::string ReplayBytes(int major, int minor, bool readable) {
+    std::string bytes = readable ? "I&V3 REPLAY HEADER" : "I&V3 replay header";
+    bytes += '\0';
+    PutLittleEndian(bytes, static_cast<uint32_t>(major));
+    PutLittleEndian(bytes, static_cast<uint32_t>(minor));
+    bytes += std::string(10, '\0');
+    PutText(bytes, L"Skirmish");
+    PutText(bytes, L"");
+    PutText(bytes, L"Ashen Pass");
+    PutText(bytes, L"");
+    bytes += static_cast<char>(2);
+    bytes += "replay data";
+    return bytes;
 }
 
 void PutBigEndian(std::string& out, uint32_t value) {
@@ -48,13 +80,16 @@ std::string MakeBigArchive(const std::initializer_list<std::pair<std::string, st
     return archive + directory + data;
 }
 
-FixtureInstallation::FixtureInstallation() : root_(folder_.Path()) {
+FixtureInstallation::FixtureInstallation()
+    : root_(folder_.Path()), gameLog_(JoinPath(folder_.Path(), L"game.log")) {
     EXPECT_TRUE(MakeFolders(DocumentsDir())) << "cannot create the documents folder";
     DeleteInstallationKeys();
     documents_ = std::make_unique<ScopedRegText>(HKEY_CURRENT_USER, kUserShellFolders, L"Personal", DocumentsDir());
 }
 
 FixtureInstallation::~FixtureInstallation() {
+    const size_t started = gameLog_.Starts().size();
+    EXPECT_TRUE(gameLog_.WaitForEnds(started, kGameEndLimitMs)) << "a fake game did not end";
     documents_.reset();
     DeleteInstallationKeys();
 }
@@ -106,6 +141,35 @@ void FixtureInstallation::SetMachineLanguage(const std::wstring& language) {
     ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"Language", language));
 }
 
+std::wstring FixtureInstallation::GameProgram(const std::wstring& version) const {
+    return JoinPath(LauncherDir(), L"Game\\" + version + L"\\ivl3game.exe");
+}
+
+std::wstring FixtureInstallation::SkuFile(const std::wstring& version, const std::wstring& language) const {
+    return JoinPath(LauncherDir(), L"IVL3EP1_" + language + L"_" + version + L".SkuDef");
+}
+
+void FixtureInstallation::AddGameVersion(const std::wstring& version, const std::wstring& language) {
+    if (!PathExists(GameProgram(version))) {
+        ASSERT_TRUE(CopyInto(BuildPath(L"tests\\doubles\\fakegame.exe"), GameProgram(version)))
+            << "the fake game is not built";
+    }
+    std::string line = "set-exe Game\\";
+    for (wchar_t c : version) line += static_cast<char>(c);
+    line += "\\ivl3game.exe\r\n";
+    ASSERT_TRUE(WriteBytes(SkuFile(version, language), "; game version\r\n" + line));
+}
+
+std::wstring FixtureInstallation::AddReplay(const std::wstring& name, int major, int minor, bool readable) {
+    const std::wstring path = JoinPath(ReplayDir(), name);
+    EXPECT_TRUE(WriteBytes(path, ReplayBytes(major, minor, readable)));
+    return path;
+}
+
+void FixtureInstallation::AddPicture(const std::wstring& relativePath, int width, int height, COLORREF colour) {
+    ASSERT_TRUE(WriteBytes(JoinPath(LauncherDir(), relativePath), FlatBitmapFile(width, height, colour)));
+}
+
 void FixtureInstallation::InstallGood() {
     CopyLauncher();
     AddLanguage(L"english");
@@ -113,12 +177,18 @@ void FixtureInstallation::InstallGood() {
     AddBaseGameFiles();
     RegisterExpansion(L"english");
     RegisterBaseGame(HKEY_LOCAL_MACHINE);
+    AddGameVersion(L"1.0");
 }
 
-ProgramOutcome FixtureInstallation::RunLauncher(const std::wstring& arguments) const {
+ProgramStart FixtureInstallation::LauncherStart(const std::wstring& arguments) const {
     ProgramStart start;
     start.program = LauncherExe();
     start.arguments = arguments;
     start.currentFolder = root_;
-    return RunProgram(start);
+    start.environment = {{L"IVL3_GAME_LOG", gameLog_.Path()}, {L"IVL3_GAME_LAUNCHER", LauncherExe()}};
+    return start;
+}
+
+ProgramOutcome FixtureInstallation::RunLauncher(const std::wstring& arguments) const {
+    return RunProgram(LauncherStart(arguments));
 }

@@ -4,6 +4,10 @@
 //   <build>\e2e-fixtures\<test>\Ironvale 3 Emberfall   the launcher folder (IVL3EP1.exe, Launcher\, lang\)
 //   <build>\e2e-fixtures\<test>\Ironvale 3             the base game with its three marker files
 //   <build>\e2e-fixtures\<test>\Documents              the user's documents folder for this scenario
+//   <build>\e2e-fixtures\<test>\game.log               what the fake game recorded
+// Each installed game version is a SKU file in the launcher folder whose "set-exe" line names a copy of
+// the fake game, Game\<version>\ivl3game.exe; the launchers started here hand the fake game its log and
+// this launcher's path (for a restart) through their environment.
 // The scenario starts with none of the installation's keys; a scenario removes or adds parts as it needs.
 #include <windows.h>
 
@@ -12,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "tests/e2e/GameLog.h"
 #include "tests/e2e/ProgramRun.h"
 #include "tests/e2e/ScenarioFolder.h"
 
@@ -46,16 +51,31 @@ public:
     void SetUserLanguage(const std::wstring& language);
     void SetMachineLanguage(const std::wstring& language);
 
-    // Everything a complete English installation has.
+    // A game version: IVL3EP1_<language>_<version>.SkuDef naming Game\<version>\ivl3game.exe, a copy of
+    // the fake game.
+    void AddGameVersion(const std::wstring& version, const std::wstring& language = L"english");
+    std::wstring GameProgram(const std::wstring& version) const;
+    std::wstring SkuFile(const std::wstring& version, const std::wstring& language = L"english") const;
+    // A replay file in the replay folder with that header version; a wrong magic makes it unreadable.
+    std::wstring AddReplay(const std::wstring& name, int major, int minor, bool readable = true);
+    // A picture file below the launcher folder.
+    void AddPicture(const std::wstring& relativePath, int width, int height, COLORREF colour);
+
+    // Everything a complete English installation has, with game version 1.0.
     void InstallGood();
 
-    // Starts the fixture's launcher from the fixture root with these arguments and waits for its end.
+    // The start of the fixture's launcher from the fixture root with these arguments; a scenario adds the
+    // fake game's settings (IVL3_GAME0_RUN_MS and the others) to its environment.
+    ProgramStart LauncherStart(const std::wstring& arguments) const;
+    // Starts the fixture's launcher and waits for its end.
     ProgramOutcome RunLauncher(const std::wstring& arguments) const;
+    const GameLog& Game() const { return gameLog_; }
 
 private:
     ScenarioFolder folder_;
     std::wstring root_;
     std::unique_ptr<ScopedRegText> documents_;
+    GameLog gameLog_;
 };
 
 // A small BIG archive ("BIGF") holding the members (name, bytes).

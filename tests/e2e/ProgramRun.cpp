@@ -2,6 +2,8 @@
 // answers the program's message boxes and waits for its end.
 #include "tests/e2e/ProgramRun.h"
 
+#include "tests/e2e/Clock.h"
+
 #include <algorithm>
 #include <cwchar>
 #include <set>
@@ -44,17 +46,19 @@ struct BoxSearch {
     std::vector<HWND> found;
 };
 
+// A message box is a dialog with its text control; the program's own dialogs (the splash) have none.
 BOOL CALLBACK CollectBox(HWND window, LPARAM parameter) {
     auto* search = reinterpret_cast<BoxSearch*>(parameter);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner == search->processId && IsWindowVisible(window) && ClassOf(window) == L"#32770")
+    if (owner == search->processId && IsWindowVisible(window) && ClassOf(window) == L"#32770" &&
+        GetDlgItem(window, kMessageTextId) != nullptr)
         search->found.push_back(window);
     return TRUE;
 }
 
-// The visible dialogs of the program; a message box has the dialog class.
-std::vector<HWND> VisibleDialogsOf(DWORD processId) {
+// The visible message boxes of the program.
+std::vector<HWND> VisibleBoxesOf(DWORD processId) {
     BoxSearch search{processId, {}};
     EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&search));
     return search.found;
@@ -71,7 +75,7 @@ public:
     explicit BoxAnswerer(DWORD processId) : processId_(processId) {}
 
     void Poll(std::vector<SeenBox>& boxes) {
-        std::vector<HWND> visible = VisibleDialogsOf(processId_);
+        std::vector<HWND> visible = VisibleBoxesOf(processId_);
         std::erase_if(answered_, [&](HWND box) {
             return std::find(visible.begin(), visible.end(), box) == visible.end();
         });
@@ -135,6 +139,7 @@ ProgramOutcome RunProgram(const ProgramStart& start) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
+    outcome.startCounter = CounterNow();
     if (!CreateProcessW(start.program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                         CREATE_UNICODE_ENVIRONMENT, start.environment.empty() ? nullptr : environment.data(),
                         start.currentFolder.empty() ? nullptr : start.currentFolder.c_str(), &startup, &info))
@@ -151,13 +156,17 @@ ProgramOutcome RunProgram(const ProgramStart& start) {
         PumpOwnMessages();
         if (wait == WAIT_OBJECT_0) break;
         answerer.Poll(outcome.boxes);
-        if (GetTickCount64() > deadline) {
+        const bool goOn = !start.whileRunning || start.whileRunning(info.dwProcessId);
+        const bool late = GetTickCount64() > deadline;
+        if (!goOn || late) {
             TerminateProcess(process.get(), 0xDEAD);
             WaitForSingleObject(process.get(), 5000);
-            outcome.timedOut = true;
+            outcome.stopped = !goOn;
+            outcome.timedOut = goOn;
             break;
         }
     }
+    outcome.endCounter = CounterNow();
     DWORD code = 0;
     GetExitCodeProcess(process.get(), &code);
     outcome.exitCode = static_cast<int>(code);

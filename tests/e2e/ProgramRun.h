@@ -1,9 +1,10 @@
 #pragma once
 // Starts a real program, watches it from outside and waits for its end: every message box it shows is
 // recorded in order and answered with OK, so no box can block a scenario; a program that does not end
-// within the time limit is killed.
+// within the time limit is killed. A scenario may look at the running program between polls.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,12 +21,18 @@ struct ProgramStart {
     // Environment variables set or replaced for the program only (name, value).
     std::vector<std::pair<std::wstring, std::wstring>> environment;
     DWORD timeLimitMs = 30000;
+    // Called about every 20 ms while the program runs, with its process id; returning false ends the
+    // program at once (the scenario has seen what it came for).
+    std::function<bool(DWORD processId)> whileRunning;
 };
 
 struct ProgramOutcome {
     bool started = false;
     bool timedOut = false;  // killed at the time limit
+    bool stopped = false;   // ended by the scenario's look at it
     int exitCode = 0;
+    long long startCounter = 0;  // performance counter just before the start
+    long long endCounter = 0;    // performance counter when its end was seen
     std::vector<SeenBox> boxes;
 };
 

@@ -12,6 +12,9 @@
 
 namespace {
 
+// Starts and announces the game without following it, so the start-up scenarios that reach the game
+// launch end at once.
+constexpr wchar_t kStartOnly[] = L"-qvd_gl_nogenerate";
 // The string manager's text while no string file is loaded.
 constexpr wchar_t kNoStringsText[] = L"***FATAL*** String Manager failed to initialized properly";
 constexpr wchar_t kNoPacksCaption[] = L"No Language Packs Found";
@@ -40,24 +43,29 @@ void RemoveFile(const std::wstring& path) { ASSERT_TRUE(DeleteFileW(path.c_str()
 
 }  // namespace
 
-// Play and menu starts end quietly: the game launch and the menu window are not there yet, so both
-// states end the run without a message.
+// A start that only starts the game (and leaves the following to another launcher) ends quietly once the
+// game runs; a menu start ends quietly too, as the menu window is not there yet. A plain start, which
+// follows the game, is a scenario of its own (GameFollowing).
 class GoodStart : public ::testing::TestWithParam<NamedText> {};
 
 TEST_P(GoodStart, EndsWithoutMessage) {
     FixtureInstallation fixture;
     fixture.InstallGood();
+    const bool play = std::wstring(GetParam().text) == kStartOnly;
     ExpectQuietEnd(fixture.RunLauncher(GetParam().text), 0);
+    ASSERT_TRUE(fixture.Game().WaitForEnds(play ? 1 : 0, 10000));
+    EXPECT_EQ(fixture.Game().Starts().size(), play ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Launcher, GoodStart,
-                         ::testing::Values(NamedText{"Play", L""}, NamedText{"Menu", L"-ui"}), NameOf<NamedText>);
+                         ::testing::Values(NamedText{"StartGameOnly", kStartOnly}, NamedText{"Menu", L"-ui"}),
+                         NameOf<NamedText>);
 
 TEST(ReplayFolder, IsCreatedInsideAnExistingUserDataFolder) {
     FixtureInstallation fixture;
     fixture.InstallGood();
     ASSERT_TRUE(MakeFolders(fixture.UserDataDir()));
-    ExpectQuietEnd(fixture.RunLauncher(L""), 0);
+    ExpectQuietEnd(fixture.RunLauncher(kStartOnly), 0);
     EXPECT_TRUE(FolderExists(fixture.ReplayDir()));
 }
 
@@ -76,7 +84,7 @@ TEST_P(LanguagePackArchive, DoesNotMatterForTheStart) {
     FixtureInstallation fixture;
     fixture.InstallGood();
     GetParam().apply(fixture);
-    ExpectQuietEnd(fixture.RunLauncher(L""), 0);
+    ExpectQuietEnd(fixture.RunLauncher(kStartOnly), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,7 +116,7 @@ TEST(SupportedSystem, WindowsXpIsTheOldestAccepted) {
     FixtureInstallation fixture;
     fixture.InstallGood();
     ScopedRegText version(HKEY_CURRENT_USER, kLauncherAppDefaults, L"Version", L"winxp");
-    ExpectQuietEnd(fixture.RunLauncher(L""), 0);
+    ExpectQuietEnd(fixture.RunLauncher(kStartOnly), 0);
 }
 
 // Without a language to show its texts in, the launcher stops with its two fixed texts.
@@ -176,7 +184,7 @@ TEST(BaseGame, KnownOnlyToTheUserIsAccepted) {
     fixture.InstallGood();
     DeleteRegTree(HKEY_LOCAL_MACHINE, kBaseGameKey);
     fixture.RegisterBaseGame(HKEY_CURRENT_USER);
-    ExpectQuietEnd(fixture.RunLauncher(L""), 0);
+    ExpectQuietEnd(fixture.RunLauncher(kStartOnly), 0);
 }
 
 // A local patch list needs the installation's folder: without one the launcher says so in the

@@ -19,6 +19,7 @@ const char* const kLauncherLabels[] = {
     // captions and start-up messages
     "Launcher:Caption", "Launcher:ErrorCaption", "Launcher:LauncherErrorCaption", "Launcher:InvalidOS",
     "Launcher:NoBaseGame", "PatchGet:InstallProblem", "Launcher:CantFindVersionN_InstallPatches",
+    "Launcher:CantStartGame",
     // main window
     "Launcher:Play", "Launcher:CheckForUpdates", "Launcher:Readme", "Launcher:Website", "Launcher:Quit",
     "Launcher:TechnicalSupport", "Launcher:SelectLanguage", "Launcher:ReplayBrowser", "Launcher:Uninstall",
@@ -43,6 +44,7 @@ const char* const kLauncherLabels[] = {
 const std::map<std::string, std::string> kFormatConversions = {
     {"launcher:nobasegame", ""},
     {"launcher:cantfindversionn_installpatches", "s"},
+    {"launcher:cantstartgame", "s"},
     {"launcher:missingfile", "s"},
     {"launcher:runonceerror", "s"},
     {"patchget:bytesread", "ss"},
