@@ -72,6 +72,7 @@ TEST(GameCommandLineTest, RestartKeepsEverythingButTheConfigPair) {
          L"-qvd_gl_nogenerate -win -replayGame \"C:\\R\\My Replay.EFReplay\""},
         {L"g.exe -config C:\\G\\x.SkuDef -mod one", L"-qvd_gl_nogenerate -mod one"},
         {L"g.exe -win", L"-qvd_gl_nogenerate -win"},
+        {L"g.exe -qvd_gl_nogenerate -win -config \"C:\\G\\x.SkuDef\"", L"-qvd_gl_nogenerate -win"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RestartArguments(SplitGameCommandLine(c.commandLine)), c.restart) << c.commandLine;

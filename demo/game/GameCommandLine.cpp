@@ -98,6 +98,8 @@ std::wstring RestartArguments(const std::vector<CommandToken>& tokens) {
     std::wstring line = kNoGenerateSwitch;
     for (size_t i = 1; i < tokens.size(); ++i) {
         if (i == config || i == config + 1) continue;
+        // A restarted game got the switch from its launcher too: it is given once, in front.
+        if (tokens[i].raw.starts_with(kNoGenerateSwitch)) continue;
         line += L' ';
         line += tokens[i].raw;
     }

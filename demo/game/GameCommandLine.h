@@ -31,5 +31,6 @@ std::wstring FileNameOf(const std::wstring& path);
 std::wstring StartedVersion(const std::vector<CommandToken>& tokens, const std::wstring& programPath);
 
 // The launcher's arguments for a restart: "-qvd_gl_nogenerate", then the game's own arguments as written
-// except the "-config" pair (the launcher adds the pair of the version it chooses).
+// except the "-config" pair (the launcher adds the pair of the version it chooses) and an earlier
+// "-qvd_gl_nogenerate", which a game that was itself restarted has received from its launcher.
 std::wstring RestartArguments(const std::vector<CommandToken>& tokens);

@@ -41,7 +41,7 @@ ReplayHeaderStatus Parse(const Bytes& bytes, ReplayHeaderFields& fields)
     return ParseReplayHeader(copy.get(), bytes.size(), fields);
 }
 
-// The design's example: the magic, any byte, 1 and 9, ten bytes, Skirmish, an empty description, a map
+// A typical skirmish header: the magic, any byte, 1 and 9, ten bytes, Skirmish, an empty description, a map
 // name, an empty fourth text and 4 players; written out byte by byte, independent of the writer.
 Bytes ExampleFile()
 {
