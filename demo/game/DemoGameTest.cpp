@@ -107,16 +107,17 @@ private:
 
 struct FindArgs {
     DWORD processId;
+    const wchar_t* className;
     HWND found;
 };
 
-BOOL CALLBACK FindGameWindow(HWND window, LPARAM param) {
+BOOL CALLBACK FindVisibleWindow(HWND window, LPARAM param) {
     auto* args = reinterpret_cast<FindArgs*>(param);
     wchar_t className[64] = {};
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     if (owner == args->processId && GetClassNameW(window, className, 64) > 0 &&
-        std::wstring(className) == kGameWindowClass && IsWindowVisible(window)) {
+        std::wstring(className) == args->className && IsWindowVisible(window)) {
         args->found = window;
         return FALSE;
     }
@@ -162,17 +163,17 @@ public:
     bool started() const { return process_ != nullptr; }
     const std::wstring& commandLine() const { return commandLine_; }
 
-    // The visible game window, or none.
-    HWND Window() const {
-        FindArgs args{processId_, nullptr};
-        EnumWindows(FindGameWindow, reinterpret_cast<LPARAM>(&args));
+    // The visible top-level window of the class (by default the game's own), or none.
+    HWND Window(const wchar_t* className = kGameWindowClass) const {
+        FindArgs args{processId_, className, nullptr};
+        EnumWindows(FindVisibleWindow, reinterpret_cast<LPARAM>(&args));
         return args.found;
     }
 
-    HWND WaitForWindow() const {
+    HWND WaitForWindow(const wchar_t* className = kGameWindowClass) const {
         const ULONGLONG deadline = GetTickCount64() + kWindowWaitMs;
         while (GetTickCount64() < deadline) {
-            if (HWND window = Window()) return window;
+            if (HWND window = Window(className)) return window;
             if (WaitForSingleObject(process_, 50) != WAIT_TIMEOUT) return nullptr;
         }
         return nullptr;
@@ -302,6 +303,26 @@ TEST_F(DemoGameTest, RestartStartsTheLauncherBesideTheConfigFileWithoutTheConfig
     const std::wstring expected = L"\"" + launcher + L"\" -qvd_gl_nogenerate -replayGame " + replay + L"\t" +
                                   folder_.Path() + L"\n";
     EXPECT_EQ(FromUtf8(*log), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a launcher beside the SKU definition file the game says so and keeps running.
+TEST_F(DemoGameTest, RestartWithoutLauncherIsReportedAndTheGameRunsOn) {
+    RunningGame game(Game(), L"-config \"" + SkuDef(L"1.1") + L"\"");
+    ASSERT_TRUE(game.started());
+    HWND window = game.WaitForWindow();
+    ASSERT_NE(window, nullptr);
+    Click(window, kRestartId);
+    HWND box = game.WaitForWindow(L"#32770");
+    ASSERT_NE(box, nullptr) << "no message about the missing launcher";
+    EXPECT_NE(TextOf(GetDlgItem(box, 0xFFFF)).find(folder_.PathOf(L"IVL3EP1.exe")), std::wstring::npos);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    ASSERT_EQ(game.Window(), window);  // the game runs on
+    Click(window, kQuitForUpdateId);
+    EXPECT_EQ(game.WaitForExit(), std::optional<DWORD>(123456789));
 }
 
 }  // namespace
