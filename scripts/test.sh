@@ -96,7 +96,8 @@ run_windows_tests() {
   mkdir -p "$results"
   ctest --preset windows --timeout 900 >"$results/ctest.log" 2>&1 </dev/null || status=$?
   cat "$results/ctest.log"
-  count_gtest_reports "$results" win_core_tests win_config_tests win_text_tests e2e_tests
+  # shellcheck disable=SC2046
+  count_gtest_reports "$results" $(ctest --preset windows -N | sed -nE 's/^ *Test +#[0-9]+: +//p')
   return "$status"
 }
 step "windows tests" run_windows_tests
