@@ -21,18 +21,6 @@ bool SameEntries(const std::vector<CsfEntry>& a, const std::vector<CsfEntry>& b)
     return true;
 }
 
-bool SameRecords(const std::vector<CsfRecord>& a, const std::vector<CsfRecord>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].label != b[i].label || a[i].texts != b[i].texts || a[i].extras != b[i].extras ||
-            a[i].hasExtra != b[i].hasExtra)
-            return false;
-    }
-    return true;
-}
-
 void CheckTable(const std::vector<CsfEntry>& entries)
 {
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -64,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> written = WriteCsf(records);
     std::vector<CsfRecord> reread;
     FUZZ_CHECK(ParseCsfRecords(written.data(), written.size(), reread));
-    FUZZ_CHECK(SameRecords(records, reread));
+    FUZZ_CHECK(records == reread);
     std::vector<CsfEntry> rewrittenEntries;
     ParseCsf(written.data(), written.size(), rewrittenEntries);
     FUZZ_CHECK(SameEntries(entries, rewrittenEntries));
@@ -72,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<CsfRecord> fromSource;
     CsfSourceError error;
     FUZZ_CHECK(ParseCsfSource(WriteCsfSource(records), fromSource, error));
-    FUZZ_CHECK(SameRecords(records, fromSource));
+    FUZZ_CHECK(records == fromSource);
     return 0;
 }

@@ -9,18 +9,6 @@
 
 namespace {
 
-bool SameRecords(const std::vector<CsfRecord>& a, const std::vector<CsfRecord>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].label != b[i].label || a[i].texts != b[i].texts || a[i].extras != b[i].extras ||
-            a[i].hasExtra != b[i].hasExtra)
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -34,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::vector<CsfRecord> again;
     FUZZ_CHECK(ParseCsfSource(WriteCsfSource(records), again, error));
-    FUZZ_CHECK(SameRecords(records, again));
+    FUZZ_CHECK(records == again);
     const std::vector<uint8_t> bytes = WriteCsf(records);
     std::vector<CsfRecord> read;
     FUZZ_CHECK(ParseCsfRecords(bytes.data(), bytes.size(), read));
-    FUZZ_CHECK(SameRecords(records, read));
+    FUZZ_CHECK(records == read);
     return 0;
 }

@@ -2,6 +2,8 @@
 // that is plain to read and as \uXXXX where not; labels and extra values are bytes.
 #include "tools/CsfSource.h"
 
+#include "launcher/text/Utf8.h"
+
 #include <cstdio>
 
 namespace {
@@ -169,38 +171,10 @@ public:
 private:
     bool Utf8Character(std::wstring& text)
     {
-        const auto lead = static_cast<unsigned char>(line_[pos_]);
-        int extra = 0;
         unsigned long point = 0;
-        unsigned long minimum = 0;
-        if (lead < 0x80)
-            extra = 0, point = lead;
-        else if ((lead & 0xE0) == 0xC0)
-            extra = 1, point = lead & 0x1F, minimum = 0x80;
-        else if ((lead & 0xF0) == 0xE0)
-            extra = 2, point = lead & 0x0F, minimum = 0x800;
-        else if ((lead & 0xF8) == 0xF0)
-            extra = 3, point = lead & 0x07, minimum = 0x10000;
-        else
+        if (!DecodeUtf8(line_, pos_, point))
             return false;
-        if (line_.size() - pos_ <= static_cast<size_t>(extra))
-            return false;
-        for (int i = 1; i <= extra; ++i) {
-            const auto next = static_cast<unsigned char>(line_[pos_ + i]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            point = (point << 6) | (next & 0x3F);
-        }
-        if (point < minimum || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
-            return false;
-        pos_ += static_cast<size_t>(extra) + 1;
-        if (point >= 0x10000) {
-            point -= 0x10000;
-            text.push_back(static_cast<wchar_t>(0xD800 + (point >> 10)));
-            text.push_back(static_cast<wchar_t>(0xDC00 + (point & 0x3FF)));
-        } else {
-            text.push_back(static_cast<wchar_t>(point));
-        }
+        AppendUtf16(text, point);
         return true;
     }
 
@@ -316,25 +290,6 @@ std::string Hex4(unsigned value)
     char buffer[8];
     std::snprintf(buffer, sizeof buffer, "\\u%04X", value & 0xFFFF);
     return buffer;
-}
-
-void AppendUtf8(std::string& out, unsigned long point)
-{
-    if (point < 0x80) {
-        out.push_back(static_cast<char>(point));
-    } else if (point < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (point >> 6)));
-        out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-    } else if (point < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (point >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (point >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-    }
 }
 
 bool IsSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDFFF; }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "launcher/text/Utf8.h"  // host file names are UTF-8
+
 class BinaryFile {
 public:
     BinaryFile() = default;
@@ -21,8 +23,3 @@ public:
 private:
     std::FILE* file_ = nullptr;
 };
-
-// Host file names are UTF-8 while wide text holds UTF-16 units. An unpaired surrogate becomes U+FFFD on the
-// way to UTF-8; a malformed UTF-8 sequence becomes U+FFFD on the way back.
-std::string Utf16ToUtf8(const std::wstring& text);
-std::wstring Utf8ToUtf16(const std::string& text);

@@ -20,6 +20,8 @@ struct CsfRecord {  // one label as stored, for the authoring tools
     std::vector<std::wstring> texts;   // every text record, decoded, not tidied
     std::vector<std::string> extras;   // the "WRTS" extra value of each text record ("" for " RTS")
     std::vector<bool> hasExtra;
+
+    bool operator==(const CsfRecord&) const = default;
 };
 
 // Leading spaces, spaces after a line feed or tab, runs of spaces and a space before a line feed, tab or

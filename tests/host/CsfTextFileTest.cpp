@@ -223,18 +223,6 @@ TEST(ParseCsf, EveryTruncationReadsSafely)
     }
 }
 
-bool SameRecords(const std::vector<CsfRecord>& a, const std::vector<CsfRecord>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].label != b[i].label || a[i].texts != b[i].texts || a[i].extras != b[i].extras ||
-            a[i].hasExtra != b[i].hasExtra)
-            return false;
-    }
-    return true;
-}
-
 TEST(WriteCsf, RecordsRoundTripWithEveryStoredDetail)
 {
     std::vector<CsfRecord> records(4);
@@ -254,7 +242,7 @@ TEST(WriteCsf, RecordsRoundTripWithEveryStoredDetail)
     std::string problem = "stale";
     ASSERT_TRUE(ParseCsfRecords(bytes.data(), bytes.size(), read, &problem));
     EXPECT_TRUE(problem.empty());
-    EXPECT_TRUE(SameRecords(read, records));
+    EXPECT_TRUE(read == records);
     EXPECT_EQ(WriteCsf(read), bytes);
 
     // The launcher's view of the same bytes.

@@ -44,18 +44,6 @@ RunResult RunTool(const TempFolder& folder, const char* tool, const std::vector<
     return result;
 }
 
-bool SameRecords(const std::vector<CsfRecord>& a, const std::vector<CsfRecord>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].label != b[i].label || a[i].texts != b[i].texts || a[i].extras != b[i].extras ||
-            a[i].hasExtra != b[i].hasExtra)
-            return false;
-    }
-    return true;
-}
-
 const char kSource[] =
     "\xEF\xBB\xBF# a comment line\n"
     "\n"
@@ -140,7 +128,7 @@ TEST(CsfSource, WritingThenReadingKeepsEveryDetail)
     std::vector<CsfRecord> read;
     CsfSourceError error;
     ASSERT_TRUE(ParseCsfSource(source, read, error)) << error.line << ": " << error.message << "\n" << source;
-    EXPECT_TRUE(SameRecords(read, records)) << source;
+    EXPECT_TRUE(read == records) << source;
     EXPECT_EQ(WriteCsf(read), WriteCsf(records));
     EXPECT_EQ(source.find('\0'), std::string::npos);
     EXPECT_NE(source.find("Launcher:Caption = \"  spaces kept  \"\n"), std::string::npos) << source;
