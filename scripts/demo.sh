@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the Windows programs, creates the demo installation in a private Wine
-# prefix and starts the launcher on it: a plain start plays, so the splash shows while the demo game loads
-# and then the game's window. With no DISPLAY everything runs on a virtual display: a screenshot of the
-# splash and one of the game are saved, and the game is then closed so that the command ends.
+# prefix and starts the launcher on it. Without arguments it opens the menu ("-ui"): from there the demo
+# game, the replay browser with the demo replays and the language switch work. Other arguments go to the
+# launcher instead ("scripts/demo.sh --play" or any launcher switch; "--play" alone is a plain start, which
+# plays: the splash shows while the demo game loads, then the game's window).
+# With no DISPLAY everything runs on a virtual display, in Wine's virtual desktop, and screenshots are
+# saved in the build folder: of the menu (its two pages, the language dialog and the replay browser, then
+# the menu quits), or of the splash and the game (the game is then closed so that the command ends).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -41,11 +45,52 @@ wait_for_launcher() {
   wineserver -k >/dev/null 2>&1 || true
 }
 
-echo "demo: starting the launcher in $install_dir"
+# The menu, driven by the test doubles' small UI driver: each step finds a window by class and posts it a
+# command, as a click on one of its buttons would.
+uidriver="$root/$build/tests/doubles/uidriver.exe"
+drive() { wine "$uidriver" "$@" </dev/null >/dev/null 2>&1; }
+readonly MENU=class:RTS_GAME_LAUNCHER DIALOG='class:#32770'
+readonly RIGHT_ARROW=2201 SELECT_LANGUAGE=2106 REPLAY_BROWSER=2109 QUIT=2104
+shoot_menu() {
+  if ! drive wait "$MENU" 30000; then
+    echo "demo: the menu did not open" >&2
+    return 0
+  fi
+  sleep 1
+  shoot "$root/$build/demo-menu-page1.png" "the menu, page one"
+  drive command "$MENU" "$RIGHT_ARROW" || true
+  sleep 1.5  # the strip slides in 42 steps of 18 ms
+  shoot "$root/$build/demo-menu-page2.png" "the menu, page two"
+  drive command "$MENU" "$SELECT_LANGUAGE" || true
+  drive wait "$DIALOG" && sleep 0.5 && shoot "$root/$build/demo-language.png" "the language dialog"
+  drive close "$DIALOG" || true
+  sleep 0.5
+  drive command "$MENU" "$REPLAY_BROWSER" || true
+  drive wait "$DIALOG" && sleep 0.5 && shoot "$root/$build/demo-replays.png" "the replay browser"
+  drive close "$DIALOG" || true
+  sleep 0.5
+  drive command "$MENU" "$QUIT" || true
+  wait_for_launcher
+}
+
+arguments=("$@")
+if [ ${#arguments[@]} -eq 0 ]; then
+  arguments=(-ui)
+elif [ "${arguments[0]}" = --play ]; then
+  arguments=("${arguments[@]:1}")
+fi
+menu=no
+for argument in "${arguments[@]}"; do
+  [ "$(printf '%s' "$argument" | tr '[:upper:]' '[:lower:]')" = -ui ] && menu=yes
+done
+
+echo "demo: starting the launcher in $install_dir ${arguments[*]}"
 cd "$install_dir"
-wine ./IVL3EP1.exe "$@" &
+wine ./IVL3EP1.exe "${arguments[@]}" &
 launcher=$!
-if [ -z "$had_display" ]; then
+if [ -z "$had_display" ] && [ "$menu" = yes ]; then
+  shoot_menu
+elif [ -z "$had_display" ]; then
   # The splash is up from about half a second after the start until the demo game has "loaded" (1.5 s).
   sleep 1
   shoot "$root/$build/demo-splash.png" "the splash"

@@ -3,7 +3,7 @@
 # what the installers of the base game and the expansion leave behind (registry keys and values, the base
 # game's marker files, the launcher folder with its programs, string files and language packs, the demo
 # game in two versions with their SKU definition files, the splash pictures) and the player's documents
-# folder with a demo replay. Running it again refreshes every file and value it writes.
+# folder with demo replays. Running it again refreshes every file and value it writes.
 #
 #   source scripts/wine-env.sh; wine_prepare build/windows
 #   scripts/make-demo.sh build/windows [language]
@@ -230,6 +230,26 @@ prepare_user_data() {
   note "user data folder: $docs_win\\$USER_DATA_LEAF"
 }
 
+# More replays for the menu's replay browser: recorded with both installed versions, dated apart so that
+# sorting by date and by name differ (the write time, which Wine reports as the creation time where the
+# file system keeps none), and one file of the right ending that is not a replay, which the
+# browser leaves out.
+write_browser_replays() {
+  local replaytool="$build/host-tools/tools/replaytool" replays="$user_data/Replays"
+  "$replaytool" write "$replays/Ashen Pass Rematch.EFReplay" --version 1.2 --title 'Ashen Pass Rematch' \
+    --description 'The rematch on the demo map, recorded with version 1.2.' --map 'Ashen Pass' --players 2 ||
+    die "replaytool could not write the rematch"
+  "$replaytool" write "$replays/Four Banners.EFReplay" --version 1.2 --title 'Four Banners' \
+    --description 'Four players, two teams, recorded with version 1.2.' --map 'Emberfall Crossing' --players 4 ||
+    die "replaytool could not write Four Banners"
+  "$replaytool" write "$replays/Border Raid.EFReplay" --version 1.1 --title 'Border Raid' \
+    --description 'A quick raid on the border, recorded with version 1.1.' --map 'Thornkeep Marches' --players 3 ||
+    die "replaytool could not write Border Raid"
+  printf 'not a replay\n' > "$replays/Broken.EFReplay"
+  touch -d '2024-03-01 20:15' "$replays/Border Raid.EFReplay"
+  touch -d '2025-01-12 18:40' "$replays/Four Banners.EFReplay"
+}
+
 # A replay recorded with an older version, so that watching it starts that version of the game.
 write_demo_replay() {
   local replaytool="$build/host-tools/tools/replaytool" replay
@@ -276,6 +296,7 @@ write_sku_files
 install_splash_pictures
 prepare_user_data
 write_demo_replay
+write_browser_replays
 
 echo "install folder (windows): $INSTALL_DIR_WIN"
 echo "install folder (unix): $install_dir"

@@ -101,4 +101,7 @@ wine_prepare_test_drives() {
   build=$(cd "$1" && pwd)
   export IVL3_TEST_DRIVE_LETTER=T IVL3_TEST_DRIVE_LABEL=Ivl3TestDisc
   wine_add_labelled_drive T Ivl3TestDisc "$build/test-volume"
+  # The game disc the trailers dialog opens its videos from.
+  export IVL3_TEST_DISC_LETTER=E
+  wine_add_labelled_drive E IVL3EP1 "$build/test-disc"
 }

@@ -1,13 +1,17 @@
-// Generates the launcher's artwork at build time, so that no picture is kept as a binary in the sources:
+// Generates the launcher's artwork and sounds at build time, so that no picture or sound is kept as a binary
+// in the sources:
 //   artgen <folder>
 // writes splash.bmp (640 x 480, 24 bits, the ember glow behind a mountain keep), german_splash.bmp (the same
-// scene under a cold blue glow, so the localised picture is told apart at a glance) and launcher.ico
-// (16, 32 and 48 pixel images, 32 bits with alpha).
+// scene under a cold blue glow, so the localised picture is told apart at a glance), launcher.ico (16, 32 and
+// 48 pixel images, 32 bits with alpha), the three button strips strip_menu.bmp (488 x 35), strip_left.bmp and
+// strip_right.bmp (140 x 35), 24 bits, four frames each, and the menu's sounds sound_hover.wav,
+// sound_click.wav (16-bit stereo 48 kHz) and sound_slide.wav (16-bit mono 48 kHz).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,8 +99,8 @@ Colour ScenePixel(const Scene& scene, int px, int py) {
     return sky;
 }
 
-std::vector<uint8_t> SplashBitmap(const Scene& scene) {
-    const int width = 640, height = 480;
+// An uncompressed 24-bit bottom-up bitmap file; pixel(column, row) gives the colour, row 0 at the top.
+std::vector<uint8_t> Bitmap24(int width, int height, const std::function<Colour(int, int)>& pixel) {
     const uint32_t rowSize = (width * 3 + 3) & ~3u;
     const uint32_t pixelBytes = rowSize * height;
     std::vector<uint8_t> out;
@@ -118,7 +122,7 @@ std::vector<uint8_t> SplashBitmap(const Scene& scene) {
     PutLittle(out, 0, 4);
     for (int row = height - 1; row >= 0; --row) {
         for (int column = 0; column < width; ++column) {
-            const Colour c = ScenePixel(scene, column, row);
+            const Colour c = pixel(column, row);
             out.push_back(Channel(c.b));
             out.push_back(Channel(c.g));
             out.push_back(Channel(c.r));
@@ -126,6 +130,140 @@ std::vector<uint8_t> SplashBitmap(const Scene& scene) {
         for (uint32_t pad = width * 3; pad < rowSize; ++pad) out.push_back(0);
     }
     return out;
+}
+
+std::vector<uint8_t> SplashBitmap(const Scene& scene) {
+    return Bitmap24(640, 480, [&](int column, int row) { return ScenePixel(scene, column, row); });
+}
+
+// Button strips: four frames side by side, each a black rounded field with a glowing border: orange-red
+// (normal), yellow with a red outline (pushed), green (hover or focus), grey (disabled). Black is the strips'
+// mask colour, so the field and everything outside the glow stay exactly black and let the panel show.
+enum class Chevron { None, Left, Right };
+
+const Colour kFrameGlow[4] = {{255, 72, 16}, {255, 226, 40}, {60, 235, 80}, {150, 150, 150}};
+
+// Signed distance from the border of the rounded field (negative inside).
+double FieldDistance(double x, double y, double width, double height) {
+    const double inset = 3.5, radius = 9.0;
+    const double halfW = width / 2 - inset, halfH = height / 2 - inset;
+    const double qx = std::fabs(x - width / 2) - (halfW - radius);
+    const double qy = std::fabs(y - height / 2) - (halfH - radius);
+    const double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
+    return outside + std::min(std::max(qx, qy), 0.0) - radius;
+}
+
+// Distance from a chevron ("<" or ">") of two strokes centred in the field.
+double ChevronDistance(double x, double y, double width, double height, Chevron chevron) {
+    const double cx = width / 2, cy = height / 2, reach = 6.0;
+    const double tipX = chevron == Chevron::Left ? cx - reach / 2 : cx + reach / 2;
+    const double endX = chevron == Chevron::Left ? cx + reach / 2 : cx - reach / 2;
+    auto segment = [&](double ax, double ay, double bx, double by) {
+        const double vx = bx - ax, vy = by - ay;
+        const double t = std::clamp(((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy), 0.0, 1.0);
+        return std::hypot(x - ax - vx * t, y - ay - vy * t);
+    };
+    return std::min(segment(tipX, cy, endX, cy - 7), segment(tipX, cy, endX, cy + 7));
+}
+
+Colour StripPixel(int frameWidth, int height, Chevron chevron, int px, int py) {
+    const int frame = std::min(px / frameWidth, 3);
+    const double x = px % frameWidth + 0.5, y = py + 0.5;
+    const Colour glow = kFrameGlow[frame];
+    const double d = FieldDistance(x, y, frameWidth, height);
+    double ring = std::exp(-(d * d) / 1.2);                        // the bright border line
+    double halo = d > 0 ? std::exp(-d / 1.4) * 0.55 : 0.0;          // glow spreading outwards
+    double inner = d < 0 ? std::exp(d / 1.1) * 0.35 : 0.0;          // a faint rim inside the field
+    Colour c = Add(Colour{0, 0, 0}, glow, std::min(1.0, ring + halo + inner));
+    if (frame == 1 && d > 1.2 && d < 3.2) c = Colour{220, 24, 16};   // the pushed frame's red outline
+    if (chevron != Chevron::None) {
+        const double stroke = ChevronDistance(x, y, frameWidth, height, chevron);
+        const double ink = std::clamp(2.0 - stroke, 0.0, 1.0);
+        c = Mix(c, Mix(glow, Colour{255, 255, 255}, 0.25), ink);
+    }
+    // Faint values would round to dark non-black pixels that show as a dirty rim: cut them to the mask.
+    if (c.r < 12 && c.g < 12 && c.b < 12) return Colour{0, 0, 0};
+    return c;
+}
+
+std::vector<uint8_t> StripBitmap(int frameWidth, Chevron chevron) {
+    const int height = 35;
+    return Bitmap24(frameWidth * 4, height,
+                    [&](int column, int row) { return StripPixel(frameWidth, height, chevron, column, row); });
+}
+
+// Sounds: 16-bit PCM at 48 kHz, synthesised from decaying sines.
+constexpr int kSampleRate = 48000;
+constexpr double kPi = 3.14159265358979323846;
+
+// One sample per channel per frame, each in -1..1.
+using SoundFrame = std::vector<double>;
+
+std::vector<uint8_t> WaveFile(int channels, int frames, const std::function<SoundFrame(double)>& sample) {
+    const uint32_t blockAlign = channels * 2;
+    const uint32_t dataBytes = frames * blockAlign;
+    std::vector<uint8_t> out;
+    for (char c : std::string("RIFF")) out.push_back(static_cast<uint8_t>(c));
+    PutLittle(out, 4 + 8 + 16 + 8 + dataBytes, 4);
+    for (char c : std::string("WAVEfmt ")) out.push_back(static_cast<uint8_t>(c));
+    PutLittle(out, 16, 4);
+    PutLittle(out, 1, 2);  // PCM
+    PutLittle(out, channels, 2);
+    PutLittle(out, kSampleRate, 4);
+    PutLittle(out, kSampleRate * blockAlign, 4);
+    PutLittle(out, blockAlign, 2);
+    PutLittle(out, 16, 2);
+    for (char c : std::string("data")) out.push_back(static_cast<uint8_t>(c));
+    PutLittle(out, dataBytes, 4);
+    for (int i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kSampleRate;
+        // Short fades at both ends, so the sound starts and stops without a crack.
+        const double fade = std::min({1.0, t / 0.002, (frames - 1 - i) / (0.004 * kSampleRate)});
+        const SoundFrame values = sample(t);
+        for (int channel = 0; channel < channels; ++channel) {
+            const double v = std::clamp(values[channel] * fade, -1.0, 1.0);
+            PutLittle(out, static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 32767))), 2);
+        }
+    }
+    return out;
+}
+
+double Tone(double t, double frequency, double decay) {
+    return std::sin(2 * kPi * frequency * t) * std::exp(-t / decay);
+}
+
+// A soft tick when the pointer enters a button: 50 ms, slightly wider in the right channel.
+std::vector<uint8_t> HoverSound() {
+    return WaveFile(2, kSampleRate * 50 / 1000, [](double t) {
+        const double tick = 0.30 * Tone(t, 2400, 0.008) + 0.15 * Tone(t, 3600, 0.004);
+        return SoundFrame{tick, 0.9 * tick + 0.1 * Tone(t, 2450, 0.008)};
+    });
+}
+
+// A click: a short knock followed by a falling two-note blip, 580 ms.
+std::vector<uint8_t> ClickSound() {
+    return WaveFile(2, kSampleRate * 580 / 1000, [](double t) {
+        const double knock = 0.35 * Tone(t, 180, 0.015) + 0.2 * Tone(t, 1900, 0.003);
+        const double second = t > 0.07 ? 0.22 * Tone(t - 0.07, 660, 0.12) : 0.0;
+        const double first = 0.25 * Tone(t, 990, 0.09);
+        const double left = knock + first + second, right = knock + 0.8 * first + 1.1 * second;
+        return SoundFrame{left, right};
+    });
+}
+
+// A chime as the menu strip slides: a soft rising sweep under three bell notes, 720 ms, mono.
+std::vector<uint8_t> SlideSound() {
+    return WaveFile(1, kSampleRate * 720 / 1000, [](double t) {
+        const double sweepPhase = 2 * kPi * (300 * t + 400 * t * t);
+        const double sweep = 0.12 * std::sin(sweepPhase) * std::sin(kPi * std::min(t / 0.4, 1.0));
+        double bells = 0;
+        const double notes[] = {659.25, 830.61, 987.77};  // E5, G#5, B5
+        for (int i = 0; i < 3; ++i) {
+            const double start = 0.06 * i;
+            if (t >= start) bells += 0.16 * (Tone(t - start, notes[i], 0.22) + 0.3 * Tone(t - start, 2 * notes[i], 0.1));
+        }
+        return SoundFrame{sweep + bells};
+    });
 }
 
 // The icon: the keep against an ember disc on a dark rounded square, drawn at the image's own size.
@@ -218,5 +356,11 @@ int main(int argc, char** argv) {
     bool ok = WriteFile(folder + "/splash.bmp", SplashBitmap(ember));
     ok = WriteFile(folder + "/german_splash.bmp", SplashBitmap(frost)) && ok;
     ok = WriteFile(folder + "/launcher.ico", IconFile()) && ok;
+    ok = WriteFile(folder + "/strip_menu.bmp", StripBitmap(122, Chevron::None)) && ok;
+    ok = WriteFile(folder + "/strip_left.bmp", StripBitmap(35, Chevron::Left)) && ok;
+    ok = WriteFile(folder + "/strip_right.bmp", StripBitmap(35, Chevron::Right)) && ok;
+    ok = WriteFile(folder + "/sound_hover.wav", HoverSound()) && ok;
+    ok = WriteFile(folder + "/sound_click.wav", ClickSound()) && ok;
+    ok = WriteFile(folder + "/sound_slide.wav", SlideSound()) && ok;
     return ok ? 0 : 1;
 }

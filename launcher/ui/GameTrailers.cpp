@@ -1,0 +1,83 @@
+#include "launcher/ui/GameTrailers.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cwchar>
+
+#include "launcher/text/FileSystem.h"
+#include "launcher/ui/FontWrapper.h"
+#include "launcher/ui/window/ImageList.h"
+#include "launcher/ui/window/Placement.h"
+
+namespace {
+
+struct Trailer {
+    int buttonId;
+    const wchar_t* strip;  // relative to the current folder, as the installation lays it out
+    int frameWidth;
+    const wchar_t* video;
+};
+
+constexpr Trailer kTrailers[] = {
+    {kFirstTrailerButtonId, L"launcher\\thornkeepbutton.bmp", 238, L"thornkeep.wmv"},
+    {kSecondTrailerButtonId, L"launcher\\ashenmerebutton.bmp", 237, L"ashenmere.wmv"},
+};
+
+void SetUpButton(CLauncherButton& button, HWND control, const Trailer& trailer, const FontWrapper& font) {
+    button.SetImageList(ImageList::FromFile(trailer.strip, trailer.frameWidth).Detach());
+    button.SetImages(kFrameNormal, kFramePushed, kFrameHover, kFrameDisabled);
+    button.SetFont(font);
+    // The strip is the button's own (not shared), so the button destroys it.
+    button.SetBitmapButtonExtendedStyle(kButtonHoverMode | kButtonAutoSize);
+    if (button.SubclassWindow(control)) SetWindowTextW(control, L"");
+}
+
+}  // namespace
+
+std::wstring TrailerPath(wchar_t driveLetter, const std::wstring& file) {
+    const wchar_t drive[2] = {driveLetter, L'\0'};
+    wchar_t path[MAX_PATH] = {};
+    // A name too long for the buffer gives no path at all rather than a cut one.
+    const int written = swprintf(path, MAX_PATH, L"%ls:\\%ls\\%ls", drive, L"Trailers", file.c_str());
+    return written < 0 ? std::wstring() : std::wstring(path);
+}
+
+void PlayTrailer(const std::wstring& file) {
+    const std::wstring path = TrailerPath(FileSystem::FindVolumeByLabel(kTrailerDiscLabel), file);
+    if (path.empty()) return;
+    // Without the disc the path has no drive and the shell fails; nothing is reported either way.
+    ShellExecuteW(nullptr, L"open", path.c_str(), L"", nullptr, SW_SHOWNORMAL);
+}
+
+INT_PTR CGameTrailers::Run(HWND parent) {
+    return RunModal(GetModuleHandleW(nullptr), kGameTrailersDialogId, parent);
+}
+
+BOOL CGameTrailers::OnInitDialog() {
+    HWND dialog = Handle();
+    CentreInWorkArea(dialog, GetWindow(dialog, GW_OWNER));
+    FontWrapper font;
+    font.SetFaceName(L"Arial");
+    font.SetTextColor(RGB(255, 255, 255));
+    SetUpButton(firstButton_, GetDlgItem(dialog, kTrailers[0].buttonId), kTrailers[0], font);
+    SetUpButton(secondButton_, GetDlgItem(dialog, kTrailers[1].buttonId), kTrailers[1], font);
+    return TRUE;  // the buttons keep copies of the font; ours goes here
+}
+
+INT_PTR CGameTrailers::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) {
+        const int id = LOWORD(wParam);
+        for (const Trailer& trailer : kTrailers) {
+            if (id == trailer.buttonId) {
+                PlayTrailer(trailer.video);
+                return TRUE;
+            }
+        }
+        if (id == IDCANCEL) {  // also Escape and the close box
+            End(IDCANCEL);
+            return TRUE;
+        }
+    }
+    return Dialog::HandleMessage(message, wParam, lParam);
+}

@@ -1,0 +1,264 @@
+// The trailers dialog created in-process from the program's dialog 117, with real strip files in the
+// current folder, the prefix's drive labelled IVL3EP1 (set up by wine_prepare_test_drives and named by
+// IVL3_TEST_DISC_LETTER) and the recording double registered as the user's program for ".wmv" files, so
+// that the test sees exactly what the shell was asked to open.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "launcher/ui/GameTrailers.h"
+#include "tests/win/support/TempFolder.h"
+#include "tests/win/support/TestRegistry.h"
+#include "tests/win/ui/ModalDialogScript.h"
+#include "tests/win/ui/TestBitmaps.h"
+
+using namespace testbitmaps;
+
+namespace {
+
+constexpr wchar_t kClasses[] = L"Software\\Classes";
+constexpr wchar_t kWmvKey[] = L"Software\\Classes\\.wmv";
+constexpr wchar_t kProgId[] = L"Ivl3Test.TrailerVideo";
+constexpr wchar_t kProgIdKey[] = L"Software\\Classes\\Ivl3Test.TrailerVideo";
+
+std::wstring ModuleFolder() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder = path;
+    return folder.substr(0, folder.find_last_of(L'\\'));
+}
+
+// The test program lives in <build>\tests\win, the recorder in <build>\tests\doubles.
+std::wstring RecorderPath() { return ModuleFolder() + L"\\..\\doubles\\recorder.exe"; }
+
+wchar_t DiscLetter() {
+    wchar_t letter[4] = {};
+    return GetEnvironmentVariableW(L"IVL3_TEST_DISC_LETTER", letter, 4) == 1 ? letter[0] : 0;
+}
+
+std::string ReadText(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::string text(65536, '\0');
+    DWORD got = 0;
+    ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr);
+    CloseHandle(file);
+    text.resize(got);
+    return text;
+}
+
+// The recorder's lines, once as many as expected are complete; it runs on its own, so the test waits up to
+// a limit (and then answers with what there is).
+std::vector<std::string> RecordedLines(const std::wstring& program, size_t expected) {
+    std::vector<std::string> lines;
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        lines.clear();
+        const std::string text = ReadText(program + L".log");
+        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(text.substr(start, end - start));
+        if (lines.size() >= expected) break;
+        Sleep(20);
+    }
+    return lines;
+}
+
+// The recorder copied into the test's folder and registered as the user's program for ".wmv" files; the
+// user's classes are as before afterwards.
+class VideoHandler {
+public:
+    explicit VideoHandler(const TempFolder& folder) : program_(folder.PathOf(L"videoplayer.exe")) {
+        previous_ = GetRegText(HKEY_CURRENT_USER, kWmvKey, L"");
+        placed_ = CopyFileW(RecorderPath().c_str(), program_.c_str(), FALSE) &&
+                  SetRegText(HKEY_CURRENT_USER, kWmvKey, L"", kProgId) &&
+                  SetRegText(HKEY_CURRENT_USER, (std::wstring(kProgIdKey) + L"\\shell\\open\\command").c_str(), L"",
+                             L"\"" + program_ + L"\" \"%1\"");
+    }
+    VideoHandler(const VideoHandler&) = delete;
+    VideoHandler& operator=(const VideoHandler&) = delete;
+    ~VideoHandler() {
+        DeleteRegTree(HKEY_CURRENT_USER, kProgIdKey);
+        if (previous_)
+            SetRegText(HKEY_CURRENT_USER, kWmvKey, L"", *previous_);
+        else
+            DeleteRegTree(HKEY_CURRENT_USER, kWmvKey);
+    }
+    bool placed() const { return placed_; }
+    const std::wstring& Program() const { return program_; }
+
+private:
+    std::wstring program_;
+    std::optional<std::wstring> previous_;
+    bool placed_ = false;
+};
+
+// The trailer videos on the disc for one test.
+class DiscVideos {
+public:
+    explicit DiscVideos(wchar_t letter) : folder_(std::wstring(1, letter) + L":\\Trailers") {
+        CreateDirectoryW(folder_.c_str(), nullptr);
+        for (const wchar_t* name : {L"thornkeep.wmv", L"ashenmere.wmv"}) {
+            HANDLE file = CreateFileW((folder_ + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        }
+    }
+    DiscVideos(const DiscVideos&) = delete;
+    DiscVideos& operator=(const DiscVideos&) = delete;
+    ~DiscVideos() { DeleteTree(folder_); }
+
+private:
+    std::wstring folder_;
+};
+
+// Makes the folder current for the test (the strips are found relative to it) and goes back afterwards.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::wstring& folder) {
+        GetCurrentDirectoryW(MAX_PATH, previous_);
+        SetCurrentDirectoryW(folder.c_str());
+    }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+    ~CurrentFolder() { SetCurrentDirectoryW(previous_); }
+
+private:
+    wchar_t previous_[MAX_PATH] = {};
+};
+
+int VisibleDialogsOfThisThread() {
+    int count = 0;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM counter) -> BOOL {
+            wchar_t className[16] = {};
+            GetClassNameW(window, className, 16);
+            if (lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(window)) ++*reinterpret_cast<int*>(counter);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+void ClickButton(HWND dialog, int id) {
+    HWND button = GetDlgItem(dialog, id);
+    SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+}
+
+class GameTrailersTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+};
+
+TEST(TrailerPathTest, DriveTrailersFolderAndFile) {
+    EXPECT_EQ(TrailerPath(L'E', L"thornkeep.wmv"), L"E:\\Trailers\\thornkeep.wmv");
+    EXPECT_EQ(TrailerPath(L'Q', L"ashenmere.wmv"), L"Q:\\Trailers\\ashenmere.wmv");
+    EXPECT_EQ(TrailerPath(0, L"thornkeep.wmv"), L":\\Trailers\\thornkeep.wmv") << "no disc: no drive letter";
+    EXPECT_EQ(TrailerPath(L'E', std::wstring(300, L'x')), L"") << "too long for 260 characters: no path at all";
+}
+
+TEST_F(GameTrailersTest, ClicksOpenEachTrailerFromTheDisc) {
+    const wchar_t letter = DiscLetter();
+    if (letter == 0) GTEST_SKIP() << "IVL3_TEST_DISC_LETTER names no drive labelled IVL3EP1";
+    VideoHandler handler(folder);
+    ASSERT_TRUE(handler.placed()) << "the recorder is not built beside this test: tests\\doubles\\recorder.exe";
+    DiscVideos videos(letter);
+    CGameTrailers trailers;
+    HWND dialog = trailers.CreateModeless(GetModuleHandleW(nullptr), kGameTrailersDialogId, nullptr);
+    ASSERT_NE(dialog, nullptr);
+
+    ClickButton(dialog, kFirstTrailerButtonId);
+    ClickButton(dialog, kSecondTrailerButtonId);
+    const std::vector<std::string> lines = RecordedLines(handler.Program(), 2);
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string drive(1, static_cast<char>(letter));
+    // The shell may start the two programs in either order.
+    const bool firstThorn = lines[0].find("thornkeep") != std::string::npos;
+    EXPECT_NE(lines[firstThorn ? 0 : 1].find(drive + ":\\Trailers\\thornkeep.wmv"), std::string::npos)
+        << lines[0] << "\n" << lines[1];
+    EXPECT_NE(lines[firstThorn ? 1 : 0].find(drive + ":\\Trailers\\ashenmere.wmv"), std::string::npos)
+        << lines[0] << "\n" << lines[1];
+    EXPECT_TRUE(IsWindow(dialog)) << "the dialog stays open while the video plays";
+}
+
+TEST_F(GameTrailersTest, WithoutTheDiscNothingIsOpenedAndNothingIsShown) {
+    VideoHandler handler(folder);
+    ASSERT_TRUE(handler.placed());
+    // The path PlayTrailer makes when no volume carries the label, given to the shell the same way.
+    const std::wstring path = TrailerPath(0, L"thornkeep.wmv");
+    ShellExecuteW(nullptr, L"open", path.c_str(), L"", nullptr, SW_SHOWNORMAL);
+    if (DiscLetter() == 0) PlayTrailer(L"thornkeep.wmv");  // the real call, when the prefix has no disc
+    Sleep(500);  // the recorder would have written its line by now; nothing may appear
+    EXPECT_TRUE(RecordedLines(handler.Program(), 0).empty());
+    EXPECT_EQ(VisibleDialogsOfThisThread(), 0) << "no message is shown";
+}
+
+TEST_F(GameTrailersTest, ButtonsTakeTheSizeOfOneFrameOfTheirStrips) {
+    ASSERT_TRUE(folder.WriteFile(L"launcher\\thornkeepbutton.bmp", MakeBmp(238 * 4, 180, RGB(200, 40, 40))));
+    ASSERT_TRUE(folder.WriteFile(L"launcher\\ashenmerebutton.bmp", MakeBmp(237 * 4, 170, RGB(40, 40, 200))));
+    CurrentFolder current(folder.Path());
+    CGameTrailers trailers;
+    HWND dialog = trailers.CreateModeless(GetModuleHandleW(nullptr), kGameTrailersDialogId, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    const struct {
+        int id;
+        SIZE frame;
+    } cases[] = {{kFirstTrailerButtonId, {238, 180}}, {kSecondTrailerButtonId, {237, 170}}};
+    for (const auto& c : cases) {
+        HWND button = GetDlgItem(dialog, c.id);
+        RECT client = {};
+        GetClientRect(button, &client);
+        EXPECT_EQ(client.right, c.frame.cx) << c.id;
+        EXPECT_EQ(client.bottom, c.frame.cy) << c.id;
+        EXPECT_EQ(WindowText(button), L"") << c.id;
+        EXPECT_TRUE(GetWindowLongW(button, GWL_STYLE) & BS_OWNERDRAW) << c.id;
+    }
+    EXPECT_EQ(WindowText(dialog), L"Game Trailers") << "the dialog keeps its template texts";
+    EXPECT_EQ(WindowText(GetDlgItem(dialog, IDCANCEL)), L"Close");
+}
+
+TEST_F(GameTrailersTest, MissingStripsLeaveEmptyButtonsThatStillReact) {
+    CurrentFolder current(folder.Path());  // no strip files here
+    CGameTrailers trailers;
+    HWND dialog = trailers.CreateModeless(GetModuleHandleW(nullptr), kGameTrailersDialogId, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(WindowText(GetDlgItem(dialog, kFirstTrailerButtonId)), L"");
+    EXPECT_EQ(WindowText(GetDlgItem(dialog, kSecondTrailerButtonId)), L"");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, kFirstTrailerButtonId)));
+}
+
+struct CloseCase {
+    const char* name;
+    void (*close)(HWND dialog);
+};
+
+class GameTrailersClose : public GameTrailersTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(GameTrailersClose, EndsTheDialog) {
+    CGameTrailers trailers;
+    const CloseCase& c = GetParam();
+    ModalDialogScript script([&c](HWND dialog) { c.close(dialog); });
+    EXPECT_EQ(trailers.Run(nullptr), IDCANCEL);
+    EXPECT_TRUE(script.Found());
+    EXPECT_TRUE(script.ClosedByScript());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, GameTrailersClose,
+    ::testing::Values(
+        CloseCase{"CloseButton",
+                  [](HWND d) {
+                      PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                                   reinterpret_cast<LPARAM>(GetDlgItem(d, IDCANCEL)));
+                  }},
+        CloseCase{"EscapeKey", [](HWND d) { PostMessageW(GetDlgItem(d, IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 0); }},
+        CloseCase{"CloseBox", [](HWND d) { PostMessageW(d, WM_SYSCOMMAND, SC_CLOSE, 0); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
