@@ -191,15 +191,32 @@ install_splash_pictures() {
   done
 }
 
+# The menu's pictures: its background, the banners of the language dialog and the replay browser, and the
+# strips of the two trailer buttons. The windows show without any of them, just emptier.
+install_menu_pictures() {
+  local art="$build/art" picture
+  for picture in ivl.bmp 480banner.bmp 640banner.bmp thornkeepbutton.bmp ashenmerebutton.bmp; do
+    rm -f "$install_dir/Launcher/$picture"
+    if [ -f "$art/$picture" ]; then
+      cp -f "$art/$picture" "$install_dir/Launcher/"
+    else
+      note "$art/$picture is not built: the menu shows without it"
+    fi
+  done
+}
+
 # --- The player's documents folder --------------------------------------------------------------------
 
 # Where the shell puts the user's documents, as the prefix records it.
 documents_folder_win() {
   local folder
-  folder=$(reg_get "$SHELL_FOLDERS" Personal)
-  if [ -z "$folder" ]; then
-    folder=$(reg_get "$USER_SHELL_FOLDERS" Personal)
-    [ -n "$folder" ] && folder=$(wine cmd /c echo "$folder" 2>/dev/null | tr -d '\r')
+  # "User Shell Folders" is the setting itself; "Shell Folders" only caches what the shell last resolved,
+  # and in a prefix that the tests also use it can still name a scenario's documents folder.
+  folder=$(reg_get "$USER_SHELL_FOLDERS" Personal)
+  if [ -n "$folder" ]; then
+    folder=$(wine cmd /c echo "$folder" 2>/dev/null | tr -d '\r')
+  else
+    folder=$(reg_get "$SHELL_FOLDERS" Personal)
   fi
   [ -n "$folder" ] || die "the prefix names no documents folder"
   printf '%s\n' "$folder"
@@ -294,6 +311,7 @@ pack_language_packs
 install_demo_game
 write_sku_files
 install_splash_pictures
+install_menu_pictures
 prepare_user_data
 write_demo_replay
 write_browser_replays

@@ -3,8 +3,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <cwchar>
-
 #include "launcher/text/FileSystem.h"
 #include "launcher/ui/FontWrapper.h"
 #include "launcher/ui/window/ImageList.h"
@@ -36,15 +34,19 @@ void SetUpButton(CLauncherButton& button, HWND control, const Trailer& trailer, 
 }  // namespace
 
 std::wstring TrailerPath(wchar_t driveLetter, const std::wstring& file) {
-    const wchar_t drive[2] = {driveLetter, L'\0'};
-    wchar_t path[MAX_PATH] = {};
-    // A name too long for the buffer gives no path at all rather than a cut one.
-    const int written = swprintf(path, MAX_PATH, L"%ls:\\%ls\\%ls", drive, L"Trailers", file.c_str());
-    return written < 0 ? std::wstring() : std::wstring(path);
+    std::wstring path;
+    if (driveLetter != 0) path += driveLetter;
+    path += L":\\Trailers\\" + file;
+    // A name too long for a 260-character path gives no path at all rather than a cut one.
+    return path.size() < MAX_PATH ? path : std::wstring();
 }
 
 void PlayTrailer(const std::wstring& file) {
-    const std::wstring path = TrailerPath(FileSystem::FindVolumeByLabel(kTrailerDiscLabel), file);
+    PlayTrailerFromDrive(FileSystem::FindVolumeByLabel(kTrailerDiscLabel), file);
+}
+
+void PlayTrailerFromDrive(wchar_t driveLetter, const std::wstring& file) {
+    const std::wstring path = TrailerPath(driveLetter, file);
     if (path.empty()) return;
     // Without the disc the path has no drive and the shell fails; nothing is reported either way.
     ShellExecuteW(nullptr, L"open", path.c_str(), L"", nullptr, SW_SHOWNORMAL);

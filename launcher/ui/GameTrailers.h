@@ -18,6 +18,8 @@ inline constexpr wchar_t kTrailerDiscLabel[] = L"IVL3EP1";
 std::wstring TrailerPath(wchar_t driveLetter, const std::wstring& file);
 // Asks the shell to open the trailer from the volume labelled "IVL3EP1". Failures are silent.
 void PlayTrailer(const std::wstring& file);
+// The same from the given drive letter (0: no disc found), which PlayTrailer looks up first.
+void PlayTrailerFromDrive(wchar_t driveLetter, const std::wstring& file);
 
 class CGameTrailers : public Dialog {
 public:

@@ -1,9 +1,8 @@
 // The trailers dialog created in-process from the program's dialog 117, with real strip files in the
 // current folder, the prefix's drive labelled IVL3EP1 (set up by wine_prepare_test_drives and named by
-// IVL3_TEST_DISC_LETTER) and the recording double registered as the user's program for ".wmv" files, so
+// IVL3_TEST_DISC_LETTER) and the recording double registered as the prefix's program for ".wmv" files, so
 // that the test sees exactly what the shell was asked to open.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +20,8 @@ using namespace testbitmaps;
 
 namespace {
 
-constexpr wchar_t kClasses[] = L"Software\\Classes";
+// Wine's shell reads only the machine's classes (a user's classes are not merged in as on Windows).
+const HKEY kClassesRoot = HKEY_LOCAL_MACHINE;
 constexpr wchar_t kWmvKey[] = L"Software\\Classes\\.wmv";
 constexpr wchar_t kProgId[] = L"Ivl3Test.TrailerVideo";
 constexpr wchar_t kProgIdKey[] = L"Software\\Classes\\Ivl3Test.TrailerVideo";
@@ -68,25 +68,25 @@ std::vector<std::string> RecordedLines(const std::wstring& program, size_t expec
     return lines;
 }
 
-// The recorder copied into the test's folder and registered as the user's program for ".wmv" files; the
-// user's classes are as before afterwards.
+// The recorder copied into the test's folder and registered as the program for ".wmv" files; the classes
+// are as before afterwards.
 class VideoHandler {
 public:
     explicit VideoHandler(const TempFolder& folder) : program_(folder.PathOf(L"videoplayer.exe")) {
-        previous_ = GetRegText(HKEY_CURRENT_USER, kWmvKey, L"");
+        previous_ = GetRegText(kClassesRoot, kWmvKey, L"");
         placed_ = CopyFileW(RecorderPath().c_str(), program_.c_str(), FALSE) &&
-                  SetRegText(HKEY_CURRENT_USER, kWmvKey, L"", kProgId) &&
-                  SetRegText(HKEY_CURRENT_USER, (std::wstring(kProgIdKey) + L"\\shell\\open\\command").c_str(), L"",
+                  SetRegText(kClassesRoot, kWmvKey, L"", kProgId) &&
+                  SetRegText(kClassesRoot, (std::wstring(kProgIdKey) + L"\\shell\\open\\command").c_str(), L"",
                              L"\"" + program_ + L"\" \"%1\"");
     }
     VideoHandler(const VideoHandler&) = delete;
     VideoHandler& operator=(const VideoHandler&) = delete;
     ~VideoHandler() {
-        DeleteRegTree(HKEY_CURRENT_USER, kProgIdKey);
+        DeleteRegTree(kClassesRoot, kProgIdKey);
         if (previous_)
-            SetRegText(HKEY_CURRENT_USER, kWmvKey, L"", *previous_);
+            SetRegText(kClassesRoot, kWmvKey, L"", *previous_);
         else
-            DeleteRegTree(HKEY_CURRENT_USER, kWmvKey);
+            DeleteRegTree(kClassesRoot, kWmvKey);
     }
     bool placed() const { return placed_; }
     const std::wstring& Program() const { return program_; }
@@ -131,17 +131,16 @@ private:
     wchar_t previous_[MAX_PATH] = {};
 };
 
+BOOL CALLBACK CountVisibleDialog(HWND window, LPARAM counter) {
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(window)) ++*reinterpret_cast<int*>(counter);
+    return TRUE;
+}
+
 int VisibleDialogsOfThisThread() {
     int count = 0;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM counter) -> BOOL {
-            wchar_t className[16] = {};
-            GetClassNameW(window, className, 16);
-            if (lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(window)) ++*reinterpret_cast<int*>(counter);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
+    EnumThreadWindows(GetCurrentThreadId(), CountVisibleDialog, reinterpret_cast<LPARAM>(&count));
     return count;
 }
 
@@ -190,10 +189,10 @@ TEST_F(GameTrailersTest, ClicksOpenEachTrailerFromTheDisc) {
 TEST_F(GameTrailersTest, WithoutTheDiscNothingIsOpenedAndNothingIsShown) {
     VideoHandler handler(folder);
     ASSERT_TRUE(handler.placed());
-    // The path PlayTrailer makes when no volume carries the label, given to the shell the same way.
-    const std::wstring path = TrailerPath(0, L"thornkeep.wmv");
-    ShellExecuteW(nullptr, L"open", path.c_str(), L"", nullptr, SW_SHOWNORMAL);
-    if (DiscLetter() == 0) PlayTrailer(L"thornkeep.wmv");  // the real call, when the prefix has no disc
+    // What PlayTrailer does when no volume carries the label; and the whole call when the prefix has no disc.
+    PlayTrailerFromDrive(0, L"thornkeep.wmv");
+    PlayTrailerFromDrive(0, L"ashenmere.wmv");
+    if (DiscLetter() == 0) PlayTrailer(L"thornkeep.wmv");
     Sleep(500);  // the recorder would have written its line by now; nothing may appear
     EXPECT_TRUE(RecordedLines(handler.Program(), 0).empty());
     EXPECT_EQ(VisibleDialogsOfThisThread(), 0) << "no message is shown";

@@ -22,10 +22,12 @@ namespace {
 // Names of our own, so that languages other tests of this program add never clash with these.
 constexpr wchar_t kEnglish[] = L"dlgtest_english";
 constexpr wchar_t kGerman[] = L"dlgtest_german";
+constexpr wchar_t kGermanCopy[] = L"dlgtest_german_copy";  // a second language named like german
 
 std::vector<uint8_t> EnglishCsf() {
     return MakeCsf({{"LanguageName:dlgtest_english", L"English"},
                     {"LanguageName:dlgtest_german", L"German"},
+                    {"LanguageName:dlgtest_german_copy", L"GERMAN"},
                     {"LAUNCHER:SELECTLANGUAGETEXT", L"Choose a language:"},
                     {"LAUNCHER:SelectLanguage", L"Language"},
                     {"Launcher:OK", L"Accept"},
@@ -36,6 +38,7 @@ std::vector<uint8_t> EnglishCsf() {
 std::vector<uint8_t> GermanCsf() {
     return MakeCsf({{"LanguageName:dlgtest_english", L"Englisch"},
                     {"LanguageName:dlgtest_german", L"Deutsch"},
+                    {"LanguageName:dlgtest_german_copy", L"DEUTSCH"},
                     {"LAUNCHER:SELECTLANGUAGETEXT", L"Sprache w\u00e4hlen:"},
                     {"LAUNCHER:SelectLanguage", L"Sprache"},
                     {"Launcher:OK", L"Annehmen"},
@@ -65,6 +68,7 @@ protected:
         before_ = languages.Current();
         if (!Language(kEnglish)) languages.Add(kEnglish, files.PathOf(L"launcher\\dlgtest_english.csf"));
         if (!Language(kGerman)) languages.Add(kGerman, files.PathOf(L"launcher\\dlgtest_german.csf"));
+        if (!Language(kGermanCopy)) languages.Add(kGermanCopy, files.PathOf(L"launcher\\dlgtest_german.csf"));
     }
     static void TearDownTestSuite() {
         if (before_) TheLanguageList().Select(before_);  // the rest of the program keeps its language
@@ -78,15 +82,16 @@ protected:
 
     static constexpr wchar_t kUntouched[] = L"untouched";
 
-    // The display names the dialog must offer: every installed language's, sorted.
+    // The display names the dialog must offer: every installed language's, in any order.
     static std::vector<std::wstring> ExpectedNames() {
         std::vector<std::wstring> names;
         for (int i = 0; i < TheLanguageList().Count(); ++i) names.push_back(TheLanguageList().DisplayName(i));
-        std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
-            return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) ==
-                   CSTR_LESS_THAN;
-        });
+        std::sort(names.begin(), names.end());
         return names;
+    }
+
+    static int CompareIgnoringCase(const std::wstring& a, const std::wstring& b) {
+        return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1);
     }
 
     static const LanguageEntry* before_;
@@ -101,7 +106,11 @@ TEST_F(SelectLanguageTest, ListsTheDisplayNamesSortedWithTheCurrentSelected) {
     ASSERT_NE(window, nullptr);
     HWND combo = GetDlgItem(window, kSelectLanguageComboId);
     const std::vector<std::wstring> items = ComboItems(combo);
-    EXPECT_EQ(items, ExpectedNames());
+    std::vector<std::wstring> offered = items;
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered, ExpectedNames());
+    for (size_t i = 1; i < items.size(); ++i)
+        EXPECT_NE(CompareIgnoringCase(items[i - 1], items[i]), CSTR_GREATER_THAN) << items[i - 1] << " " << items[i];
     // German names are listed in the current language: "Deutsch" before "Englisch", the reverse of the
     // order in which the languages were added.
     const auto deutsch = std::find(items.begin(), items.end(), L"Deutsch");
@@ -111,10 +120,30 @@ TEST_F(SelectLanguageTest, ListsTheDisplayNamesSortedWithTheCurrentSelected) {
     EXPECT_LT(deutsch, englisch);
     const LRESULT selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
     ASSERT_GE(selected, 0);
-    EXPECT_EQ(items[selected], L"Deutsch");
+    EXPECT_EQ(CompareIgnoringCase(items[selected], L"Deutsch"), CSTR_EQUAL) << items[selected];
     EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, selected, 0), reinterpret_cast<LRESULT>(Language(kGerman)));
     EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, englisch - items.begin(), 0),
               reinterpret_cast<LRESULT>(Language(kEnglish)));
+}
+
+TEST_F(SelectLanguageTest, EqualDisplayNamesStandForTheFirstLanguageWithThatName) {
+    Choose(kGerman);
+    SelectLanguage dialog;
+    HWND window = dialog.CreateModeless(GetModuleHandleW(nullptr), kSelectLanguageDialogId, nullptr);
+    ASSERT_NE(window, nullptr);
+    HWND combo = GetDlgItem(window, kSelectLanguageComboId);
+    const std::vector<std::wstring> items = ComboItems(combo);
+    int named = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, items[i].c_str(), -1, L"deutsch", -1) != CSTR_EQUAL)
+            continue;
+        ++named;
+        EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, i, 0), reinterpret_cast<LRESULT>(Language(kGerman))) << i;
+    }
+    EXPECT_EQ(named, 2);
+    const LRESULT selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, selected, 0), reinterpret_cast<LRESULT>(Language(kGerman)));
 }
 
 TEST_F(SelectLanguageTest, TextsComeFromTheCurrentLanguage) {
