@@ -102,6 +102,22 @@ run_windows_tests() {
 }
 step "windows tests" run_windows_tests
 
+# The trailers scenario once more with the game disc in a drive: a drive E labelled IVL3EP1 exists only
+# for this run (Wine reads drive labels when its server starts).
+run_disc_scenarios() {
+  local results=build/windows/test-results status=0
+  wine_add_labelled_drive E IVL3EP1 build/windows/test-disc
+  wine build/windows/tests/e2e/e2e_tests.exe --gtest_filter='MenuTrailers.*' \
+    --gtest_output="xml:Z:$root/$results/e2e_with_disc.xml" </dev/null >"$results/disc.log" 2>&1 || status=$?
+  wine build/windows/tests/win/win_ui_tests.exe --gtest_filter='GameTrailersTest.*' \
+    --gtest_output="xml:Z:$root/$results/ui_with_disc.xml" </dev/null >>"$results/disc.log" 2>&1 || status=$?
+  cat "$results/disc.log"
+  wine_remove_drive E
+  count_gtest_reports "$results" e2e_with_disc ui_with_disc
+  return "$status"
+}
+step "windows tests with the game disc" run_disc_scenarios
+
 echo "==== finished in $(( $(date +%s) - started )) s"
 if [ ${#failures[@]} -gt 0 ]; then
   printf 'failed step: %s\n' "${failures[@]}"

@@ -101,7 +101,15 @@ wine_prepare_test_drives() {
   build=$(cd "$1" && pwd)
   export IVL3_TEST_DRIVE_LETTER=T IVL3_TEST_DRIVE_LABEL=Ivl3TestDisc
   wine_add_labelled_drive T Ivl3TestDisc "$build/test-volume"
-  # The game disc the trailers dialog opens its videos from.
-  export IVL3_TEST_DISC_LETTER=E
-  wine_add_labelled_drive E IVL3EP1 "$build/test-disc"
+}
+
+# Takes a drive letter away again; the wineserver is restarted so that programs stop seeing it.
+wine_remove_drive() {
+  local letter
+  letter=$(printf '%s' "$1" | tr '[:upper:]' '[:lower:]')
+  rm -f "$WINEPREFIX/dosdevices/${letter}:"
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }

@@ -4,8 +4,10 @@
 // writes splash.bmp (640 x 480, 24 bits, the ember glow behind a mountain keep), german_splash.bmp (the same
 // scene under a cold blue glow, so the localised picture is told apart at a glance), launcher.ico (16, 32 and
 // 48 pixel images, 32 bits with alpha), the three button strips strip_menu.bmp (488 x 35), strip_left.bmp and
-// strip_right.bmp (140 x 35), 24 bits, four frames each, and the menu's sounds sound_hover.wav,
-// sound_click.wav (16-bit stereo 48 kHz) and sound_slide.wav (16-bit mono 48 kHz).
+// strip_right.bmp (140 x 35), 24 bits, four frames each, the menu's background ivl.bmp (800 x 600), the
+// banners 480banner.bmp (480 x 100) and 640banner.bmp (640 x 100), the trailer buttons' strips
+// thornkeepbutton.bmp (4 x 238 by 290) and ashenmerebutton.bmp (4 x 237 by 290), all 24 bits, and the menu's
+// sounds sound_hover.wav, sound_click.wav (16-bit stereo 48 kHz) and sound_slide.wav (16-bit mono 48 kHz).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -58,7 +60,7 @@ bool InKeep(double x, double y) {
     auto box = [&](double left, double top, double right, double bottom) {
         return x >= left && x < right && y >= top && y < bottom;
     };
-    const double base = 262;
+    const double base = 286;  // reaches below the hill's flanks, so the walls stand on the ground
     if (box(285, 205, 355, base)) return true;                              // hall
     if (box(262, 165, 290, base) || box(350, 175, 378, base)) return true;  // towers
     if (box(308, 150, 332, 205)) return true;                               // keep tower
@@ -73,8 +75,8 @@ bool IsWindowLight(double x, double y) {
     return box(318, 168) || box(273, 185) || box(361, 195) || box(300, 225) || box(336, 225);
 }
 
-Colour ScenePixel(const Scene& scene, int px, int py) {
-    const double x = px + 0.5, y = py + 0.5;
+// The scene at a point of its own 640 x 480 frame; every picture samples it with its own framing.
+Colour ScenePixelAt(const Scene& scene, double x, double y) {
     const Colour night{8, 7, 18}, dusk{46, 20, 22};
     Colour sky = Mix(night, dusk, std::pow(std::clamp(y / 320.0, 0.0, 1.0), 1.6));
     const double dx = (x - 320) / 230.0, dy = (y - 250) / 150.0;
@@ -91,12 +93,28 @@ Colour ScenePixel(const Scene& scene, int px, int py) {
     if (y >= FarRidge(x)) return Mix(sky, Colour{20, 14, 22}, 0.75);
 
     // Sparks rising from the glow: a fixed scatter, the same in every build.
-    uint32_t seed = static_cast<uint32_t>(px / 3) * 2654435761u ^ static_cast<uint32_t>(py / 3) * 40503u;
+    const auto cellX = static_cast<uint32_t>(std::floor(x / 3)), cellY = static_cast<uint32_t>(std::floor(y / 3));
+    uint32_t seed = cellX * 2654435761u ^ cellY * 40503u;
     seed ^= seed >> 13;
     seed *= 0x5bd1e995u;
     seed ^= seed >> 15;
     if (seed % 997 == 0 && y < 260) return Add(sky, scene.sparks, 0.9);
     return sky;
+}
+
+Colour ScenePixel(const Scene& scene, int px, int py) {
+    return ScenePixelAt(scene, px + 0.5, py + 0.5);
+}
+
+// A view of the scene: picture pixel (px, py) shows the scene point centre + (p - pictureCentre) * scale.
+struct View {
+    double centreX, centreY;  // scene point at the middle of the picture
+    double scale;             // scene units per picture pixel
+};
+
+Colour ViewPixel(const Scene& scene, const View& view, int width, int height, int px, int py) {
+    return ScenePixelAt(scene, view.centreX + (px + 0.5 - width / 2.0) * view.scale,
+                        view.centreY + (py + 0.5 - height / 2.0) * view.scale);
 }
 
 // An uncompressed 24-bit bottom-up bitmap file; pixel(column, row) gives the colour, row 0 at the top.
@@ -134,6 +152,91 @@ std::vector<uint8_t> Bitmap24(int width, int height, const std::function<Colour(
 
 std::vector<uint8_t> SplashBitmap(const Scene& scene) {
     return Bitmap24(640, 480, [&](int column, int row) { return ScenePixel(scene, column, row); });
+}
+
+// The menu's background, 800 x 600: the splash scene enlarged, with the bottom band under the button strip
+// (rows 536 to 571, from the left arrow to the right one) fading to near black, so that the black fields of the
+// glowing buttons sit on darkness rather than on a busy picture.
+constexpr int kMenuWidth = 800, kMenuHeight = 600;
+constexpr double kMenuBandTop = 536;
+
+Colour MenuPixel(const Scene& scene, int px, int py) {
+    const View view{320, 232, 0.8};
+    const Colour c = ViewPixel(scene, view, kMenuWidth, kMenuHeight, px, py);
+    // Darken from 40 rows above the band down to its top; below that only a faint warm tint remains.
+    const double fade = std::clamp((py + 0.5 - (kMenuBandTop - 40)) / 34.0, 0.0, 1.0);
+    const Colour band{5, 4, 6};
+    Colour out = Mix(c, band, fade * fade * (3 - 2 * fade));
+    // A thin ember line marks the band's upper edge.
+    const double line = std::exp(-std::pow((py + 0.5 - (kMenuBandTop - 12)) / 1.2, 2)) *
+                        std::exp(-std::pow((px + 0.5 - 400) / 260.0, 2));
+    return Add(out, scene.glow, line * 0.35);
+}
+
+std::vector<uint8_t> MenuBitmap(const Scene& scene) {
+    return Bitmap24(kMenuWidth, kMenuHeight, [&](int column, int row) { return MenuPixel(scene, column, row); });
+}
+
+// The banners at the top of the language, update and replay windows: a wide slice of the scene around the
+// keep, 100 rows high so that it ends above the first control under it in each of those windows.
+constexpr int kBannerHeight = 100;
+
+std::vector<uint8_t> BannerBitmap(const Scene& scene, int width) {
+    const View view{320, 218, 1.6};
+    return Bitmap24(width, kBannerHeight, [&](int column, int row) {
+        Colour c = ViewPixel(scene, view, width, kBannerHeight, column, row);
+        // A dark one-pixel rim, so the banner reads as a plate on the grey dialog.
+        if (column == 0 || row == 0 || column == width - 1 || row == kBannerHeight - 1) c = Mix(c, Colour{0, 0, 0}, 0.7);
+        return c;
+    });
+}
+
+// The trailer buttons: four frames of a box picture of another game, 290 rows high so that the buttons, which
+// take one frame's size, end above the dialog's Close button. Frame 0 normal, 1 pushed (darker, pressed in),
+// 2 hover (brighter, gold rim), 3 disabled (grey). The frames are drawn opaque: these strips have no mask.
+constexpr int kTrailerHeight = 290;
+
+struct Trailer {
+    Scene scene;
+    Colour rim;
+    double waterLine;  // scene row below which a lake mirrors the scene; 0 for none
+};
+
+Colour TrailerScene(const Trailer& trailer, double x, double y) {
+    if (trailer.waterLine <= 0 || y < trailer.waterLine) return ScenePixelAt(trailer.scene, x, y);
+    // The lake: the scene mirrored at the water line, darkened and rippled.
+    const double depth = y - trailer.waterLine;
+    const double ripple = 1.5 * std::sin(depth * 0.9 + x * 0.05);
+    const Colour mirrored = ScenePixelAt(trailer.scene, x + ripple, trailer.waterLine - depth);
+    return Mix(mirrored, Colour{10, 14, 24}, std::clamp(0.35 + depth / 120.0, 0.0, 0.9));
+}
+
+Colour TrailerPixel(const Trailer& trailer, int frameWidth, int px, int py) {
+    const int frame = std::min(px / frameWidth, 3);
+    const int x = px % frameWidth;
+    // Pushed: the picture shifts one pixel down and right, as if pressed in.
+    const int shift = frame == 1 ? 1 : 0;
+    const View view{320, 215, 1.0};
+    Colour c = TrailerScene(trailer, view.centreX + (x - shift + 0.5 - frameWidth / 2.0) * view.scale,
+                            view.centreY + (py - shift + 0.5 - kTrailerHeight / 2.0) * view.scale);
+    const int edge = std::min({x, py, frameWidth - 1 - x, kTrailerHeight - 1 - py});
+    Colour rim = trailer.rim;
+    if (frame == 1) c = Mix(c, Colour{0, 0, 0}, 0.3);
+    if (frame == 2) {
+        c = {c.r * 1.35, c.g * 1.35, c.b * 1.35};  // lit, while the silhouettes stay dark
+        rim = Colour{255, 215, 90};
+    }
+    if (edge < 4) c = Mix(rim, Colour{0, 0, 0}, edge * 0.18);
+    if (frame == 3) {
+        const double grey = 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;
+        c = Mix(Colour{grey, grey, grey}, Colour{60, 60, 60}, 0.4);
+    }
+    return c;
+}
+
+std::vector<uint8_t> TrailerBitmap(const Trailer& trailer, int frameWidth) {
+    return Bitmap24(frameWidth * 4, kTrailerHeight,
+                    [&](int column, int row) { return TrailerPixel(trailer, frameWidth, column, row); });
 }
 
 // Button strips: four frames side by side, each a black rounded field with a glowing border: orange-red
@@ -359,6 +462,13 @@ int main(int argc, char** argv) {
     ok = WriteFile(folder + "/strip_menu.bmp", StripBitmap(122, Chevron::None)) && ok;
     ok = WriteFile(folder + "/strip_left.bmp", StripBitmap(35, Chevron::Left)) && ok;
     ok = WriteFile(folder + "/strip_right.bmp", StripBitmap(35, Chevron::Right)) && ok;
+    ok = WriteFile(folder + "/ivl.bmp", MenuBitmap(ember)) && ok;
+    ok = WriteFile(folder + "/480banner.bmp", BannerBitmap(ember, 480)) && ok;
+    ok = WriteFile(folder + "/640banner.bmp", BannerBitmap(ember, 640)) && ok;
+    const Trailer thornkeep{{{200, 30, 40}, {255, 120, 110}}, {150, 40, 30}, 0};
+    const Trailer ashenmere{{{150, 150, 190}, {230, 230, 255}}, {110, 120, 150}, 300};
+    ok = WriteFile(folder + "/thornkeepbutton.bmp", TrailerBitmap(thornkeep, 238)) && ok;
+    ok = WriteFile(folder + "/ashenmerebutton.bmp", TrailerBitmap(ashenmere, 237)) && ok;
     ok = WriteFile(folder + "/sound_hover.wav", HoverSound()) && ok;
     ok = WriteFile(folder + "/sound_click.wav", ClickSound()) && ok;
     ok = WriteFile(folder + "/sound_slide.wav", SlideSound()) && ok;

@@ -1,6 +1,6 @@
 // The trailers dialog created in-process from the program's dialog 117, with real strip files in the
-// current folder, the prefix's drive labelled IVL3EP1 (set up by wine_prepare_test_drives and named by
-// IVL3_TEST_DISC_LETTER) and the recording double registered as the prefix's program for ".wmv" files, so
+// current folder, the prefix's drive labelled IVL3EP1 when there is one (wine_add_labelled_drive E IVL3EP1)
+// and the recording double registered as the prefix's program for ".wmv" files, so
 // that the test sees exactly what the shell was asked to open.
 #include <windows.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/text/FileSystem.h"
 #include "launcher/ui/GameTrailers.h"
 #include "tests/win/support/TempFolder.h"
 #include "tests/win/support/TestRegistry.h"
@@ -36,10 +37,8 @@ std::wstring ModuleFolder() {
 // The test program lives in <build>\tests\win, the recorder in <build>\tests\doubles.
 std::wstring RecorderPath() { return ModuleFolder() + L"\\..\\doubles\\recorder.exe"; }
 
-wchar_t DiscLetter() {
-    wchar_t letter[4] = {};
-    return GetEnvironmentVariableW(L"IVL3_TEST_DISC_LETTER", letter, 4) == 1 ? letter[0] : 0;
-}
+// The drive of the game disc, when the prefix has one (a run with the disc mounts it as E).
+wchar_t DiscLetter() { return FileSystem::FindVolumeByLabel(kTrailerDiscLabel); }
 
 std::string ReadText(const std::wstring& path) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -164,7 +163,7 @@ TEST(TrailerPathTest, DriveTrailersFolderAndFile) {
 
 TEST_F(GameTrailersTest, ClicksOpenEachTrailerFromTheDisc) {
     const wchar_t letter = DiscLetter();
-    if (letter == 0) GTEST_SKIP() << "IVL3_TEST_DISC_LETTER names no drive labelled IVL3EP1";
+    if (letter == 0) GTEST_SKIP() << "no drive labelled IVL3EP1 in this prefix (the run with the game disc checks this)";
     VideoHandler handler(folder);
     ASSERT_TRUE(handler.placed()) << "the recorder is not built beside this test: tests\\doubles\\recorder.exe";
     DiscVideos videos(letter);
@@ -192,9 +191,20 @@ TEST_F(GameTrailersTest, WithoutTheDiscNothingIsOpenedAndNothingIsShown) {
     // What PlayTrailer does when no volume carries the label; and the whole call when the prefix has no disc.
     PlayTrailerFromDrive(0, L"thornkeep.wmv");
     PlayTrailerFromDrive(0, L"ashenmere.wmv");
-    if (DiscLetter() == 0) PlayTrailer(L"thornkeep.wmv");
+    CGameTrailers trailers;
+    HWND dialog = nullptr;
+    if (DiscLetter() == 0) {
+        dialog = trailers.CreateModeless(GetModuleHandleW(nullptr), kGameTrailersDialogId, nullptr);
+        ASSERT_NE(dialog, nullptr);
+        ClickButton(dialog, kFirstTrailerButtonId);
+        ClickButton(dialog, kSecondTrailerButtonId);
+    }
     Sleep(500);  // the recorder would have written its line by now; nothing may appear
     EXPECT_TRUE(RecordedLines(handler.Program(), 0).empty());
+    if (dialog) {
+        EXPECT_TRUE(IsWindow(dialog)) << "the dialog stays open";
+        DestroyWindow(dialog);
+    }
     EXPECT_EQ(VisibleDialogsOfThisThread(), 0) << "no message is shown";
 }
 
