@@ -25,6 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "DoubleLog.h"
+
+using namespace double_log;
+
 namespace {
 
 constexpr wchar_t kGameWindowClass[] = L"C6B19E24-83AF-4D70-9E5B-12F7A4D0C389";
@@ -65,46 +69,6 @@ long long Number(const std::wstring& text, long long fallback) {
     wchar_t* end = nullptr;
     long long value = std::wcstoll(text.c_str(), &end, 10);
     return (end != nullptr && *end == L'\0') ? value : fallback;
-}
-
-std::wstring ModulePath() {
-    std::wstring path(32768, L'\0');
-    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    path.resize(length);
-    return path;
-}
-
-std::wstring CurrentFolder() {
-    DWORD needed = GetCurrentDirectoryW(0, nullptr);
-    std::wstring folder(needed, L'\0');
-    DWORD length = GetCurrentDirectoryW(needed, folder.data());
-    folder.resize(length < needed ? length : 0);
-    return folder;
-}
-
-std::string ToUtf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                   nullptr, nullptr);
-    std::string bytes(size, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr,
-                        nullptr);
-    return bytes;
-}
-
-// Predecessor and successor may write at the same moment: append-only access makes each single write
-// land whole at the end.
-void AppendLine(const std::wstring& logPath, const std::string& line) {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        OwnedHandle log(CreateFileW(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (log.get() != nullptr) {
-            DWORD written = 0;
-            WriteFile(log.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-            return;
-        }
-        Sleep(20);  // a reader may hold the file for a moment
-    }
 }
 
 // The arguments after the program's own token, exactly as they stand on the command line.

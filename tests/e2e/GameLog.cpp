@@ -1,17 +1,10 @@
 // Reading the fake game's log: tab-separated UTF-8 lines.
 #include "tests/e2e/GameLog.h"
 
+#include "launcher/text/Utf8.h"
 #include "tests/e2e/FileTree.h"
 
 namespace {
-
-std::wstring FromUtf8(const std::string& bytes) {
-    if (bytes.empty()) return {};
-    int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(size, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
-    return text;
-}
 
 std::vector<std::string> Fields(const std::string& line) {
     std::vector<std::string> fields;
@@ -35,8 +28,8 @@ bool ParseLine(const std::string& line, GameRecord& record) {
     record.processId = static_cast<DWORD>(std::stoul(fields[2]));
     record.counter = std::stoll(fields[3]);
     if (record.isStart) {
-        record.commandLine = FromUtf8(fields[4]);
-        record.folder = FromUtf8(fields[5]);
+        record.commandLine = Utf8ToUtf16(fields[4]);
+        record.folder = Utf8ToUtf16(fields[5]);
     } else {
         record.exitCode = static_cast<int>(std::stoll(fields[4]));
     }

@@ -18,6 +18,7 @@
 #include "launcher/core/RunStateLoop.h"
 #include "launcher/core/RunStates.h"
 #include "launcher/text/ProductSettings.h"
+#include "launcher/text/Utf8.h"
 #include "tests/win/support/TempFolder.h"
 #include "tests/win/support/TestRegistry.h"
 
@@ -68,49 +69,14 @@ private:
     bool placed_ = false;
 };
 
-// Makes the folder current for the test and goes back afterwards.
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const std::wstring& folder) {
-        GetCurrentDirectoryW(MAX_PATH, previous_);
-        SetCurrentDirectoryW(folder.c_str());
-    }
-    CurrentFolder(const CurrentFolder&) = delete;
-    CurrentFolder& operator=(const CurrentFolder&) = delete;
-    ~CurrentFolder() { SetCurrentDirectoryW(previous_); }
-
-private:
-    wchar_t previous_[MAX_PATH] = {};
-};
-
-std::wstring FromUtf8(const std::string& bytes) {
-    if (bytes.empty()) return {};
-    int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(size, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
-    return text;
-}
-
-std::optional<std::string> ReadLog() {
-    HANDLE file = CreateFileW(kInstallerLog, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0) bytes.append(buffer, got);
-    CloseHandle(file);
-    return bytes;
-}
-
 // The recorder's first complete line: command line and current folder. The started program runs on its
 // own, so the test waits for the line, up to a limit.
 std::optional<std::wstring> WaitForLogLine() {
     const ULONGLONG deadline = GetTickCount64() + kLogWaitLimitMs;
     while (GetTickCount64() < deadline) {
-        if (auto log = ReadLog()) {
+        if (auto log = ReadFileBytes(kInstallerLog)) {
             size_t end = log->find('\n');
-            if (end != std::string::npos) return FromUtf8(log->substr(0, end));
+            if (end != std::string::npos) return Utf8ToUtf16(log->substr(0, end));
         }
         Sleep(20);
     }
@@ -140,7 +106,7 @@ TEST(UninstallState, StartsTheInstallerProgramWithThePackageInTheCurrentFolder) 
 
     int next = -1;
     {
-        CurrentFolder current(folder.Path());
+        ScopedCurrentFolder current(folder.Path());
         next = UninstallState();
     }
     EXPECT_EQ(next, Exit);

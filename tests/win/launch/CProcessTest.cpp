@@ -12,6 +12,7 @@
 #include <string>
 
 #include "launcher/launch/CProcess.h"
+#include "launcher/text/Utf8.h"
 #include "tests/win/support/TempFolder.h"
 
 namespace {
@@ -50,26 +51,6 @@ const bool kPlayedChildPart = PlayChildPartIfAsked();
 // The test program lives in <build>\tests\win, the recorder in <build>\tests\doubles.
 std::wstring RecorderPath() { return ModuleFolder() + L"\\..\\doubles\\recorder.exe"; }
 
-std::wstring FromUtf8(const std::string& bytes) {
-    if (bytes.empty()) return {};
-    int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(size, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
-    return text;
-}
-
-std::optional<std::string> ReadFileBytes(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0) bytes.append(buffer, got);
-    CloseHandle(file);
-    return bytes;
-}
-
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 struct RecordedStart {
@@ -83,7 +64,7 @@ std::optional<RecordedStart> ReadRecordedStart(const std::wstring& programPath) 
     if (!log || log->empty() || log->back() != '\n') return std::nullopt;
     const size_t tab = log->find('\t');
     if (tab == std::string::npos || log->find('\n') != log->size() - 1) return std::nullopt;
-    return RecordedStart{FromUtf8(log->substr(0, tab)), FromUtf8(log->substr(tab + 1, log->size() - tab - 2))};
+    return RecordedStart{Utf8ToUtf16(log->substr(0, tab)), Utf8ToUtf16(log->substr(tab + 1, log->size() - tab - 2))};
 }
 
 std::wstring CurrentFolderPath() {

@@ -61,21 +61,6 @@ bool WaitForRecordedStart(const std::wstring& programPath) {
     return false;
 }
 
-// Makes the folder current for the test and goes back afterwards.
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const std::wstring& folder) {
-        GetCurrentDirectoryW(MAX_PATH, previous_);
-        SetCurrentDirectoryW(folder.c_str());
-    }
-    CurrentFolder(const CurrentFolder&) = delete;
-    CurrentFolder& operator=(const CurrentFolder&) = delete;
-    ~CurrentFolder() { SetCurrentDirectoryW(previous_); }
-
-private:
-    wchar_t previous_[MAX_PATH] = {};
-};
-
 // The announcement of a started game, as another launcher's splash would receive it.
 UINT g_announcementMessage = 0;
 std::optional<std::pair<WPARAM, LPARAM>> g_announced;
@@ -152,7 +137,7 @@ protected:
     }
 
     TempFolder folder_;
-    std::optional<CurrentFolder> current_;
+    std::optional<ScopedCurrentFolder> current_;
     std::wstring stringsPath_;
     LauncherApp saved_;
 };

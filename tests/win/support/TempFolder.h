@@ -2,6 +2,7 @@
 // A fresh folder below the user's temporary folder for one test. The folder and everything in it is
 // deleted when the object goes out of scope.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,3 +26,18 @@ private:
 
 // Deletes a file, or a folder with everything below it. Read-only files are deleted too.
 void DeleteTree(const std::wstring& path);
+
+// The whole file, or nothing when it cannot be opened; other writers may keep it open.
+std::optional<std::string> ReadFileBytes(const std::wstring& path);
+
+// The process's current folder for one test, given back afterwards.
+class ScopedCurrentFolder {
+public:
+    explicit ScopedCurrentFolder(const std::wstring& folder);
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+    ~ScopedCurrentFolder();
+
+private:
+    std::wstring previous_;
+};

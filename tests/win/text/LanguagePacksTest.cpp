@@ -17,21 +17,6 @@
 
 namespace {
 
-// The process's current folder for one test, given back afterwards.
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const std::wstring& path) {
-        wchar_t previous[MAX_PATH] = {};
-        GetCurrentDirectoryW(MAX_PATH, previous);
-        previous_ = previous;
-        SetCurrentDirectoryW(path.c_str());
-    }
-    ~CurrentFolder() { SetCurrentDirectoryW(previous_.c_str()); }
-
-private:
-    std::wstring previous_;
-};
-
 class LanguagePacksTest : public CleanRegistryTest {
 protected:
     void WriteLanguages() {
@@ -112,7 +97,7 @@ TEST_F(LanguagePacksTest, LanguagePackIsMountedFromTheCurrentFolder) {
     TempFolder work;
     ASSERT_TRUE(work.WriteFile(L"lang\\german.big", MakeBig({{"data\\packed.txt", "from the pack"}})));
     ASSERT_TRUE(work.WriteFile(L"lang\\english.big", MakeBig({{"data\\other.txt", "wrong pack"}})));
-    CurrentFolder inWork(work.Path());
+    ScopedCurrentFolder inWork(work.Path());
 
     EXPECT_TRUE(Check());
     EXPECT_EQ(fileSystem.ArchiveCount(), 1u);
@@ -126,7 +111,7 @@ TEST_F(LanguagePacksTest, MissingLanguagePackDoesNotMatter) {
     ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"Language", L"german"));
     WriteLanguages();
     TempFolder work;
-    CurrentFolder inWork(work.Path());
+    ScopedCurrentFolder inWork(work.Path());
     EXPECT_TRUE(Check());
     EXPECT_EQ(fileSystem.ArchiveCount(), 0u);
     EXPECT_EQ(current, L"german");
