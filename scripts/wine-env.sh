@@ -22,6 +22,7 @@ wine_prepare() {
     cp -f /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
     wine_keep_user_folders_in_prefix
     wine_use_virtual_desktop
+    wine_substitute_missing_fonts
   fi
   # A persistent server: without it every program start pays for a new one. Its output goes nowhere, so
   # that it never holds a caller's pipe open.
@@ -39,6 +40,12 @@ wine_keep_user_folders_in_prefix() {
       mkdir -p "$link"
     fi
   done
+}
+
+# The prefix has Wine's own fonts only. Arial, which the menu's buttons use on Windows, is drawn with
+# Wine's sans-serif Tahoma instead of an unrelated serif fallback.
+wine_substitute_missing_fonts() {
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d Tahoma /f >/dev/null 2>&1
 }
 
 # All windows open inside one virtual desktop window. Without a window manager on the display, Wine

@@ -144,7 +144,9 @@ TEST(MenuTrailers, OpensTheTrailerFromTheDiscOrNothing) {
     ShellHandlerRecorder player(JoinPath(fixture.Root(), L"handlers\\videoplayer.exe"), {L".wmv"});
     ASSERT_TRUE(player.placed());
     const std::wstring trailer = L"E:\\Trailers\\thornkeep.wmv";
-    if (disc == L'E') ASSERT_TRUE(WriteBytes(trailer, std::string("video")));
+    if (disc == L'E') {
+        ASSERT_TRUE(WriteBytes(trailer, std::string("video")));
+    }
 
     BackgroundRun run(fixture.LauncherStart(L"-ui"));
     const DWORD processId = run.ProcessId();

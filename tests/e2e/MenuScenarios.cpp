@@ -254,7 +254,9 @@ TEST(Menu, ReadmeWebsiteAndSupportOpenThroughTheShell) {
         ASSERT_TRUE(WriteBytes(readme, std::string("read me\r\n")));
         ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"Readme", readme));
         const std::wstring help = JoinPath(fixture.LauncherDir(), L"Support\\QV Help\\Brightmoor_Technical_Support.htm");
-        if (localHelp) ASSERT_TRUE(WriteBytes(help, std::string("<html>help</html>")));
+        if (localHelp) {
+            ASSERT_TRUE(WriteBytes(help, std::string("<html>help</html>")));
+        }
 
         MenuRun menu(fixture, fixture.LauncherStart(L"-ui"));
         ASSERT_NE(menu.Menu(), nullptr);

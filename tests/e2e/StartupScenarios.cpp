@@ -7,6 +7,7 @@
 #include "tests/e2e/ExpectedTexts.h"
 #include "tests/e2e/FileTree.h"
 #include "tests/e2e/FixtureInstallation.h"
+#include "tests/e2e/MenuDriver.h"
 #include "tests/e2e/ScenarioChecks.h"
 #include "tests/e2e/TestRegistry.h"
 
@@ -41,18 +42,44 @@ std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
 
 void RemoveFile(const std::wstring& path) { ASSERT_TRUE(DeleteFileW(path.c_str())) << path; }
 
+constexpr DWORD kMenuLimitMs = 15000;
+
+// A menu start stays in its window until the user leaves it: wait for the menu, close it as the close box
+// would, and give back how the launcher ended. menuShown tells whether the menu window came up at all.
+ProgramOutcome RunMenuAndClose(const FixtureInstallation& fixture, bool& menuShown) {
+    BackgroundRun run(fixture.LauncherStart(L"-ui"));
+    const DWORD processId = run.ProcessId();
+    HWND menu = nullptr;
+    menuShown = processId != 0 &&
+                WaitUntil([&] { return (menu = TopWindowOf(processId, kMenuClass)) != nullptr || run.Ended(); },
+                          kMenuLimitMs) &&
+                menu != nullptr;
+    if (menuShown) PostClose(menu);
+    return run.Finish(kMenuLimitMs);
+}
+
+// The outcome of the start: the menu start is closed from outside once its window is up.
+ProgramOutcome RunStart(const FixtureInstallation& fixture, const std::wstring& arguments) {
+    if (arguments != L"-ui") return fixture.RunLauncher(arguments);
+    bool menuShown = false;
+    ProgramOutcome outcome = RunMenuAndClose(fixture, menuShown);
+    EXPECT_TRUE(menuShown) << "no menu window of class RTS_GAME_LAUNCHER";
+    EXPECT_FALSE(outcome.stopped) << "the launcher did not end when its menu was closed";
+    return outcome;
+}
+
 }  // namespace
 
 // A start that only starts the game (and leaves the following to another launcher) ends quietly once the
-// game runs; a menu start ends quietly too, as the menu window is not there yet. A plain start, which
-// follows the game, is a scenario of its own (GameFollowing).
+// game runs; a menu start opens the menu and ends quietly when it is closed, without starting the game. A
+// plain start, which follows the game, is a scenario of its own (GameFollowing).
 class GoodStart : public ::testing::TestWithParam<NamedText> {};
 
 TEST_P(GoodStart, EndsWithoutMessage) {
     FixtureInstallation fixture;
     fixture.InstallGood();
     const bool play = std::wstring(GetParam().text) == kStartOnly;
-    ExpectQuietEnd(fixture.RunLauncher(GetParam().text), 0);
+    ExpectQuietEnd(RunStart(fixture, GetParam().text), 0);
     ASSERT_TRUE(fixture.Game().WaitForEnds(play ? 1 : 0, 10000));
     EXPECT_EQ(fixture.Game().Starts().size(), play ? 1u : 0u);
 }
@@ -72,7 +99,7 @@ TEST(ReplayFolder, IsCreatedInsideAnExistingUserDataFolder) {
 TEST(ReplayFolder, IsNotCreatedWithoutTheUserDataFolder) {
     FixtureInstallation fixture;
     fixture.InstallGood();
-    ExpectQuietEnd(fixture.RunLauncher(L"-ui"), 0);
+    ExpectQuietEnd(RunStart(fixture, L"-ui"), 0);
     EXPECT_TRUE(FolderExists(fixture.DocumentsDir()));
     EXPECT_FALSE(PathExists(fixture.UserDataDir()));
 }
