@@ -3,26 +3,7 @@
 #include "launcher/launch/GameLaunch.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/ui/LauncherBitmap.h"
-
-namespace {
-
-RECT WorkAreaOf(HWND window) {
-    MONITORINFO monitor = {};
-    monitor.cbSize = sizeof(monitor);
-    if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor)) return monitor.rcWork;
-    RECT area = {};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    return area;
-}
-
-// Keeps a span of the given size inside [low, high); a span larger than the area starts at low.
-LONG Clamp(LONG start, LONG size, LONG low, LONG high) {
-    if (start + size > high) start = high - size;
-    if (start < low) start = low;
-    return start;
-}
-
-}  // namespace
+#include "launcher/ui/window/Placement.h"
 
 SplashScreen::SplashScreen() : notifyMessage_(RegisterWindowMessageW(kProcessAnnouncementMessage)) {}
 
@@ -93,20 +74,4 @@ void SplashScreen::Initialise() {
 }
 
 // Centred over a visible, not minimised owner, else in the work area; never outside the work area.
-void SplashScreen::PlaceInWorkArea() {
-    RECT frame = {};
-    GetWindowRect(window_, &frame);
-    const LONG width = frame.right - frame.left;
-    const LONG height = frame.bottom - frame.top;
-
-    const RECT area = WorkAreaOf(window_);
-    RECT centre = area;
-    HWND owner = GetWindow(window_, GW_OWNER);
-    if (owner && IsWindowVisible(owner) && !IsIconic(owner)) GetWindowRect(owner, &centre);
-
-    LONG left = centre.left + ((centre.right - centre.left) - width) / 2;
-    LONG top = centre.top + ((centre.bottom - centre.top) - height) / 2;
-    left = Clamp(left, width, area.left, area.right);
-    top = Clamp(top, height, area.top, area.bottom);
-    SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
+void SplashScreen::PlaceInWorkArea() { CentreInWorkArea(window_, GetWindow(window_, GW_OWNER)); }

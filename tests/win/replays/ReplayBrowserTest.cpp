@@ -44,14 +44,14 @@ const ReplaySpec kReplays[] = {
     {L"b.efreplay", 1, 10, L"Bravo match", L"Second description", L"Delta", 2},
 };
 
-std::vector<uint8_t> ReplayBytes(const ReplaySpec& spec) {
+std::vector<uint8_t> ReplayBytes(const ReplaySpec& sample) {
     ReplayHeaderFields fields;
-    fields.major = spec.major;
-    fields.minor = spec.minor;
-    fields.title = spec.title;
-    fields.description = spec.description;
-    fields.mapName = spec.mapName;
-    fields.playerCount = spec.players;
+    fields.major = sample.major;
+    fields.minor = sample.minor;
+    fields.title = sample.title;
+    fields.description = sample.description;
+    fields.mapName = sample.mapName;
+    fields.playerCount = sample.players;
     return WriteReplayHeader(fields);
 }
 
@@ -112,9 +112,9 @@ protected:
     // Apart, the replays are written more than a second after each other, so that their creation texts,
     // which count seconds, differ.
     void WriteFolder(bool apart = false) {
-        for (const ReplaySpec& spec : kReplays) {
-            if (apart && &spec != kReplays) Sleep(1100);
-            ASSERT_TRUE(WriteBytes(PathOf(spec.name), ReplayBytes(spec)));
+        for (const ReplaySpec& sample : kReplays) {
+            if (apart && &sample != kReplays) Sleep(1100);
+            ASSERT_TRUE(WriteBytes(PathOf(sample.name), ReplayBytes(sample)));
         }
         ASSERT_TRUE(WriteBytes(PathOf(L"d.txt"), ReplayBytes(kReplays[0])));
         std::vector<uint8_t> wrongMagic = ReplayBytes(kReplays[1]);
@@ -225,15 +225,15 @@ TEST_F(ReplayBrowserTest, ListsOnlyReadableReplaysEndingInEFReplay) {
     EXPECT_EQ(names, (std::vector<std::wstring>{L"a.EFReplay", L"b.efreplay", L"cEFReplay"}));
     ASSERT_EQ(browser.Items().size(), 3u);
     for (const auto& item : browser.Items()) {
-        const auto spec = std::find_if(std::begin(kReplays), std::end(kReplays),
+        const auto sample = std::find_if(std::begin(kReplays), std::end(kReplays),
                                        [&](const ReplaySpec& s) { return item->fileName == s.name; });
-        ASSERT_NE(spec, std::end(kReplays));
-        EXPECT_EQ(item->path, PathOf(spec->name));
-        EXPECT_EQ(item->title, spec->title);
-        EXPECT_EQ(item->description, spec->description);
-        EXPECT_EQ(item->mapName, spec->mapName);
-        EXPECT_EQ(item->playerCount, std::to_wstring(spec->players));
-        EXPECT_EQ(item->version, std::to_wstring(spec->major) + L"." + std::to_wstring(spec->minor));
+        ASSERT_NE(sample, std::end(kReplays));
+        EXPECT_EQ(item->path, PathOf(sample->name));
+        EXPECT_EQ(item->title, sample->title);
+        EXPECT_EQ(item->description, sample->description);
+        EXPECT_EQ(item->mapName, sample->mapName);
+        EXPECT_EQ(item->playerCount, std::to_wstring(sample->players));
+        EXPECT_EQ(item->version, std::to_wstring(sample->major) + L"." + std::to_wstring(sample->minor));
         EXPECT_EQ(item->fileDate, FileCreationText(item->path));
     }
     ExpectRowsKeepTheirItems();
