@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/FixtureInstallation.h"
+#include "tests/e2e/MenuDriver.h"
 #include "tests/e2e/ScenarioChecks.h"
 
 namespace {
 
 constexpr char kUiGuardName[] = "QV_RTS_LAUNCHER_UI_MUTEX";
-constexpr wchar_t kMenuClassName[] = L"RTS_GAME_LAUNCHER";
 
 // A kernel handle, closed when it goes out of scope.
 class GuardHandle {
@@ -36,16 +36,16 @@ public:
         windowClass.cbSize = sizeof(windowClass);
         windowClass.lpfnWndProc = DefWindowProcW;
         windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = kMenuClassName;
+        windowClass.lpszClassName = kMenuClass;
         registered_ = RegisterClassExW(&windowClass) != 0;
-        window_ = CreateWindowExW(0, kMenuClassName, L"stand-in menu", WS_OVERLAPPEDWINDOW, 10, 10, 300, 200,
+        window_ = CreateWindowExW(0, kMenuClass, L"stand-in menu", WS_OVERLAPPEDWINDOW, 10, 10, 300, 200,
                                   nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     }
     StandInMenu(const StandInMenu&) = delete;
     StandInMenu& operator=(const StandInMenu&) = delete;
     ~StandInMenu() {
         if (window_ != nullptr) DestroyWindow(window_);
-        if (registered_) UnregisterClassW(kMenuClassName, GetModuleHandleW(nullptr));
+        if (registered_) UnregisterClassW(kMenuClass, GetModuleHandleW(nullptr));
     }
     HWND get() const { return window_; }
 
@@ -77,7 +77,14 @@ TEST(UiGuard, WithoutTheGuardAnOpenWindowIsLeftAlone) {
     StandInMenu menu;
     ASSERT_NE(menu.get(), nullptr);
 
-    ExpectQuietEnd(fixture.RunLauncher(L"-ui"), 0);
+    // Without the guard the launcher opens a menu of its own; the stand-in is never shown. The launcher's
+    // menu is then closed as its close box would.
+    BackgroundRun run(fixture.LauncherStart(L"-ui"));
+    HWND own = nullptr;
+    EXPECT_TRUE(WaitUntil([&] { return (own = TopWindowOf(run.ProcessId(), kMenuClass)) != nullptr; }, 15000));
+    EXPECT_FALSE(IsWindowVisible(menu.get()));
+    if (own != nullptr) PostClose(own);
+    ExpectQuietEnd(run.Finish(15000), 0);
     EXPECT_FALSE(IsWindowVisible(menu.get()));
 }
 
