@@ -5,34 +5,28 @@
 #include <shlwapi.h>
 
 #include <cstdint>
-#include <memory>
 #include <new>
 #include <vector>
 
 #include "launcher/config/Paths.h"
 #include "launcher/config/SkuContent.h"
 #include "launcher/config/TextConversion.h"
+#include "launcher/config/FolderListing.h"
 #include "launcher/core/LauncherApp.h"
 #include "launcher/text/BinaryFile.h"
 #include "launcher/text/ProductSettings.h"
 
 namespace {
 
-struct FindCloser {
-    void operator()(HANDLE handle) const { FindClose(handle); }
-};
-using FindHandle = std::unique_ptr<void, FindCloser>;
-
 // Names of everything that matches the pattern, files and folders alike.
 std::vector<std::wstring> ListMatches(const std::wstring& pattern) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW data = {};
-    HANDLE raw = FindFirstFileW(pattern.c_str(), &data);
-    if (raw == INVALID_HANDLE_VALUE) return names;
-    FindHandle find(raw);
+    FolderListing listing(pattern, data);
+    if (!listing.IsOpen()) return names;
     do {
         names.emplace_back(data.cFileName);
-    } while (FindNextFileW(raw, &data));
+    } while (listing.Next(data));
     return names;
 }
 

@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include "launcher/config/FolderListing.h"
 #include "launcher/config/GameConfig.h"
 #include "launcher/config/Paths.h"
 #include "launcher/config/Registry.h"
@@ -25,21 +26,6 @@ constexpr WORD kLauncherIconId = 132;
 constexpr size_t kNoBaseGameChars = 512;
 
 HINSTANCE AppInstance() { return static_cast<HINSTANCE>(TheApp().instance); }
-
-// A find handle, closed when it goes out of scope.
-class FindHandle {
-public:
-    explicit FindHandle(HANDLE handle) : handle_(handle) {}
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-    ~FindHandle() {
-        if (IsValid()) FindClose(handle_);
-    }
-    bool IsValid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
 
 void MakeCurrentFolder(const std::wstring& folder) { SetCurrentDirectoryW(folder.c_str()); }
 
@@ -197,6 +183,6 @@ bool FileExistsIn(const std::wstring& folder, const std::wstring& name) {
     const std::wstring joined = CombinePath(folder, name);
     if (joined.empty()) return false;
     WIN32_FIND_DATAW found;
-    FindHandle find(FindFirstFileW(joined.c_str(), &found));
-    return find.IsValid();
+    FolderListing find(joined, found);
+    return find.IsOpen();
 }

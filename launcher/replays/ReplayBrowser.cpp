@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "launcher/config/FolderListing.h"
 #include "launcher/config/Paths.h"
 #include "launcher/core/LauncherApp.h"
 #include "launcher/replays/ReplayHeader.h"
@@ -24,22 +25,6 @@ constexpr ColumnSpec kColumns[] = {
     {"REPLAYBROWSER:NAMECOLUMN", 420, SortKind::Text},
     {"REPLAYBROWSER:VERSIONCOLUMN", 80, SortKind::Text},
     {"REPLAYBROWSER:DATECOLUMN", 120, SortKind::Date},
-};
-
-// A folder listing that is always closed.
-class FindHandle {
-public:
-    FindHandle(const std::wstring& pattern, WIN32_FIND_DATAW& data) : handle_(FindFirstFileW(pattern.c_str(), &data)) {}
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-    ~FindHandle() {
-        if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
-    }
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-    bool Next(WIN32_FIND_DATAW& data) { return FindNextFileW(handle_, &data) != FALSE; }
-
-private:
-    HANDLE handle_;
 };
 
 std::wstring LabelText(const char* label) {
@@ -90,7 +75,7 @@ void CReplayBrowser::SetLabelText(int controlId, const char* label) {
 void CReplayBrowser::ScanFolder(const std::wstring& folder) {
     if (folder.empty()) return;  // no documents folder: an empty list
     WIN32_FIND_DATAW entry = {};
-    FindHandle listing(folder + L"\\*", entry);
+    FolderListing listing(folder + L"\\*", entry);
     if (!listing.IsOpen()) return;
     do {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;

@@ -1,29 +1,13 @@
 // The Windows half of the language list: the folder scan and the switch of the current language.
 #include <windows.h>
 
+#include "launcher/config/FolderListing.h"
 #include "launcher/config/Paths.h"
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/ProductSettings.h"
 #include "launcher/text/StringManager.h"
 
 namespace {
-
-// A folder listing, closed when it goes out of scope.
-class FolderListing {
-public:
-    FolderListing(const std::wstring& pattern, WIN32_FIND_DATAW& data)
-        : handle_(FindFirstFileW(pattern.c_str(), &data)) {}
-    FolderListing(const FolderListing&) = delete;
-    FolderListing& operator=(const FolderListing&) = delete;
-    ~FolderListing() {
-        if (IsOpen()) FindClose(handle_);
-    }
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-    bool Next(WIN32_FIND_DATAW& data) { return FindNextFileW(handle_, &data) != 0; }
-
-private:
-    HANDLE handle_;
-};
 
 // Only the exact lower-case extension names a language.
 bool IsLanguageFile(const WIN32_FIND_DATAW& data, std::wstring& name) {
