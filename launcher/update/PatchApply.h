@@ -1,0 +1,17 @@
+#pragma once
+// Carrying out a patch list's operations with the stored patch files (Windows).
+#include <windows.h>
+
+#include <string>
+
+#include "launcher/update/PatchList.h"
+
+class PatchProgressDialog;
+
+// 0 all done, 1 all done and a restart is needed, 2 an operation failed, 3 not an administrator.
+int ApplyPatches(const PatchList& list);
+bool ApplyBinaryPatch(PatchProgressDialog* progress, const std::string& patchFile);
+bool PrepareTargetPath(const std::string& name, std::string& target);
+
+// Called by patchw32.dll on the launcher's thread during a binary patch; exported by name.
+extern "C" __declspec(dllexport) void* __stdcall PatchCallBack(DWORD id, void* argument);

@@ -1,0 +1,15 @@
+#pragma once
+// Reading the patch list and fetching the patch files (Windows).
+#include <string>
+
+#include "launcher/update/PatchList.h"
+
+// The update location of the installed product's list, read into list; shows the connecting window.
+PatchListResult QueryPatchList(PatchList& list);
+// Reads the list at location (URL or local path) into list.
+PatchListResult ParsePatchList(PatchList& list, const std::string& location);
+
+bool IsUserAdmin();
+// Fetches every downloaded entry to "patches\%08i.dat" of the current folder: 0 all fetched and verified,
+// 2 failed or cancelled, 3 the user is not an administrator.
+int DownloadPatches(const PatchList& list);

@@ -1,0 +1,13 @@
+#include "launcher/update/PatchList.h"
+
+uint32_t PatchList::TotalSize() const {
+    uint32_t total = 0;
+    for (const PatchEntry& entry : entries) total += static_cast<uint32_t>(entry.size);
+    return total;
+}
+
+bool PatchList::Contains(PatchOp op) const {
+    for (const PatchEntry& entry : entries)
+        if (entry.op == op) return true;
+    return false;
+}

@@ -1,0 +1,3 @@
+// placeholder
+#include <windows.h>
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return 1; }
