@@ -9,6 +9,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   clang libclang-rt-14-dev
   python3
+  nginx-light python3-pyftpdlib xdelta3 bsdiff openssl curl
 )
 
 missing=()

@@ -23,6 +23,7 @@ wine_prepare() {
     wine_keep_user_folders_in_prefix
     wine_use_virtual_desktop
     wine_substitute_missing_fonts
+    wine_clear_proxy
   fi
   # A persistent server: without it every program start pays for a new one. Its output goes nowhere, so
   # that it never holds a caller's pipe open.
@@ -46,6 +47,16 @@ wine_keep_user_folders_in_prefix() {
 # Wine's sans-serif Tahoma instead of an unrelated serif fallback.
 wine_substitute_missing_fonts() {
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d Tahoma /f >/dev/null 2>&1
+}
+
+# The update tests talk to servers on 127.0.0.1 only: no proxy may stand in between. WinINet reads the
+# user's Internet Settings (and http_proxy, which wine_prepare unsets).
+wine_clear_proxy() {
+  local key='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings'
+  wine reg add "$key" /v ProxyEnable /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  wine reg delete "$key" /v ProxyServer /f >/dev/null 2>&1
+  wine reg delete "$key" /v AutoConfigURL /f >/dev/null 2>&1
+  true
 }
 
 # All windows open inside one virtual desktop window. Without a window manager on the display, Wine

@@ -1,3 +1,117 @@
-// placeholder
+// LauncherSupport.dat: the update helper. Its command line is its own path, the launcher's path in
+// double quotes and the switches for the new launcher:
+//   LauncherSupport.dat "<launcher path>" -update -getPatch -patchBase <base>
+// It copies the launcher into a new folder of its own under the temporary folder and starts that copy
+// with the same switches, in the current folder it was given, so the copy can replace the installed
+// launcher's files. It does not wait. Exit code 0 once the copy runs, 1 when it could not be copied or
+// started; it shows nothing.
 #include <windows.h>
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return 1; }
+
+#include <string>
+
+namespace {
+
+// A handle closed when it goes out of scope.
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() {
+        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+
+private:
+    HANDLE handle_;
+};
+
+struct Request {
+    std::wstring launcherPath;
+    std::wstring switches;  // everything after the quoted path and its blanks, as received
+};
+
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// The program's own name: quoted up to the closing quote, else up to the first blank.
+size_t SkipProgramName(const std::wstring& line) {
+    if (!line.empty() && line[0] == L'"') {
+        const size_t close = line.find(L'"', 1);
+        return close == std::wstring::npos ? line.size() : close + 1;
+    }
+    size_t end = 0;
+    while (end < line.size() && !IsBlank(line[end])) ++end;
+    return end;
+}
+
+size_t SkipBlanks(const std::wstring& line, size_t at) {
+    while (at < line.size() && IsBlank(line[at])) ++at;
+    return at;
+}
+
+// False unless the launcher's path follows in double quotes.
+bool ReadRequest(const std::wstring& line, Request& request) {
+    size_t at = SkipBlanks(line, SkipProgramName(line));
+    if (at >= line.size() || line[at] != L'"') return false;
+    const size_t close = line.find(L'"', at + 1);
+    if (close == std::wstring::npos || close == at + 1) return false;
+    request.launcherPath = line.substr(at + 1, close - at - 1);
+    request.switches = line.substr(SkipBlanks(line, close + 1));
+    return true;
+}
+
+std::wstring FileNameOf(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// A folder that did not exist before: an existing one (or a link planted in its place) could hold
+// someone else's program.
+bool CreateFreshFolder(std::wstring& folder) {
+    wchar_t temp[MAX_PATH] = {};
+    const DWORD length = GetTempPathW(MAX_PATH, temp);
+    if (length == 0 || length >= MAX_PATH) return false;
+    for (unsigned attempt = 0; attempt < 16; ++attempt) {
+        folder = std::wstring(temp, length) + L"ivl3update-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                 std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(attempt);
+        if (CreateDirectoryW(folder.c_str(), nullptr)) {
+            const DWORD attributes = GetFileAttributesW(folder.c_str());
+            return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                   !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    }
+    return false;
+}
+
+// The copy keeps the launcher's file name; it inherits no handles and the current folder stays.
+bool StartCopy(const std::wstring& program, const std::wstring& switches) {
+    std::wstring commandLine = L"\"" + program + L"\"";
+    if (!switches.empty()) commandLine += L" " + switches;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started = {};
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &started))
+        return false;
+    Handle process(started.hProcess);
+    Handle thread(started.hThread);
+    return true;
+}
+
+int Run() {
+    Request request;
+    if (!ReadRequest(GetCommandLineW(), request)) return 1;
+    const std::wstring name = FileNameOf(request.launcherPath);
+    std::wstring folder;
+    if (name.empty() || !CreateFreshFolder(folder)) return 1;
+    const std::wstring copy = folder + L"\\" + name;
+    if (CopyFileW(request.launcherPath.c_str(), copy.c_str(), TRUE) && StartCopy(copy, request.switches)) return 0;
+    // Nothing runs from the folder: leave nothing behind.
+    DeleteFileW(copy.c_str());
+    RemoveDirectoryW(folder.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return Run(); }

@@ -12,4 +12,4 @@ int LaunchGameState();
 int GetPatchState();
 int CheckForUpdatesState();
 int RunMainWindow();          // MainWindow::Run
-void ApplyLocalPatchList();   // the "-applyPatch" procedure
+void ApplyLocalPatches();     // the "-applyPatch" procedure

@@ -80,7 +80,7 @@ void ShowNoBaseGame() {
 void Dispatch() {
     const LauncherApp& app = TheApp();
     if (!app.applyPatch.empty()) {
-        ApplyLocalPatchList();
+        ApplyLocalPatches();
         return;
     }
     RunStates(app.FirstRunState());

@@ -1,1 +1,75 @@
-// placeholder: filled in by the update work
+// The "-applyPatch" procedure: a patch list and its stored files that lie beside the launcher are applied
+// to the installation without any download, once the installed version is at least the one the list was
+// made for. Every outcome ends in one message.
+#include <string>
+
+#include "launcher/config/Paths.h"
+#include "launcher/config/SkuContent.h"
+#include "launcher/config/SkuFiles.h"
+#include "launcher/config/TextConversion.h"
+#include "launcher/core/LauncherApp.h"
+#include "launcher/core/Messages.h"
+#include "launcher/core/RunStates.h"
+#include "launcher/text/MessageFormat.h"
+#include "launcher/text/ProductSettings.h"
+#include "launcher/text/StringManager.h"
+#include "launcher/update/PatchApply.h"
+#include "launcher/update/PatchDownload.h"
+#include "launcher/update/UpdateStates.h"
+#include "launcher/update/UpdatePaths.h"
+
+namespace {
+
+constexpr wchar_t kNoVersion[] = L"0.0";
+
+void ShowUnavailable() { ShowLabelMessage("Launcher:InternalErrorPatchUnavailable", "Launcher:Caption"); }
+
+void ShowVersionTooOld(const std::wstring& required) {
+    StringManager& strings = TheStringManager();
+    ShowTextMessage(FormatText(strings.Get("Launcher:CantFindVersionN_InstallPatches"), {required}),
+                    strings.Get("Launcher:LauncherErrorCaption"));
+}
+
+void ReportApplyResult(int result) {
+    switch (result) {
+    case 0:
+        ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption");
+        break;
+    case 1:
+        if (ShowLabelMessage("Launcher:SysRestart", "Launcher:Caption", MB_OKCANCEL) == IDOK) RestartWindows();
+        break;
+    case 3:
+        ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption");
+        break;
+    default:
+        ShowLabelMessage("PatchGet:PatchError", "Launcher:Caption");
+        break;
+    }
+}
+
+}  // namespace
+
+void ApplyLocalPatches() {
+    const std::wstring& argument = TheApp().applyPatch;
+    std::wstring language;
+    std::wstring required;
+    if (!SplitLocalPatchName(argument, TheProductSettings().GetSku(), language, required)) {
+        ShowUnavailable();
+        return;
+    }
+    const std::wstring installed = FindHighestSkuVersion(kNoVersion, language.c_str());
+    if (installed == kNoVersion) {
+        ShowUnavailable();
+        return;
+    }
+    if (SkuVersionLess(installed, required)) {
+        ShowVersionTooOld(required);
+        return;
+    }
+    PatchList list;
+    if (ParsePatchList(list, ToNarrow(GetExeDirectory() + L"\\" + argument)) != PatchesAvailable) {
+        ShowUnavailable();
+        return;
+    }
+    ReportApplyResult(ApplyPatches(list));
+}

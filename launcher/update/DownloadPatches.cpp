@@ -1,1 +1,164 @@
-// placeholder: filled in by the update work
+// Fetching the patch files of a list into "patches" of the current folder, each checked by size and hash
+// (and by its signature when the installation carries the publisher's key).
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "launcher/config/FolderListing.h"
+#include "launcher/core/RunStates.h"
+#include "launcher/update/PatchDownload.h"
+#include "launcher/update/PatchFetcher.h"
+#include "launcher/update/PatchHash.h"
+#include "launcher/update/PatchProgressDialog.h"
+#include "launcher/update/PublisherKey.h"
+
+namespace {
+
+enum DownloadResult { DownloadDone = 0, DownloadFailed = 2, NotAdministrator = 3 };
+
+// One buffer serves the transfer and the hash pass: nothing is allocated per chunk.
+uint8_t transferBuffer[kPatchHashBlock];
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using FileHandle = std::unique_ptr<void, HandleCloser>;
+
+struct SidFreer {
+    void operator()(PSID sid) const { FreeSid(sid); }
+};
+
+std::wstring StoredPatchPath(size_t index) {
+    wchar_t name[32] = {};
+    std::swprintf(name, 32, L"patches\\%08i.dat", static_cast<int>(index));
+    return name;
+}
+
+void EmptyPatchFolder() {
+    WIN32_FIND_DATAW data = {};
+    FolderListing listing(L"patches\\*.*", data);
+    if (!listing.IsOpen()) return;
+    do {
+        if (data.cFileName[0] != L'.') DeleteFileW((std::wstring(L"patches\\") + data.cFileName).c_str());
+    } while (listing.Next(data));
+}
+
+bool CreatePatchFolder() {
+    return CreateDirectoryW(L"patches", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool Downloaded(PatchOp op) {
+    return op != OpLocalCopy && op != OpPatchSelf;
+}
+
+// The running byte counters of the whole download.
+struct Progress {
+    PatchProgressDialog& dialog;
+    uint32_t done;
+    uint32_t total;
+};
+
+// Copies up to size bytes from the open source into the file; returns the bytes still missing (short
+// data, a read error or Cancel).
+uint32_t Transfer(PatchFetcher& fetcher, HANDLE file, uint32_t size, Progress& progress) {
+    uint32_t remaining = size;
+    while (remaining != 0 && !PatchProgressDialog::Cancelled()) {
+        const uint32_t request = remaining < sizeof transferBuffer ? remaining : sizeof transferBuffer;
+        const uint32_t read = fetcher.Read(transferBuffer, request);
+        if (read == 0 || fetcher.Failed()) break;
+        DWORD written = 0;
+        if (!WriteFile(file, transferBuffer, read, &written, nullptr) || written != read) break;
+        progress.done += read;
+        progress.dialog.SetBytes(progress.done, progress.total);
+        PumpMessages();
+        remaining -= read;
+    }
+    return remaining;
+}
+
+// The stored file's hash, block by block from its start; the same bytes go into the signature check.
+uint32_t HashStoredFile(HANDLE file, PublisherKey& key, bool& readFailed) {
+    readFailed = SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER;
+    uint32_t hash = 0;
+    while (!readFailed) {
+        DWORD read = 0;
+        if (!ReadFile(file, transferBuffer, sizeof transferBuffer, &read, nullptr)) readFailed = true;
+        if (readFailed || read == 0) break;
+        hash = PatchHash(transferBuffer, read, hash);
+        key.Add(transferBuffer, read);
+    }
+    return hash;
+}
+
+bool SignatureValid(PatchFetcher& fetcher, PublisherKey& key, const std::string& location) {
+    std::vector<uint8_t> signature;
+    if (FetchAll(fetcher, location + kSignatureSuffix, kMaxSignatureBytes, signature) != FetchResult::Fetched)
+        return false;
+    return key.Verify(signature);
+}
+
+// One entry: fetched, stored as patches\<index>.dat and checked.
+bool DownloadEntry(const PatchList& list, size_t index, PatchFetcher& fetcher, PublisherKey& key,
+                   Progress& progress) {
+    const PatchEntry& entry = list.entries[index];
+    progress.dialog.SetFile(static_cast<int>(index + 1), static_cast<int>(list.Count()), entry.name);
+    progress.dialog.SetBytes(progress.done, progress.total);
+    PumpMessages();
+
+    const std::string location = list.baseUrl + entry.name;
+    if (!fetcher.Open(location)) return false;
+    HANDLE raw = CreateFileW(StoredPatchPath(index).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) {
+        fetcher.Close();
+        return false;
+    }
+    FileHandle file(raw);
+
+    // A negative size reads as a huge count: the transfer runs to the end of the data and the entry fails.
+    const uint32_t remaining = Transfer(fetcher, raw, static_cast<uint32_t>(entry.size), progress);
+    const bool checkSignature = key.Present();
+    if (checkSignature) key.Begin();
+    bool readFailed = false;
+    const uint32_t hash = HashStoredFile(raw, key, readFailed);
+    file.reset();
+    fetcher.Close();
+
+    if (remaining != 0 || readFailed || hash != entry.hash || fetcher.Failed()) return false;
+    return !checkSignature || SignatureValid(fetcher, key, location);
+}
+
+}  // namespace
+
+bool IsUserAdmin() {
+    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+    PSID raw = nullptr;
+    if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0,
+                                  0, 0, 0, &raw))
+        return false;
+    std::unique_ptr<void, SidFreer> administrators(raw);
+    BOOL member = FALSE;
+    if (!CheckTokenMembership(nullptr, raw, &member)) return false;
+    return member != FALSE;
+}
+
+int DownloadPatches(const PatchList& list) {
+    if (!IsUserAdmin()) return NotAdministrator;
+    PublisherKey key;
+    key.LoadInstalled();
+
+    EmptyPatchFolder();
+    if (!CreatePatchFolder()) return DownloadFailed;
+
+    PatchProgressDialog dialog;
+    dialog.Create();
+    PatchFetcher fetcher;
+    Progress progress{dialog, 0, list.TotalSize()};
+
+    for (size_t i = 0; i < list.Count(); ++i) {
+        if (!Downloaded(list.entries[i].op)) continue;
+        if (!DownloadEntry(list, i, fetcher, key, progress)) return DownloadFailed;
+    }
+    return DownloadDone;
+}

@@ -1,1 +1,235 @@
-// placeholder: filled in by the update work
+// Carrying out a patch list: programs to run now or at the next start, binary patches through
+// patchw32.dll, and files moved or copied into place. Entries run in list order; the first failure ends
+// the run and leaves the work of earlier entries in place.
+#include "launcher/update/PatchApply.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "launcher/config/GameConfig.h"
+#include "launcher/config/Paths.h"
+#include "launcher/config/Registry.h"
+#include "launcher/config/TextConversion.h"
+#include "launcher/core/LauncherApp.h"
+#include "launcher/core/Messages.h"
+#include "launcher/core/RunStates.h"
+#include "launcher/launch/CProcess.h"
+#include "launcher/text/MessageFormat.h"
+#include "launcher/text/StringManager.h"
+#include "launcher/update/PatchCallBackState.h"
+#include "launcher/update/PatchDownload.h"
+#include "launcher/update/PatchProgressDialog.h"
+#include "launcher/update/UpdatePaths.h"
+
+namespace {
+
+constexpr wchar_t kRunOnceKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+constexpr wchar_t kPatchLibrary[] = L"patchw32.dll";
+constexpr char kPatchEntryPoint[] = "RTPatchApply32@12";
+constexpr size_t kMissingFileChars = 512;
+
+using PatchEntryPoint = int(__stdcall*)(const char* command, void*(__stdcall* callBack)(DWORD, void*), int wait);
+
+struct LibraryRelease {
+    void operator()(HMODULE module) const { FreeLibrary(module); }
+};
+using Library = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryRelease>;
+
+// What one run of the list shares between its entries.
+struct ApplyRun {
+    PatchProgressDialog progress;
+    bool restartNeeded = false;
+};
+
+void ShowErrorWithPath(const char* label, const std::wstring& argument, size_t maxChars = 0) {
+    StringManager& strings = TheStringManager();
+    ShowTextMessage(FormatText(strings.Get(label), {argument}, maxChars), strings.Get("Launcher:LauncherErrorCaption"));
+}
+
+// "patches\%08i.dat" of the current folder; beside the program for a local patch list.
+std::string StoredPatchPath(size_t index) {
+    char name[32] = {};
+    std::snprintf(name, sizeof(name), "patches\\%08i.dat", static_cast<int>(index));
+    if (TheApp().applyPatch.empty()) return name;
+    return ToNarrow(GetExeDirectory()) + "\\" + name;
+}
+
+// The system start runs the program from another current folder, so it is registered by its full path.
+std::wstring FullPathOf(const std::wstring& path) {
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return path;
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    full.resize(length < needed ? length : 0);
+    return full.empty() ? path : full;
+}
+
+bool RunProgram(const std::string& stored) {
+    CProcess process;
+    if (!process.Create(ToWide(stored), nullptr)) {
+        ShowErrorWithPath("Launcher:RunOnceError", ToWide(stored));
+        return false;
+    }
+    process.WaitForExit();  // the program's exit code does not decide anything
+    process.Close();
+    return true;
+}
+
+bool RegisterRunOnce(size_t index, const std::string& stored, ApplyRun& run) {
+    RegKey key;
+    const bool opened = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                        KEY_ALL_ACCESS, nullptr, key.receive(), nullptr) == ERROR_SUCCESS;
+    const std::wstring valueName = L"EXEPatch" + std::to_wstring(index);
+    const std::wstring path = FullPathOf(ToWide(stored));
+    // A value that could not be written would never run: that is a failure too, not a pending restart.
+    const bool written =
+        opened && RegSetValueExW(key.get(), valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                                 static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    if (!written) {
+        ShowErrorWithPath("Launcher:RunOnceError", ToWide(stored));
+        return false;
+    }
+    run.restartNeeded = true;
+    return true;
+}
+
+// A target in use (the running launcher itself) is moved at the next system start instead. The boot-time
+// move replaces the old file, which is still there: without that the update would never arrive.
+bool MoveIntoPlace(const std::string& stored, const std::string& target, ApplyRun& run) {
+    const std::wstring from = FullPathOf(ToWide(stored));
+    const std::wstring to = FullPathOf(ToWide(target));
+    if (MoveFileExW(from.c_str(), to.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
+        return true;
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING))
+        return false;
+    run.restartNeeded = true;
+    return true;
+}
+
+bool CopyEntry(const PatchEntry& entry, const std::string& stored, std::string& target, ApplyRun& run) {
+    if (target.empty() || !PrepareTargetPath(entry.name, target)) return false;
+    return MoveIntoPlace(stored, target, run);
+}
+
+bool CopyLocalFile(const PatchEntry& entry, std::string& target) {
+    if (target.empty() || !StaysInsideInstallation(entry.name) || !PrepareTargetPath(entry.name, target))
+        return false;
+    const std::wstring to = ToWide(target);
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    return CopyFileW(ToWide(entry.name).c_str(), to.c_str(), FALSE) != FALSE;
+}
+
+bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
+    HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) return false;
+    std::unique_ptr<void, decltype(&CloseHandle)> file(raw, CloseHandle);
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(raw, &size) || size.QuadPart > 16 * 1024 * 1024) return false;
+    bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD got = 0;
+    return bytes.empty() || (ReadFile(raw, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) &&
+                             got == bytes.size());
+}
+
+bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
+    HANDLE raw = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) return false;
+    std::unique_ptr<void, decltype(&CloseHandle)> file(raw, CloseHandle);
+    DWORD written = 0;
+    return bytes.empty() ||
+           (WriteFile(raw, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size());
+}
+
+// The copied definition file gets its third and fourth lines exchanged. A file with fewer lines, or with
+// a line too long to read, fails the entry rather than being written back damaged.
+bool SwapSkuFileLines(const std::string& target) {
+    const std::wstring path = ToWide(target);
+    std::string bytes;
+    std::vector<std::string> lines;
+    if (!ReadWholeFile(path, bytes) || !ReadSkuLines(bytes, lines) || !SwapThirdAndFourthLines(lines)) return false;
+    return WriteWholeFile(path, JoinSkuLines(lines));
+}
+
+bool ApplyEntry(size_t index, const PatchEntry& entry, ApplyRun& run) {
+    const std::string stored = StoredPatchPath(index);
+    std::string target = entry.target;
+    switch (entry.op) {
+    case OpRun:
+        return RunProgram(stored);
+    case OpRunReboot:
+        return RegisterRunOnce(index, stored, run);
+    case OpPatch:
+        return ApplyBinaryPatch(&run.progress, stored);
+    case OpCopy:
+        return CopyEntry(entry, stored, target, run);
+    case OpLocalCopy:
+        return CopyLocalFile(entry, target);
+    case OpLocalCopySku:
+        return CopyLocalFile(entry, target) && SwapSkuFileLines(target);
+    default:
+        return false;
+    }
+}
+
+void ShowMissingLibrary() {
+    ShowErrorWithPath("Launcher:MissingFile", kPatchLibrary, kMissingFileChars);
+}
+
+}  // namespace
+
+int ApplyPatches(const PatchList& list) {
+    if (!IsUserAdmin()) return 3;
+    ApplyRun run;
+    run.progress.Create();
+    run.progress.HideCancel();  // applying cannot be cancelled
+    const int count = static_cast<int>(list.Count());
+    for (size_t i = 0; i < list.Count(); ++i) {
+        const PatchEntry& entry = list.entries[i];
+        if (entry.op == OpPatchSelf) continue;
+        run.progress.SetFile(static_cast<int>(i) + 1, count, entry.name);
+        run.progress.SetStep(static_cast<int>(i), count);
+        PumpMessages();
+        if (!ApplyEntry(i, entry, run)) return 2;
+    }
+    return run.restartNeeded ? 1 : 0;
+}
+
+bool ApplyBinaryPatch(PatchProgressDialog* progress, const std::string& patchFile) {
+    // Loaded from the installation for each patch, so a library that a patch replaced is the one used next.
+    const std::wstring installPath = TheGameConfig().InstallPath();
+    Library library(installPath.empty() ? nullptr
+                                        : LoadLibraryW((installPath + L"\\" + kPatchLibrary).c_str()));
+    if (!library) {
+        ShowMissingLibrary();
+        return false;
+    }
+    auto apply = reinterpret_cast<PatchEntryPoint>(
+        reinterpret_cast<void*>(GetProcAddress(library.get(), kPatchEntryPoint)));
+    if (apply == nullptr) {
+        ShowLabelMessage("Launcher:BadLibrary", "Launcher:LauncherErrorCaption");
+        return false;
+    }
+    // The library updates the current folder.
+    const std::string command = "\"" + patchFile + "\" .";
+    SetPatchCallBackProgress(progress);
+    const int status = apply(command.c_str(), PatchCallBack, 1);
+    SetPatchCallBackProgress(nullptr);
+    return status == 0;
+}
+
+bool PrepareTargetPath(const std::string& name, std::string& target) {
+    if (!target.empty() && target.back() == '\\') target += name;
+    // Checked before any folder is made: a list may only place files inside the installation.
+    if (!StaysInsideInstallation(target)) return false;
+    for (size_t slash = target.find('\\'); slash != std::string::npos; slash = target.find('\\', slash + 1)) {
+        const std::wstring folder = ToWide(target.substr(0, slash));
+        if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    }
+    return true;
+}

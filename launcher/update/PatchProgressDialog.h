@@ -17,6 +17,7 @@ public:
 
 private:
     HWND window_ = nullptr;
+    HBITMAP banner_ = nullptr;  // shown in the picture control, deleted with the window
 };
 
 class PatchProgressDialog {
@@ -39,5 +40,17 @@ public:
 
 private:
     HWND window_ = nullptr;
+    HBITMAP banner_ = nullptr;
     DWORD startTick_ = 0;
 };
+
+// Dialog templates and controls of the two windows.
+constexpr int kConnectingDialogId = 100;
+constexpr int kProgressDialogId = 133;
+constexpr int kConnectingTextId = 1011;
+constexpr int kBannerPictureId = 1013;
+constexpr int kFileTextId = 1007;
+constexpr int kProgressBarId = 1005;
+constexpr int kBytesTextId = 1002;
+constexpr int kTimeTextId = 1001;
+constexpr int kCancelButtonId = 1004;

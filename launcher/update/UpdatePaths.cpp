@@ -1,1 +1,90 @@
-// placeholder: filled in by the update work
+// The rules that decide which paths a patch list may name, how the local patch argument reads, and how
+// "local_copy_sku" exchanges two lines of a definition file.
+#include "launcher/update/UpdatePaths.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// "...", ". ." or ".. " name nothing a reader can tell at a glance: the system trims trailing dots and
+// blanks, so they may end up meaning "." or "..".
+bool OnlyDotsAndBlanks(const std::string& part) {
+    return part.find_first_not_of(". ") == std::string::npos;
+}
+
+// Moves depth by one part of the path; false when the part climbs above the start or is unclear.
+bool StepInto(const std::string& part, int& depth) {
+    if (part.empty() || part == ".") return true;
+    if (part == "..") return --depth >= 0;
+    if (OnlyDotsAndBlanks(part)) return false;
+    ++depth;
+    return true;
+}
+
+wchar_t AsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+
+bool StartsWithIgnoringCase(const std::wstring& text, const std::wstring& start) {
+    if (text.size() < start.size()) return false;
+    for (size_t i = 0; i < start.size(); ++i)
+        if (AsciiLower(text[i]) != AsciiLower(start[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+bool StaysInsideInstallation(const std::string& path) {
+    if (path.empty() || IsSeparator(path.front())) return false;
+    if (path.find(':') != std::string::npos) return false;
+    int depth = 0;
+    std::string part;
+    for (char c : path) {
+        if (!IsSeparator(c)) {
+            part += c;
+            continue;
+        }
+        if (!StepInto(part, depth)) return false;
+        part.clear();
+    }
+    return StepInto(part, depth);
+}
+
+bool SplitLocalPatchName(const std::wstring& argument, const std::wstring& sku, std::wstring& language,
+                         std::wstring& requiredVersion) {
+    const std::wstring prefix = sku + L"_";
+    if (!StartsWithIgnoringCase(argument, prefix)) return false;
+    const size_t languageStart = prefix.size();
+    const size_t secondUnderscore = argument.find(L'_', languageStart);
+    if (secondUnderscore == std::wstring::npos) return false;
+    // The version is three characters such as 1.2; a shorter rest cannot be one.
+    if (argument.size() - secondUnderscore - 1 < 3) return false;
+    language = argument.substr(languageStart, secondUnderscore - languageStart);
+    requiredVersion = argument.substr(secondUnderscore + 1, 3);
+    return true;
+}
+
+bool ReadSkuLines(const std::string& bytes, std::vector<std::string>& lines) {
+    lines.clear();
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        const size_t next = end == std::string::npos ? bytes.size() : end + 1;
+        if (end == std::string::npos) end = bytes.size();
+        else if (end > start && bytes[end - 1] == '\r') --end;
+        if (end - start > kMaxSkuLineChars) return false;
+        lines.push_back(bytes.substr(start, end - start));
+        start = next;
+    }
+    return true;
+}
+
+bool SwapThirdAndFourthLines(std::vector<std::string>& lines) {
+    if (lines.size() < 4) return false;
+    lines[2].swap(lines[3]);
+    return true;
+}
+
+std::string JoinSkuLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}

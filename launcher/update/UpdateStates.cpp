@@ -1,1 +1,154 @@
-// placeholder: filled in by the update work
+// The update run states: ask the update service for a patch list, then download and apply it, or hand
+// the whole update to a launcher running from the temporary folder when the launcher's own files are to
+// be replaced. Each outcome ends in one message.
+#include "launcher/update/UpdateStates.h"
+
+#include <windows.h>
+
+#include <cwchar>
+#include <memory>
+#include <string>
+
+#include "launcher/config/Paths.h"
+#include "launcher/config/TextConversion.h"
+#include "launcher/core/LauncherApp.h"
+#include "launcher/core/Messages.h"
+#include "launcher/core/RunStates.h"
+#include "launcher/launch/CProcess.h"
+#include "launcher/update/PatchApply.h"
+#include "launcher/update/PatchDownload.h"
+
+namespace {
+
+constexpr wchar_t kUpdateHelper[] = L"LauncherSupport.dat";
+
+// The message for a patch list that could not be used.
+void ShowQueryFailure(PatchListResult result) {
+    switch (result) {
+    case NoPatchList:
+        ShowLabelMessage("PatchGet:NoPatchesAvailable", "Launcher:Caption");
+        break;
+    case ConnectionFailed:
+        ShowLabelMessage("FtpError:CouldNotConnect", "Launcher:Caption");
+        break;
+    default:
+        ShowLabelMessage("Launcher:InternalErrorPatchUnavailable", "Launcher:Caption");
+        break;
+    }
+}
+
+// Windows Vista and later keep programs from replacing their own files: the update always runs from a copy.
+bool SystemNeedsHandOver() {
+    OSVERSIONINFOW version = {};
+    version.dwOSVersionInfoSize = sizeof(version);
+    if (!GetVersionExW(&version)) return false;
+    return version.dwMajorVersion >= 6;
+}
+
+std::wstring TemporaryFolder() {
+    wchar_t temp[MAX_PATH] = {};
+    const DWORD length = GetTempPathW(MAX_PATH, temp);
+    return (length > 0 && length < MAX_PATH) ? std::wstring(temp, length) : std::wstring();
+}
+
+std::wstring RunningProgramPath() {
+    wchar_t path[520] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, 520);
+    return (length > 0 && length < 520) ? std::wstring(path, length) : std::wstring();
+}
+
+bool RunsFromTemporaryFolder(const std::wstring& program, const std::wstring& temp) {
+    return !temp.empty() && _wcsnicmp(program.c_str(), temp.c_str(), temp.size()) == 0;
+}
+
+}  // namespace
+
+int CheckForUpdatesState() {
+    PatchList list;
+    const PatchListResult result = QueryPatchList(list);
+    if (result != PatchesAvailable) {
+        ShowQueryFailure(result);
+        return Menu;
+    }
+    if (ShowLabelMessage("PatchGet:PatchesAvailable", "Launcher:Caption", MB_YESNO) != IDYES) return Menu;
+    return RunPatchSession(list);
+}
+
+int GetPatchState() {
+    PatchList list;
+    const PatchListResult result = QueryPatchList(list);
+    if (result != PatchesAvailable) {
+        ShowQueryFailure(result);
+        return Exit;
+    }
+    return RunPatchSession(list);
+}
+
+int RunPatchSession(const PatchList& list) {
+    // Both return only in a launcher that already runs from the temporary folder.
+    if (list.Contains(OpPatchSelf)) RelaunchForUpdate();
+    if (SystemNeedsHandOver()) RelaunchForUpdate();
+
+    const int downloaded = DownloadPatches(list);
+    if (downloaded == 3) {
+        ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption");
+        return Menu;
+    }
+    if (downloaded != 0) {
+        ShowLabelMessage("Launcher:PatchDownloadFailed", "Launcher:Caption");
+        return Menu;
+    }
+
+    switch (ApplyPatches(list)) {
+    case 0:
+        ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption");
+        return TheApp().updateMode ? Exit : Menu;
+    case 1:
+        if (ShowLabelMessage("Launcher:SysRestart", "Launcher:Caption", MB_OKCANCEL) == IDOK) RestartWindows();
+        return Exit;
+    case 3:
+        ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption");
+        return Menu;
+    default:
+        ShowLabelMessage("PatchGet:PatchError", "Launcher:Caption");
+        return Menu;
+    }
+}
+
+void RelaunchForUpdate() {
+    const std::wstring temp = TemporaryFolder();
+    const std::wstring program = RunningProgramPath();
+    if (RunsFromTemporaryFolder(program, temp)) return;
+
+    // The helper brings up a copy of this program from the temporary folder, in this current folder,
+    // with the switches that follow the quoted path. It is started by its full path beside this program,
+    // never looked up.
+    const std::wstring arguments =
+        L"\"" + program + L"\" -update -getPatch -patchBase " + ToWide(TheApp().GetUpdateBaseUrl());
+    CProcess helper;
+    helper.Create(GetExeDirectory() + L"\\" + kUpdateHelper, arguments.c_str());
+    helper.Close();
+    ExitProcess(0);
+}
+
+void RestartWindows() {
+    HANDLE rawToken = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &rawToken)) {
+        std::unique_ptr<void, decltype(&CloseHandle)> token(rawToken, CloseHandle);
+        TOKEN_PRIVILEGES privileges = {};
+        privileges.PrivilegeCount = 1;
+        privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+        if (LookupPrivilegeValueW(nullptr, L"SeShutdownPrivilege", &privileges.Privileges[0].Luid))
+            AdjustTokenPrivileges(rawToken, FALSE, &privileges, 0, nullptr, nullptr);
+    }
+    if (!ExitWindowsEx(EWX_REBOOT, SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_FLAG_PLANNED)) {
+        ShowLabelMessage("Launcher:MustRestart", "Launcher:Caption");
+        ExitProcess(0);
+    }
+    // The system is shutting down: let this thread's windows answer until it ends them.
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}

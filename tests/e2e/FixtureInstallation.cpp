@@ -180,6 +180,24 @@ void FixtureInstallation::InstallGood() {
     AddGameVersion(L"1.0");
 }
 
+void FixtureInstallation::InstallUpdateParts() {
+    ASSERT_TRUE(CopyInto(BuildPath(L"patchkit\\patchw32.dll"), JoinPath(LauncherDir(), L"patchw32.dll")))
+        << "the patch library is not built";
+    ASSERT_TRUE(CopyInto(BuildPath(L"support\\LauncherSupport.dat"), JoinPath(LauncherDir(), L"LauncherSupport.dat")))
+        << "the update helper is not built";
+}
+
+void FixtureInstallation::SetBaseUrl(const std::wstring& base) {
+    ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"BaseURL", base));
+}
+
+void FixtureInstallation::InstallPublisherKey(const std::vector<uint8_t>& der) {
+    ASSERT_FALSE(der.empty()) << "no public key to install";
+    ASSERT_TRUE(WriteBytes(JoinPath(LauncherDir(), L"publisher.key"), der));
+}
+
+std::wstring FixtureInstallation::TempDir() const { return JoinPath(root_, L"Temp"); }
+
 ProgramStart FixtureInstallation::LauncherStart(const std::wstring& arguments) const {
     ProgramStart start;
     start.program = LauncherExe();

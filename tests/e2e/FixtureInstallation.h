@@ -11,10 +11,12 @@
 // The scenario starts with none of the installation's keys; a scenario removes or adds parts as it needs.
 #include <windows.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/e2e/GameLog.h"
 #include "tests/e2e/ProgramRun.h"
@@ -63,6 +65,16 @@ public:
 
     // Everything a complete English installation has, with game version 1.0.
     void InstallGood();
+
+    // What an update needs beside the launcher: the build's patch library and update helper.
+    void InstallUpdateParts();
+    // The update service ("BaseURL"): an address or a folder path.
+    void SetBaseUrl(const std::wstring& base);
+    // The publisher's public key ("publisher.key", DER); with it every update must be signed.
+    void InstallPublisherKey(const std::vector<uint8_t>& der);
+    // A temporary folder of the scenario's own (TMP and TEMP of the launchers that an update scenario
+    // starts), so that the update helper's copies go away with the scenario.
+    std::wstring TempDir() const;
 
     // The start of the fixture's launcher from the fixture root with these arguments; a scenario adds the
     // fake game's settings (IVL3_GAME0_RUN_MS and the others) to its environment.

@@ -1,0 +1,20 @@
+#pragma once
+// Where a patch list lives and how its location is read. Platform-free; all texts are 8-bit.
+#include <cstdint>
+#include <string>
+
+// "<sku>_<language>_<version>.patchinfo", lower-cased (only A to Z change).
+std::string PatchListFileName(const std::string& sku, const std::string& language, const std::string& version);
+// The update base, "/", and the file name; the base keeps its case.
+std::string PatchListLocation(const std::string& base, const std::string& sku, const std::string& language,
+                              const std::string& version);
+
+// A URL has ':' as its fourth or fifth character (after "ftp" or "http"), or starts with "https://" in
+// any case; anything else is a local path.
+bool IsUrlLocation(const std::string& location);
+bool IsFtpLocation(const std::string& location);  // "ftp://" in any case
+
+// The request for a list at a URL: "?value=<tick in lower-case hex>" makes every request differ, so no
+// cache between us and an HTTP server answers it. FTP has no caches and no query part (the suffix would
+// name another file), so ftp:// locations are requested as they are.
+std::string WithRequestSuffix(const std::string& url, uint32_t tick);

@@ -1,0 +1,26 @@
+#include "launcher/update/UpdateWindowLook.h"
+
+#include "launcher/core/RunStates.h"
+#include "launcher/text/StringManager.h"
+
+namespace {
+
+constexpr int kLauncherIconId = 132;
+
+}  // namespace
+
+void SetUpdateWindowLook(HWND window, const char* textLabel, int textId) {
+    StringManager& strings = TheStringManager();
+    SetWindowTextW(window, strings.Get("Launcher:Caption"));
+    if (textLabel) SetDlgItemTextW(window, textId, strings.Get(textLabel));
+    // A shared icon: the system keeps it, the window never deletes it.
+    HANDLE icon = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kLauncherIconId), IMAGE_ICON,
+                             GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED);
+    if (icon) SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+}
+
+void ShowUpdateWindow(HWND window) {
+    ShowWindow(window, SW_SHOWNORMAL);
+    SetForegroundWindow(window);
+    PumpMessages();
+}

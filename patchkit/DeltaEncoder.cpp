@@ -1,0 +1,219 @@
+// Greedy matching against three sources, longest wins at each position of the new file:
+//  - the old file at the same distance as the previous old copy (a small change resynchronises at once),
+//  - the old file through a hash of 16-byte blocks taken every `stride_` bytes (moved or shifted data),
+//  - the new file's own earlier bytes through a hash of 6 bytes (repeats inside added or changed data).
+#include "patchkit/DeltaEncoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "patchkit/PatchFormat.h"
+
+namespace {
+
+constexpr size_t kBlock = 16;
+constexpr size_t kMinOwnMatch = 6;
+constexpr size_t kMinResumeMatch = 6;
+constexpr size_t kMaxIndexEntries = size_t(1) << 22;
+
+inline uint64_t Load64(const uint8_t* p)
+{
+    uint64_t value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+inline uint32_t BlockHash(const uint8_t* p, int bits)
+{
+    uint64_t h = Load64(p) * 0x9E3779B97F4A7C15ull ^ Load64(p + 8) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 29;
+    return uint32_t((h * 0xBF58476D1CE4E5B9ull) >> (64 - bits));
+}
+
+inline uint32_t OwnHash(const uint8_t* p, int bits)
+{
+    const uint64_t six = Load64(p) & 0xFFFFFFFFFFFFull;
+    return uint32_t((six * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+
+// How many bytes from a and b agree, at most `limit`.
+size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit)
+{
+    size_t n = 0;
+    while (n + 8 <= limit) {
+        const uint64_t diff = Load64(a + n) ^ Load64(b + n);
+        if (diff != 0)
+            return n + size_t(__builtin_ctzll(diff) / 8);
+        n += 8;
+    }
+    while (n < limit && a[n] == b[n])
+        ++n;
+    return n;
+}
+
+int BitsFor(size_t entries)
+{
+    int bits = 10;
+    while (bits < 30 && (size_t(1) << bits) < entries * 2)
+        ++bits;
+    return bits;
+}
+
+void PutVarint(std::vector<uint8_t>& out, uint64_t value)
+{
+    while (value >= 0x80) {
+        out.push_back(uint8_t(value | 0x80));
+        value >>= 7;
+    }
+    out.push_back(uint8_t(value));
+}
+
+uint64_t Zigzag(int64_t value) { return (uint64_t(value) << 1) ^ uint64_t(value >> 63); }
+
+// Writes literal/copy pairs, splitting runs longer than the format allows.
+class BodyWriter {
+public:
+    explicit BodyWriter(const uint8_t* data) : data_(data) {}
+
+    void Literal(size_t from, size_t to)
+    {
+        while (to - from > kMaxRun) {
+            PutLiteral(from, from + kMaxRun);
+            PutVarint(out_, 0);  // an empty copy separates the literal runs
+            from += kMaxRun;
+        }
+        PutLiteral(from, to);
+    }
+    // A copy from the old file at `start`, after Literal.
+    void OldCopy(size_t start, size_t length)
+    {
+        for (bool first = true; length > 0; first = false) {
+            const size_t part = std::min<size_t>(length, kMaxRun);
+            if (!first)
+                PutVarint(out_, 0);  // no literal between the parts
+            PutVarint(out_, part);
+            PutVarint(out_, Zigzag(int64_t(start) - int64_t(oldEnd_)) << 1);
+            start += part;
+            oldEnd_ = start;
+            length -= part;
+        }
+    }
+    // A copy of the output `distance` bytes back, after Literal.
+    void OwnCopy(size_t distance, size_t length)
+    {
+        for (bool first = true; length > 0; first = false) {
+            const size_t part = std::min<size_t>(length, kMaxRun);
+            if (!first)
+                PutVarint(out_, 0);
+            PutVarint(out_, part);
+            PutVarint(out_, (uint64_t(distance - 1) << 1) | 1);
+            length -= part;
+        }
+    }
+    std::vector<uint8_t> Take() { return std::move(out_); }
+
+private:
+    void PutLiteral(size_t from, size_t to)
+    {
+        PutVarint(out_, to - from);
+        out_.insert(out_.end(), data_ + from, data_ + to);
+    }
+
+    const uint8_t* data_;
+    size_t oldEnd_ = 0;
+    std::vector<uint8_t> out_;
+};
+
+}  // namespace
+
+DeltaEncoder::DeltaEncoder(const uint8_t* old, size_t oldSize) : old_(old), oldSize_(oldSize)
+{
+    if (oldSize_ < kBlock)
+        return;
+    stride_ = 4;
+    while (stride_ < kBlock && oldSize_ / stride_ > kMaxIndexEntries)
+        stride_ *= 2;
+    bits_ = BitsFor(oldSize_ / stride_ + 1);
+    index_.assign(size_t(1) << bits_, 0);
+    for (size_t at = 0; at + kBlock <= oldSize_; at += stride_) {
+        uint32_t& slot = index_[BlockHash(old_ + at, bits_)];
+        if (slot == 0)
+            slot = uint32_t(at + 1);
+    }
+}
+
+std::vector<uint8_t> DeltaEncoder::Encode(const uint8_t* data, size_t size) const
+{
+    BodyWriter body(data);
+    const int ownBits = BitsFor(std::clamp<size_t>(size, 2048, size_t(1) << 21));
+    std::vector<uint32_t> own(size_t(1) << ownBits, 0);
+
+    size_t position = 0;
+    size_t literalStart = 0;
+    int64_t resumeShift = 0;  // old position minus new position of the last old copy
+    while (position < size) {
+        const size_t rest = size - position;
+        size_t bestLength = 0, bestStart = 0, bestBack = 0;
+        bool bestOwn = false;
+
+        const int64_t resume = int64_t(position) + resumeShift;
+        if (resume >= 0 && size_t(resume) < oldSize_) {
+            const size_t length = MatchLength(old_ + resume, data + position, std::min(rest, oldSize_ - size_t(resume)));
+            if (length >= kMinResumeMatch) {
+                bestLength = length;
+                bestStart = size_t(resume);
+            }
+        }
+        if (!index_.empty() && rest >= kBlock && bestLength < rest) {
+            const uint32_t slot = index_[BlockHash(data + position, bits_)];
+            if (slot != 0) {
+                const size_t start = slot - 1;
+                size_t length = MatchLength(old_ + start, data + position, std::min(rest, oldSize_ - start));
+                if (length >= kBlock) {
+                    // Grow backwards over literals not yet written.
+                    size_t back = 0;
+                    while (back < position - literalStart && back < start &&
+                           old_[start - back - 1] == data[position - back - 1])
+                        ++back;
+                    if (length + back > bestLength + bestBack) {
+                        bestLength = length;
+                        bestStart = start;
+                        bestBack = back;
+                    }
+                }
+            }
+        }
+        if (rest >= 8) {
+            uint32_t& slot = own[OwnHash(data + position, ownBits)];
+            if (slot != 0 && bestLength + bestBack < rest) {
+                const size_t start = slot - 1;
+                const size_t length = MatchLength(data + start, data + position, rest);
+                if (length >= kMinOwnMatch && length > bestLength + bestBack) {
+                    bestLength = length;
+                    bestStart = start;
+                    bestBack = 0;
+                    bestOwn = true;
+                }
+            }
+            slot = uint32_t(position + 1);
+        }
+
+        if (bestLength == 0) {
+            ++position;
+            continue;
+        }
+        const size_t copyAt = position - bestBack;
+        body.Literal(literalStart, copyAt);
+        if (bestOwn) {
+            body.OwnCopy(position - bestStart, bestLength);
+        } else {
+            body.OldCopy(bestStart - bestBack, bestLength + bestBack);
+            resumeShift = int64_t(bestStart) - int64_t(position);
+        }
+        position += bestLength;
+        literalStart = position;
+    }
+    if (literalStart < size || size == 0)
+        body.Literal(literalStart, size);
+    return body.Take();
+}

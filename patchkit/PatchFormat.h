@@ -1,0 +1,96 @@
+#pragma once
+// Our patch file: one file that turns an old installation tree into a new one. Platform-free.
+//
+// Layout (integers are unsigned LEB128 varints unless a width is given):
+//   8 bytes   "IVPATCH" and the format version byte 1
+//   32 bytes  SHA-256 of everything after these 40 bytes, so a damaged file is refused before any work
+//   count     number of records, then the records, sorted by path:
+//     path    length and bytes: relative, UTF-8, "\" between folders; never absolute, no drive, no "..",
+//             no empty, "." or ".." part, no ':' '/' or control characters, no part ending in '.' or ' '
+//     kind    1 byte: 1 add, 2 delete, 3 patch
+//     old     (delete, patch) SHA-256 of the old file (32 bytes), old size
+//     new     (add, patch) SHA-256 of the new file (32 bytes), new size
+//     body    (add, patch) length and instruction bytes
+// A body rebuilds the new file from left to right as pairs of instructions:
+//   literal   length L, then L bytes copied to the output
+//   copy      (only while the output is short of the new size) length C; C = 0 ends the pair at once,
+//             otherwise a source word S follows:
+//             S even: from the old file at (end of the previous old copy) + zigzag(S >> 1), so a copy that
+//                     resumes after a small change costs one byte;
+//             S odd:  from the output already written, (S >> 1) + 1 bytes back (may overlap, byte by byte)
+// An add is a body against an empty old file (only literals and copies from its own output).
+// One literal or copy is at most kMaxRun bytes, so a body of n bytes can never declare more than about
+// n * kMaxRun bytes of output; the reader refuses sizes above that or above kMaxFileSize.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "patchkit/Sha256.h"
+
+struct TreeFile {
+    std::string path;  // relative, "\" separators
+    std::vector<uint8_t> bytes;
+    friend bool operator==(const TreeFile&, const TreeFile&) = default;
+};
+
+// One patch file that turns the old files into the new ones: adds, deletes and patches. Empty when a path is
+// not acceptable in a patch (see IsSafePatchPath) or appears twice.
+std::vector<uint8_t> BuildPatch(const std::vector<TreeFile>& oldFiles, const std::vector<TreeFile>& newFiles);
+
+enum class PatchChange : uint8_t { Add = 1, Delete = 2, Patch = 3 };
+
+constexpr size_t kPatchHeaderSize = 40;
+constexpr uint64_t kMaxRun = uint64_t(1) << 18;
+constexpr uint64_t kMaxFileSize = 0x7FFFFFFF;
+
+struct PatchRecord {
+    std::string path;
+    PatchChange change = PatchChange::Add;
+    Sha256Digest oldHash{};  // delete, patch
+    uint64_t oldSize = 0;
+    Sha256Digest newHash{};  // add, patch
+    uint64_t newSize = 0;
+    const uint8_t* body = nullptr;  // add, patch: points into the patch bytes given to ReadPatch
+    size_t bodySize = 0;
+};
+
+// Checks the whole patch (header, checksum, every record's fields and path) and lists its records, which
+// point into `data`. False with an English reason when anything is wrong.
+bool ReadPatch(const uint8_t* data, size_t size, std::vector<PatchRecord>& records, std::string& error);
+
+// A relative path that stays inside the target folder on Windows (see the rules above).
+bool IsSafePatchPath(const std::string& path);
+
+// Called with the number of bytes written so far: at 0, after each further 1/32 of the file, at the end.
+using DecodeProgress = std::function<void(uint64_t produced)>;
+
+// Rebuilds the record's new bytes into `out`, which holds exactly record.newSize bytes, from the old bytes.
+// Never reads or writes outside the given buffers; false with a reason when the body does not fit.
+// The new SHA-256 is the caller's to check.
+bool DecodeRecord(const PatchRecord& record, const uint8_t* old, size_t oldSize, uint8_t* out,
+                  std::string& error, const DecodeProgress& progress = nullptr);
+
+// The same into a vector, refusing records whose new size is above `limit`; also checks the new SHA-256.
+bool DecodeRecordToVector(const PatchRecord& record, const std::vector<uint8_t>& old, std::vector<uint8_t>& out,
+                          std::string& error, uint64_t limit = uint64_t(1) << 28);
+
+// The file found at a record's path before anything is changed.
+struct FoundFile {
+    bool exists = false;
+    uint64_t size = 0;
+    Sha256Digest hash{};
+};
+
+// What a record asks for, given the file found at its path: the same rule for the patch library and for
+// trees in memory, so a re-run over a half-patched tree finishes the work (files already new are done).
+enum class PatchStep { Write, Remove, AlreadyDone, Refuse };
+PatchStep PlanRecord(const PatchRecord& record, const FoundFile& found, std::string& reason);
+
+// Applies a whole patch to a tree held in memory, with the same checks as the patch library: every old
+// file is verified first, so on failure the tree is unchanged. Paths compare without regard to ASCII case.
+bool ApplyPatchToTree(const uint8_t* data, size_t size, std::vector<TreeFile>& tree, std::string& error);
+
+// Writes the header checksum of a patch whose records were assembled or changed by hand.
+void SealPatch(std::vector<uint8_t>& patch);

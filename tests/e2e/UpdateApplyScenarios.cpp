@@ -1,0 +1,270 @@
+// What the launcher does with the downloaded files, seen on the real installation: programs run now or at
+// the next start, moves onto files in use, copy targets that try to leave the installation, a launcher
+// killed in the middle of a binary patch, and an update over read-only files after stagehand. The updates
+// come from a local folder (the download itself is the subject of the download scenarios); Windows XP mode
+// keeps them in the launcher's own process.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "tests/e2e/ExpectedTexts.h"
+#include "tests/e2e/FileTree.h"
+#include "tests/e2e/FixtureInstallation.h"
+#include "tests/e2e/MenuDriver.h"
+#include "tests/e2e/ScenarioChecks.h"
+#include "tests/e2e/TestRegistry.h"
+#include "tests/e2e/UpdateRun.h"
+#include "tests/e2e/UpdateSource.h"
+
+namespace {
+
+constexpr wchar_t kRunOnceKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+constexpr wchar_t kSessionManagerKey[] = L"System\\CurrentControlSet\\Control\\Session Manager";
+constexpr wchar_t kPendingRenames[] = L"PendingFileRenameOperations";
+constexpr int kCancelButton = 1004;
+constexpr int kProgressBar = 1005;
+
+std::wstring English(const char* label) { return TableText(L"english", label); }
+
+std::vector<uint8_t> BuiltFile(const std::wstring& relative) {
+    std::string bytes;
+    EXPECT_TRUE(ReadBytes(BuildPath(relative), bytes)) << "not built: " << relative;
+    return {bytes.begin(), bytes.end()};
+}
+
+// Publishes the update into the scenario's served folder and makes that folder the update service.
+void PublishLocally(FixtureInstallation& fixture, const UpdateSource& update) {
+    const std::wstring served = ServedFolder(fixture);
+    ASSERT_TRUE(update.Publish(served, NarrowAscii(served)));
+    fixture.SetBaseUrl(served);
+}
+
+// A registry value of the machine that a scenario makes the launcher write: as it was before, or gone,
+// at the end.
+class RestoredValue {
+public:
+    RestoredValue(std::wstring path, std::wstring name)
+        : path_(std::move(path)), name_(std::move(name)), before_(GetRegRaw(HKEY_LOCAL_MACHINE, path_, name_)) {}
+    RestoredValue(const RestoredValue&) = delete;
+    RestoredValue& operator=(const RestoredValue&) = delete;
+    ~RestoredValue() {
+        if (before_)
+            SetRegRaw(HKEY_LOCAL_MACHINE, path_, name_, *before_);
+        else
+            DeleteRegValue(HKEY_LOCAL_MACHINE, path_, name_);
+    }
+
+private:
+    std::wstring path_;
+    std::wstring name_;
+    std::optional<RegRawValue> before_;
+};
+
+// The paths of a REG_MULTI_SZ value, as one text with "|" between them.
+std::wstring MultiText(const std::optional<RegRawValue>& value) {
+    if (!value) return L"";
+    std::wstring text(reinterpret_cast<const wchar_t*>(value->bytes.data()), value->bytes.size() / sizeof(wchar_t));
+    for (wchar_t& c : text)
+        if (c == L'\0') c = L'|';
+    return text;
+}
+
+std::wstring Lower(std::wstring text) {
+    for (wchar_t& c : text) c = static_cast<wchar_t>(towlower(c));
+    return text;
+}
+
+}  // namespace
+
+// A downloaded program is run and waited for before the update goes on: its log is there when the
+// success message comes.
+TEST(UpdateApply, RunStartsTheDownloadedProgramAndWaitsForIt) {
+    FixtureInstallation fixture;
+    InstallUpdatable(fixture);
+    LauncherWindowsVersion xp(L"winxp");
+    UpdateSource update("IVL3EP1", "english", "1.0");
+    update.AddFile(OpRun, "setup-helper.exe", BuiltFile(L"tests\\doubles\\recorder.exe"));
+    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11());
+    PublishLocally(fixture, update);
+
+    const std::wstring log = JoinPath(fixture.LauncherDir(), L"patches\\00000000.dat.log");
+    std::optional<bool> ranBeforeSuccess;
+    BoxDesk desk([&](const SeenBox& box) {
+        if (box.text == English("Launcher:PatchSuccessful")) ranBeforeSuccess = PathExists(log);
+        return AnswerOkButNeverRestart(box);
+    });
+    UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
+    EXPECT_TRUE(ranBeforeSuccess.value_or(false)) << "the program had not run when the update was done";
+    std::string lines;
+    ASSERT_TRUE(ReadBytes(log, lines));
+    EXPECT_NE(lines.find("00000000.dat"), std::string::npos) << lines;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << "started more than once: " << lines;
+    EXPECT_TRUE(IsUpdated11(fixture));
+}
+
+// "run_reboot" as entry 3 registers the stored file to run at the next start as EXEPatch3 and offers the
+// restart; Cancel ends the launcher without restarting and without the menu.
+TEST(UpdateApply, RunRebootRegistersTheStoredFileAndOffersTheRestart) {
+    RestoredValue runOnce(kRunOnceKey, L"EXEPatch3");
+    DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch3");
+    FixtureInstallation fixture;
+    InstallUpdatable(fixture);
+    LauncherWindowsVersion xp(L"winxp");
+    ASSERT_TRUE(WriteBytes(JoinPath(fixture.LauncherDir(), L"Docs\\manual.txt"), std::string("manual 1.0")));
+    UpdateSource update("IVL3EP1", "english", "1.0");
+    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11());
+    update.AddFile(OpCopy, "readme-1.1.txt", BytesOf("read me 1.1"), "Docs\\readme.txt");
+    update.AddLocal(OpLocalCopy, "Docs\\manual.txt", "Docs\\manual-1.0.txt");
+    update.AddFile(OpRunReboot, "finish-1.1.exe", BuiltFile(L"tests\\doubles\\recorder.exe"));
+    PublishLocally(fixture, update);
+
+    BoxDesk desk;
+    UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:SysRestart"), 0);
+    ASSERT_EQ(desk.Seen().size(), 1u);
+    EXPECT_EQ(desk.Seen()[0].answer, IDCANCEL);
+    EXPECT_FALSE(run.menuShown);
+    const std::wstring stored = JoinPath(fixture.LauncherDir(), L"patches\\00000003.dat");
+    EXPECT_EQ(Lower(GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch3").value_or(L"(none)")), Lower(stored));
+    EXPECT_TRUE(PathExists(stored));
+    EXPECT_FALSE(PathExists(stored + L".log")) << "run now instead of at the next start";
+    EXPECT_TRUE(IsUpdated11(fixture));
+    EXPECT_TRUE(HasFiles(fixture, {{"Docs\\readme.txt", BytesOf("read me 1.1")},
+                                   {"Docs\\manual-1.0.txt", BytesOf("manual 1.0")}}));
+}
+
+// A move onto the running launcher cannot happen now: it is registered for the next start and the restart
+// is offered; the launcher file stays as it was until then.
+TEST(UpdateApply, CopyOntoTheRunningLauncherIsDeferredToTheRestart) {
+    RestoredValue renames(kSessionManagerKey, kPendingRenames);
+    FixtureInstallation fixture;
+    InstallUpdatable(fixture);
+    LauncherWindowsVersion xp(L"winxp");
+    std::vector<uint8_t> newLauncher = BuiltFile(L"launcher\\IVL3EP1.exe");
+    const std::vector<uint8_t> oldLauncher = newLauncher;
+    newLauncher.insert(newLauncher.end(), {'1', '.', '1'});  // data after the image: still the same program
+    UpdateSource update("IVL3EP1", "english", "1.0");
+    update.AddFile(OpCopy, "IVL3EP1.new", newLauncher, "IVL3EP1.exe");
+    PublishLocally(fixture, update);
+
+    BoxDesk desk;
+    UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:SysRestart"), 0);
+    EXPECT_TRUE(HasFiles(fixture, {{"IVL3EP1.exe", oldLauncher}}));
+    const std::wstring pending = Lower(MultiText(GetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames)));
+    EXPECT_NE(pending.find(L"patches\\00000000.dat"), std::wstring::npos) << pending;
+    EXPECT_NE(pending.find(L"ivl3ep1.exe"), std::wstring::npos) << pending;
+}
+
+// A copy whose target climbs out of the installation fails as a patch error; nothing is written outside
+// and the entries after it are not carried out.
+class ClimbingCopyTarget : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ClimbingCopyTarget, FailsAndWritesNothingOutside) {
+    FixtureInstallation fixture;
+    InstallUpdatable(fixture);
+    LauncherWindowsVersion xp(L"winxp");
+    UpdateSource update("IVL3EP1", "english", "1.0");
+    update.AddFile(OpCopy, "evil.txt", BytesOf("evil"), GetParam());
+    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11());
+    PublishLocally(fixture, update);
+
+    BoxDesk desk;
+    UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("PatchGet:PatchError"), 0);
+    EXPECT_TRUE(run.menuShown);
+    EXPECT_FALSE(PathExists(JoinPath(fixture.Root(), L"evil.txt"))) << "written outside the installation";
+    EXPECT_TRUE(IsUnchanged10(fixture));
+}
+
+INSTANTIATE_TEST_SUITE_P(Update, ClimbingCopyTarget,
+                         ::testing::Values("..\\evil.txt", "Data\\..\\..\\evil.txt"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return info.index == 0 ? std::string("ParentFolder") : std::string("ThroughASubfolder");
+                         });
+
+// A launcher killed while the patch library rewrites large files leaves each file whole, old or new; the
+// same update run again finishes the job.
+TEST(UpdateApply, KilledDuringABinaryPatchLeavesEveryFileOldOrNew) {
+    FixtureInstallation fixture;
+    InstallUpdatable(fixture);
+    LauncherWindowsVersion xp(L"winxp");
+    std::vector<TreeFile> oldFiles;
+    std::vector<TreeFile> newFiles;
+    for (uint32_t i = 0; i < 4; ++i) {
+        const std::string path = "Data\\map" + std::to_string(i) + ".big";
+        std::vector<uint8_t> bytes = GameData(8 * 1024 * 1024, 20 + i);
+        oldFiles.push_back({path, bytes});
+        for (size_t at = 4096; at < bytes.size(); at += 1024 * 1024) bytes[at] ^= 0xFF;
+        newFiles.push_back({path, bytes});
+    }
+    WriteFiles(fixture, oldFiles);
+    UpdateSource update("IVL3EP1", "english", "1.0");
+    update.AddTreePatch("maps-1.1.rtp", oldFiles, newFiles);
+    PublishLocally(fixture, update);
+
+    // The application step: the progress window without its Cancel button, its bar part-way.
+    int barAtKill = -1;
+    BoxDesk desk;
+    UpdateRun killed = RunUpdate(fixture, L"-getPatch", desk, [&](DWORD processId) {
+        HWND progress = DialogOf(processId, English("Launcher:Caption"));
+        HWND cancel = ControlOf(progress, kCancelButton);
+        if (cancel == nullptr || IsWindowVisible(cancel)) return true;
+        const int bar = static_cast<int>(SendMessageW(ControlOf(progress, kProgressBar), PBM_GETPOS, 0, 0));
+        if (bar < 30) return true;
+        barAtKill = bar;
+        return false;
+    });
+    ASSERT_TRUE(killed.outcome.stopped) << "the application step was not seen";
+    int newCount = 0;
+    for (size_t i = 0; i < oldFiles.size(); ++i) {
+        std::string bytes;
+        ASSERT_TRUE(ReadBytes(JoinPath(fixture.LauncherDir(), WideAscii(oldFiles[i].path)), bytes)) << oldFiles[i].path;
+        const bool isOld = bytes == std::string(oldFiles[i].bytes.begin(), oldFiles[i].bytes.end());
+        const bool isNew = bytes == std::string(newFiles[i].bytes.begin(), newFiles[i].bytes.end());
+        EXPECT_TRUE(isOld || isNew) << oldFiles[i].path << " is neither old nor new";
+        newCount += isNew ? 1 : 0;
+    }
+    std::printf("[   info   ] killed with the bar at %d: %d of %zu files new\n", barAtKill, newCount, oldFiles.size());
+
+    UpdateRun again = RunUpdate(fixture, L"-getPatch", desk);
+    ExpectOneMessage(again.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
+    EXPECT_TRUE(HasFiles(fixture, newFiles));
+}
+
+// stagehand makes the read-only installation writable (and copies the patch library to the temporary
+// folder); the update over it then succeeds.
+TEST(UpdateApply, StagehandThenAnUpdateOverReadOnlyFiles) {
+    FixtureInstallation fixture;
+    InstallUpdatable(fixture);
+    LauncherWindowsVersion xp(L"winxp");
+    for (const TreeFile& file : InstalledFiles10()) {
+        const std::wstring path = JoinPath(fixture.LauncherDir(), WideAscii(file.path));
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    PublishLocally(fixture, Update10To11());
+
+    ASSERT_TRUE(MakeFolders(fixture.TempDir()));
+    ProgramStart stagehand;
+    stagehand.program = BuildPath(L"stagehand\\stagehand.exe");
+    stagehand.currentFolder = fixture.LauncherDir();
+    stagehand.environment = {{L"TMP", fixture.TempDir()}, {L"TEMP", fixture.TempDir()}};
+    ExpectQuietEnd(RunProgram(stagehand), 0);
+    for (const TreeFile& file : InstalledFiles10()) {
+        const DWORD attributes = AttributesOf(JoinPath(fixture.LauncherDir(), WideAscii(file.path)));
+        EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY, 0u) << file.path << " is still read-only";
+    }
+    EXPECT_TRUE(PathExists(JoinPath(fixture.TempDir(), L"patchw32.dll")));
+
+    BoxDesk desk;
+    UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
+    EXPECT_TRUE(IsUpdated11(fixture));
+}

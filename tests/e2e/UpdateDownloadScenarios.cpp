@@ -1,0 +1,245 @@
+// The online update of the real launcher against real servers on 127.0.0.1 (nginx, an FTP server, a server
+// that drops the connection) and a local folder: the list is fetched, the files downloaded and checked,
+// the installation patched; every failure of the query or the download ends in its one message and leaves
+// the installation as it was. Windows XP mode keeps the update in the launcher's own process.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "launcher/text/MessageFormat.h"
+#include "tests/e2e/ExpectedTexts.h"
+#include "tests/e2e/FileTree.h"
+#include "tests/e2e/FixtureInstallation.h"
+#include "tests/e2e/MenuDriver.h"
+#include "tests/e2e/ScenarioChecks.h"
+#include "tests/e2e/UpdateRun.h"
+#include "tests/e2e/UpdateSource.h"
+#include "tests/servers/LocalServer.h"
+
+namespace {
+
+constexpr int kCheckForUpdatesButton = 2101;
+constexpr int kCancelButton = 1004;
+constexpr int kFileLine = 1007;
+
+std::wstring English(const char* label) { return TableText(L"english", label); }
+
+template <typename Case>
+std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+// Where the scenario's update is served from.
+enum class Service { Http, Ftp, Folder };
+
+struct ServiceCase {
+    const char* name;
+    Service service;
+};
+
+// A server for the served folder, or none for a local base.
+void StartService(Service service, const std::wstring& folder, std::optional<LocalServer>& server) {
+    if (service != Service::Folder)
+        server.emplace(service == Service::Http ? ServerKind::Http : ServerKind::Ftp, folder);
+}
+
+std::string BaseOf(const std::optional<LocalServer>& server, const std::wstring& folder) {
+    return server ? server->BaseUrl() : NarrowAscii(folder);
+}
+
+}  // namespace
+
+// From 1.0 to 1.1 with "-getPatch": the success message, then the menu (the launcher was not started by
+// the update helper), and the installation is 1.1 with its new SKU file.
+class GetPatchFrom : public ::testing::TestWithParam<ServiceCase> {};
+
+TEST_P(GetPatchFrom, UpdatesTheInstallationAndOpensTheMenu) {
+    FixtureInstallation fixture;
+    InstallUpdatable(fixture);
+    LauncherWindowsVersion xp(L"winxp");
+    const std::wstring served = ServedFolder(fixture);
+    ASSERT_TRUE(MakeFolders(served));
+    std::optional<LocalServer> server;
+    StartService(GetParam().service, served, server);
+    ASSERT_TRUE(!server || server->Running()) << "the server did not come up";
+    ASSERT_TRUE(Update10To11().Publish(served, BaseOf(server, served)));
+    fixture.SetBaseUrl(WideAscii(BaseOf(server, served)));
+
+    BoxDesk desk;
+    UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
+    EXPECT_TRUE(run.menuShown) << "the menu did not come back after the update";
+    EXPECT_TRUE(IsUpdated11(fixture));
+    EXPECT_TRUE(PathExists(fixture.SkuFile(L"1.1")));
+    EXPECT_TRUE(fixture.Game().Starts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Update, GetPatchFrom,
+                         ::testing::Values(ServiceCase{"Nginx", Service::Http}, ServiceCase{"Ftp", Service::Ftp},
+                                           ServiceCase{"LocalFolder", Service::Folder}),
+                         NameOf<ServiceCase>);
+
+// The menu's update button finds the update; No leaves everything as it was and the menu comes back.
+TEST(CheckForUpdates, NoDownloadsNothing) {
+    FixtureInstallation fixture;
+    InstallUpdatable(fixture);
+    LauncherWindowsVersion xp(L"winxp");
+    const std::wstring served = ServedFolder(fixture);
+    ASSERT_TRUE(MakeFolders(served));
+    LocalServer server(ServerKind::Http, served);
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(Update10To11().Publish(served, server.BaseUrl()));
+    fixture.SetBaseUrl(WideAscii(server.BaseUrl()));
+
+    const std::wstring offer = English("PatchGet:PatchesAvailable");
+    BoxDesk desk([&](const SeenBox& box) { return box.text == offer ? IDNO : AnswerOkButNeverRestart(box); });
+    HWND firstMenu = nullptr;
+    bool closed = false;
+    ProgramStart start = UpdateStart(fixture, L"-ui");
+    start.whileRunning = [&](DWORD processId) {
+        HWND menu = TopWindowOf(processId, kMenuClass);
+        if (menu != nullptr && firstMenu == nullptr) {
+            firstMenu = menu;
+            PostClick(ControlOf(menu, kCheckForUpdatesButton));
+        } else if (menu != nullptr && !desk.Seen().empty() && !closed) {
+            closed = true;  // the menu is back after the answer
+            PostClose(menu);
+        }
+        return true;
+    };
+    const ProgramOutcome outcome = RunWithDesk(start, desk);
+    ExpectOneMessage(outcome, English("Launcher:Caption"), offer, 0);
+    EXPECT_TRUE(closed) << "the menu did not come back after No";
+    EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"patches"))) << "something was downloaded";
+    EXPECT_TRUE(IsUnchanged10(fixture));
+}
+
+// A query that finds no update, no server or a broken list: one message, the launcher ends (no menu after
+// "-getPatch"), nothing changed.
+enum class QueryFault { NoList, ServerDown, MalformedList };
+
+struct QueryCase {
+    const char* name;
+    QueryFault fault;
+    const char* message;
+};
+
+class QueryFailure : public ::testing::TestWithParam<QueryCase> {};
+
+TEST_P(QueryFailure, ShowsItsMessageAndEnds) {
+    FixtureInstallation fixture;
+    InstallUpdatable(fixture);
+    const std::wstring served = ServedFolder(fixture);
+    ASSERT_TRUE(MakeFolders(served));
+    LocalServer server(ServerKind::Http, served);
+    ASSERT_TRUE(server.Running());
+    UpdateSource update = Update10To11();
+    if (GetParam().fault == QueryFault::MalformedList) update.SetListFault(ListFault::NoTerminator);
+    if (GetParam().fault != QueryFault::NoList) {
+        ASSERT_TRUE(update.Publish(served, server.BaseUrl()));
+    }
+    const std::string base = GetParam().fault == QueryFault::ServerDown
+                                 ? "http://127.0.0.1:" + std::to_string(LocalServer::UnusedPort())
+                                 : server.BaseUrl();
+    fixture.SetBaseUrl(WideAscii(base));
+
+    BoxDesk desk;
+    UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English(GetParam().message), 0);
+    EXPECT_FALSE(run.menuShown);
+    EXPECT_TRUE(IsUnchanged10(fixture));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Update, QueryFailure,
+    ::testing::Values(QueryCase{"NoList", QueryFault::NoList, "PatchGet:NoPatchesAvailable"},
+                      QueryCase{"ServerDown", QueryFault::ServerDown, "FtpError:CouldNotConnect"},
+                      QueryCase{"MalformedList", QueryFault::MalformedList, "Launcher:InternalErrorPatchUnavailable"}),
+    NameOf<QueryCase>);
+
+// A file that does not arrive whole or correct: the download fails, nothing is applied and the menu
+// comes back. The list is read from a local folder and names the files' server as its base, so that the
+// dropping server only ever serves the patch file.
+struct DownloadCase {
+    const char* name;
+    ServerKind filesServer;
+    FileFault fault;
+};
+
+class DownloadFailure : public ::testing::TestWithParam<DownloadCase> {};
+
+TEST_P(DownloadFailure, AppliesNothing) {
+    FixtureInstallation fixture;
+    InstallUpdatable(fixture);
+    LauncherWindowsVersion xp(L"winxp");
+    const std::wstring served = ServedFolder(fixture);
+    ASSERT_TRUE(MakeFolders(served));
+    LocalServer server(GetParam().filesServer, served);
+    ASSERT_TRUE(server.Running());
+    UpdateSource update("IVL3EP1", "english", "1.0");
+    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11(), GetParam().fault);
+    ASSERT_TRUE(update.Publish(served, server.BaseUrl()));
+    fixture.SetBaseUrl(served);
+
+    BoxDesk desk;
+    UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchDownloadFailed"), 0);
+    EXPECT_TRUE(run.menuShown);
+    EXPECT_TRUE(IsUnchanged10(fixture));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Update, DownloadFailure,
+    ::testing::Values(DownloadCase{"ConnectionDropped", ServerKind::DroppingHttp, FileFault::None},
+                      DownloadCase{"ShortFile", ServerKind::Http, FileFault::ShortFile},
+                      DownloadCase{"WrongHash", ServerKind::Http, FileFault::WrongHash}),
+    NameOf<DownloadCase>);
+
+// Cancel while the second of two files arrives: the first is stored whole, the second only in part, and
+// nothing is applied.
+TEST(DownloadCancel, DuringTheSecondFileAppliesNothing) {
+    FixtureInstallation fixture;
+    InstallUpdatable(fixture);
+    LauncherWindowsVersion xp(L"winxp");
+    const std::wstring served = ServedFolder(fixture);
+    ASSERT_TRUE(MakeFolders(served));
+    LocalServer server(ServerKind::Http, served);
+    ASSERT_TRUE(server.Running());
+    // Large enough that the click lands while it is still arriving.
+    const std::vector<uint8_t> movie = GameData(32 * 1024 * 1024, 3);
+    UpdateSource update = Update10To11();
+    update.AddFile(OpCopy, "intro.bik", movie, "Data\\intro.bik");
+    ASSERT_TRUE(update.Publish(served, server.BaseUrl()));
+    fixture.SetBaseUrl(WideAscii(server.BaseUrl()));
+
+    const std::wstring secondFile = FormatText(English("PatchGet:FileCaption").c_str(), {2, 2});
+    bool cancelled = false;
+    BoxDesk desk;
+    UpdateRun run = RunUpdate(fixture, L"-getPatch", desk, [&](DWORD processId) {
+        HWND progress = DialogOf(processId, English("Launcher:Caption"));
+        if (!cancelled && TextOf(ControlOf(progress, kFileLine)).starts_with(secondFile)) {
+            cancelled = true;
+            PostClick(ControlOf(progress, kCancelButton));
+        }
+        return true;
+    });
+    ASSERT_TRUE(cancelled) << "the second file was never shown";
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchDownloadFailed"), 0);
+    EXPECT_TRUE(IsUnchanged10(fixture));
+    EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"Data\\intro.bik")));
+    std::string first;
+    std::string second;
+    ASSERT_TRUE(ReadBytes(JoinPath(fixture.LauncherDir(), L"patches\\00000000.dat"), first));
+    ASSERT_TRUE(ReadBytes(JoinPath(fixture.LauncherDir(), L"patches\\00000001.dat"), second));
+    std::string published;
+    ASSERT_TRUE(ReadBytes(JoinPath(served, L"update-1.1.rtp"), published));
+    EXPECT_EQ(first, published) << "the first file is not complete";
+    EXPECT_LT(second.size(), movie.size()) << "the second file arrived whole before the cancel";
+    std::printf("[   info   ] cancelled with %zu of %zu bytes of the second file stored\n", second.size(),
+                movie.size());
+}

@@ -1,0 +1,172 @@
+// The update hand-over: a list with "patch_self", or any update on Windows 7, makes the launcher start the
+// update helper (LauncherSupport.dat beside it) and end; the helper's copy under the temporary folder
+// runs the update and then starts the installed launcher again with "-ui", whose menu opens. On Windows XP
+// without "patch_self" the same list is applied by the launcher itself.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+
+#include "tests/e2e/ExpectedTexts.h"
+#include "tests/e2e/FileTree.h"
+#include "tests/e2e/FixtureInstallation.h"
+#include "tests/e2e/MenuDriver.h"
+#include "tests/e2e/ScenarioChecks.h"
+#include "tests/e2e/UpdateRun.h"
+#include "tests/e2e/UpdateSource.h"
+#include "tests/servers/LocalServer.h"
+
+namespace {
+
+constexpr DWORD kHandOverLimitMs = 30000;
+constexpr DWORD kEndLimitMs = 10000;
+
+std::wstring English(const char* label) { return TableText(L"english", label); }
+
+// A kernel handle, closed when it goes out of scope.
+class OwnedHandle {
+public:
+    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    ~OwnedHandle() {
+        if (handle_ != nullptr) CloseHandle(handle_);
+    }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+std::wstring ProgramOf(DWORD processId) {
+    OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (process.get() == nullptr) return L"";
+    wchar_t path[MAX_PATH * 2] = {};
+    DWORD size = static_cast<DWORD>(std::size(path));
+    return QueryFullProcessImageNameW(process.get(), 0, path, &size) ? path : L"";
+}
+
+struct MenuSearch {
+    std::wstring program;
+    HWND found = nullptr;
+};
+
+// The menu window of a launcher process started from that program file.
+BOOL CALLBACK FindMenuOf(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<MenuSearch*>(parameter);
+    if (!IsWindowVisible(window) || ClassNameOf(window) != kMenuClass) return TRUE;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (!SamePath(ProgramOf(processId), search->program)) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND MenuOfProgram(const std::wstring& program) {
+    MenuSearch search{program, nullptr};
+    EnumWindows(FindMenuOf, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Waits for the end of a process, if it still runs.
+void WaitForEnd(DWORD processId) {
+    OwnedHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+    if (process.get() != nullptr) {
+        EXPECT_EQ(WaitForSingleObject(process.get(), kEndLimitMs), WAIT_OBJECT_0);
+    }
+}
+
+// Launcher copies that the update helper left below the temporary folder.
+int LauncherCopiesBelow(const std::wstring& folder) {
+    int count = 0;
+    WIN32_FIND_DATAW entry;
+    HANDLE listing = FindFirstFileW(JoinPath(folder, L"*").c_str(), &entry);
+    if (listing == INVALID_HANDLE_VALUE) return 0;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            count += LauncherCopiesBelow(JoinPath(folder, name));
+        else if (SamePath(name, L"IVL3EP1.exe"))
+            ++count;
+    } while (FindNextFileW(listing, &entry));
+    FindClose(listing);
+    return count;
+}
+
+struct HandOverCase {
+    const char* name;
+    const wchar_t* windowsVersion;
+    bool patchSelf;
+    bool handsOver;
+};
+
+std::string NameOfCase(const ::testing::TestParamInfo<HandOverCase>& info) { return info.param.name; }
+
+}  // namespace
+
+class HandOver : public ::testing::TestWithParam<HandOverCase> {};
+
+TEST_P(HandOver, UpdatesAndOpensTheInstalledLaunchersMenu) {
+    const HandOverCase& c = GetParam();
+    FixtureInstallation fixture;
+    InstallUpdatable(fixture);
+    LauncherWindowsVersion version(c.windowsVersion);
+    const std::wstring served = ServedFolder(fixture);
+    ASSERT_TRUE(MakeFolders(served));
+    LocalServer server(ServerKind::Http, served);
+    ASSERT_TRUE(server.Running());
+    UpdateSource update("IVL3EP1", "english", "1.0");
+    if (c.patchSelf) update.AddLocal(OpPatchSelf, "launcher");
+    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11());
+    ASSERT_TRUE(update.Publish(served, server.BaseUrl()));
+    fixture.SetBaseUrl(WideAscii(server.BaseUrl()));
+
+    BoxDesk desk;
+    UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
+    if (!c.handsOver) {
+        ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
+        EXPECT_TRUE(run.menuShown);
+        EXPECT_EQ(LauncherCopiesBelow(fixture.TempDir()), 0);
+        EXPECT_TRUE(IsUpdated11(fixture));
+        return;
+    }
+    // The launcher itself only hands over and ends.
+    ExpectQuietEnd(run.outcome, 0);
+    EXPECT_FALSE(run.menuShown);
+    HWND menu = nullptr;
+    std::wstring updaterProgram;  // read while the updating copy still runs
+    const bool menuCame = WaitUntil(
+        [&] {
+            desk.Poll();
+            if (updaterProgram.empty() && !desk.Seen().empty()) updaterProgram = ProgramOf(desk.Seen()[0].processId);
+            return (menu = MenuOfProgram(fixture.LauncherExe())) != nullptr;
+        },
+        kHandOverLimitMs);
+    ASSERT_TRUE(menuCame) << "the installed launcher's menu did not open after the hand-over";
+    DWORD menuProcess = 0;
+    GetWindowThreadProcessId(menu, &menuProcess);
+    PostClose(menu);
+    WaitUntil([&] { desk.Poll(); return !IsWindow(menu); }, kEndLimitMs);
+    WaitForEnd(menuProcess);
+
+    ASSERT_EQ(desk.Texts(), std::vector<std::wstring>{English("Launcher:PatchSuccessful")});
+    const DWORD updater = desk.Seen()[0].processId;
+    EXPECT_NE(updater, menuProcess);
+    WaitForEnd(updater);
+    EXPECT_GE(LauncherCopiesBelow(fixture.TempDir()), 1) << "no launcher copy under the temporary folder";
+    EXPECT_TRUE(IsUpdated11(fixture));
+    EXPECT_TRUE(fixture.Game().Starts().empty()) << "the relaunched launcher started the game";
+    EXPECT_TRUE(updaterProgram.starts_with(fixture.TempDir())) << "the update ran in " << updaterProgram;
+}
+
+INSTANTIATE_TEST_SUITE_P(Update, HandOver,
+                         ::testing::Values(HandOverCase{"PatchSelfOnWindowsXp", L"winxp", true, true},
+                                           HandOverCase{"AnyUpdateOnWindows7", L"win7", false, true},
+                                           HandOverCase{"WindowsXpRunsItInProcess", L"winxp", false, false}),
+                         NameOfCase);

@@ -1,0 +1,129 @@
+// The publisher's side of an update, written with the same patch builder and file hash as the real tools.
+#include "tests/e2e/UpdateSource.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "launcher/update/PatchHash.h"
+#include "tests/e2e/FileTree.h"
+
+namespace {
+
+// The list keywords by operation.
+constexpr const char* kKeywords[] = {"run", "run_reboot", "patch", "copy", "local_copy", "patch_self",
+                                     "local_copy_sku"};
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Names in a list are ASCII; a name's "/" is a folder on the server's disk.
+std::wstring WideName(const std::string& name) {
+    std::wstring wide;
+    for (char c : name) wide += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return wide;
+}
+
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%x", static_cast<unsigned>(value));
+    return text;
+}
+
+uint32_t HashOf(const std::vector<uint8_t>& bytes) { return PatchFileHash(bytes.data(), bytes.size()); }
+
+// The bytes a server holds for a file with this fault.
+std::vector<uint8_t> ServedBytes(const std::vector<uint8_t>& bytes, FileFault fault) {
+    std::vector<uint8_t> served = bytes;
+    if (fault == FileFault::ShortFile) served.resize(bytes.size() / 2);
+    if (fault == FileFault::TamperedBytes && !served.empty()) served[served.size() / 2] ^= 0x5A;
+    return served;
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+}  // namespace
+
+std::vector<uint8_t> BytesOf(const std::string& text) { return Bytes(text); }
+
+UpdateSource::UpdateSource(const std::string& sku, const std::string& language, const std::string& version)
+    : listName_(Lower(sku + "_" + language + "_" + version + ".patchinfo")) {}
+
+size_t UpdateSource::Add(Item item) {
+    items_.push_back(std::move(item));
+    return items_.size() - 1;
+}
+
+size_t UpdateSource::AddTreePatch(const std::string& name, const std::vector<TreeFile>& oldFiles,
+                                  const std::vector<TreeFile>& newFiles, FileFault fault) {
+    return Add({OpPatch, name, "", BuildPatch(oldFiles, newFiles), fault, true});
+}
+
+size_t UpdateSource::AddFile(PatchOp op, const std::string& name, const std::vector<uint8_t>& bytes,
+                             const std::string& target, FileFault fault) {
+    return Add({op, name, target, bytes, fault, true});
+}
+
+size_t UpdateSource::AddLocal(PatchOp op, const std::string& name, const std::string& target) {
+    return Add({op, name, target, {}, FileFault::None, false});
+}
+
+// The size and hash fields describe the served bytes, except where the fault is a list that lies about
+// them: a short file keeps the promised size and hash, a wrong hash is one off.
+std::string UpdateSource::EntryLine(const Item& item) const {
+    std::string line = std::string(kKeywords[item.op]) + "|" + item.name + "|";
+    if (!item.downloaded) {
+        line += "0|0";
+    } else {
+        const std::vector<uint8_t> described =
+            item.fault == FileFault::TamperedBytes ? ServedBytes(item.bytes, item.fault) : item.bytes;
+        uint32_t hash = HashOf(described);
+        if (item.fault == FileFault::WrongHash) hash += 1;
+        line += std::to_string(described.size()) + "|" + Hex(hash);
+    }
+    if (!item.target.empty()) line += "|" + item.target;
+    return line;
+}
+
+std::string UpdateSource::ListText(const std::string& base) const {
+    std::string text = base + "\n";
+    for (const Item& item : items_) text += EntryLine(item) + "\n";
+    if (listFault_ != ListFault::NoTerminator) text += "*\n";
+    return text;
+}
+
+bool UpdateSource::PublishItem(const std::wstring& folder, const Item& item) const {
+    const std::wstring path = JoinPath(folder, WideName(item.name));
+    if (!WriteBytes(path, ServedBytes(item.bytes, item.fault))) return false;
+    if (!signer_ || item.fault == FileFault::MissingSignature) return true;
+    // The publisher signs what it made; a tampered file no longer matches.
+    return WriteBytes(path + L".sig", signer_(item.bytes));
+}
+
+bool UpdateSource::Publish(const std::wstring& folder, const std::string& base) const {
+    const std::string signedText = ListText(base);
+    std::string servedText = signedText;
+    if (listFault_ == ListFault::TamperedAfterSigning)
+        servedText.insert(servedText.rfind("*\n"), std::string(kSmuggledEntry) + "\n");
+    const std::wstring listPath = JoinPath(folder, WideName(listName_));
+    if (!WriteBytes(listPath, servedText)) return false;
+    if (signer_ && listFault_ != ListFault::MissingSignature &&
+        !WriteBytes(listPath + L".sig", signer_(Bytes(signedText))))
+        return false;
+    for (const Item& item : items_)
+        if (item.downloaded && !PublishItem(folder, item)) return false;
+    return true;
+}
+
+bool UpdateSource::Store(const std::wstring& folder, const std::string& listName) const {
+    if (!WriteBytes(JoinPath(folder, WideName(listName)), ListText(".."))) return false;
+    for (size_t index = 0; index < items_.size(); ++index) {
+        if (!items_[index].downloaded) continue;
+        wchar_t stored[32];
+        std::swprintf(stored, 32, L"patches\\%08u.dat", static_cast<unsigned>(index));
+        if (!WriteBytes(JoinPath(folder, stored), ServedBytes(items_[index].bytes, items_[index].fault)))
+            return false;
+    }
+    return true;
+}

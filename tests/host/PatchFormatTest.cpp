@@ -1,0 +1,450 @@
+// Our patch format: SHA-256, round trips of the delta, trees with adds, deletes and patches, and damaged or
+// hostile patches refused with a reason.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "patchkit/DeltaEncoder.h"
+#include "patchkit/PatchFormat.h"
+#include "patchkit/Sha256.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes RandomBytes(std::mt19937& random, size_t size)
+{
+    Bytes bytes(size);
+    for (uint8_t& b : bytes)
+        b = uint8_t(random());
+    return bytes;
+}
+
+std::string Hex(const Sha256Digest& digest)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t b : digest) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// Builds a one-file patch, applies it to the old bytes and gives back the result and the patch size.
+Bytes RoundTrip(const Bytes& oldBytes, const Bytes& newBytes, size_t* patchSize = nullptr)
+{
+    std::vector<TreeFile> tree = {{"data\\file.bin", oldBytes}};
+    const Bytes patch = BuildPatch(tree, {{"data\\file.bin", newBytes}});
+    EXPECT_FALSE(patch.empty());
+    if (patchSize)
+        *patchSize = patch.size();
+    std::string error;
+    EXPECT_TRUE(ApplyPatchToTree(patch.data(), patch.size(), tree, error)) << error;
+    EXPECT_EQ(tree.size(), 1u);
+    return tree.empty() ? Bytes{} : tree[0].bytes;
+}
+
+TEST(Sha256, PublishedVectors)
+{
+    const struct {
+        std::string input;
+        const char* digest;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& c : cases) {
+        const Bytes bytes = ToBytes(c.input);
+        EXPECT_EQ(Hex(Sha256Of(bytes.data(), bytes.size())), c.digest) << c.input.size();
+        EXPECT_EQ(Hex(Sha256OfPortable(bytes.data(), bytes.size())), c.digest) << c.input.size();
+    }
+}
+
+TEST(Sha256, PiecewiseAndFastPathAgreeWithPortableRounds)
+{
+    std::mt19937 random(7);
+    for (size_t size = 0; size < 1200; size += 13) {
+        const Bytes bytes = RandomBytes(random, size);
+        Sha256 hash;
+        for (size_t at = 0; at < size;) {
+            const size_t piece = std::min<size_t>(size - at, random() % 150);
+            hash.Update(bytes.data() + at, piece);
+            at += piece;
+        }
+        EXPECT_EQ(hash.Finish(), Sha256OfPortable(bytes.data(), bytes.size())) << size;
+    }
+}
+
+// Edits spread over a copy of the bytes: substitutions, insertions and deletions of a few bytes.
+Bytes Edited(std::mt19937& random, Bytes bytes, int edits)
+{
+    for (int i = 0; i < edits && !bytes.empty(); ++i) {
+        const size_t at = random() % bytes.size();
+        const size_t length = 1 + random() % 12;
+        switch (random() % 3) {
+        case 0:
+            for (size_t j = at; j < std::min(bytes.size(), at + length); ++j)
+                bytes[j] = uint8_t(random());
+            break;
+        case 1: {
+            const Bytes inserted = RandomBytes(random, length);
+            bytes.insert(bytes.begin() + at, inserted.begin(), inserted.end());
+            break;
+        }
+        default:
+            bytes.erase(bytes.begin() + at, bytes.begin() + std::min(bytes.size(), at + length));
+        }
+    }
+    return bytes;
+}
+
+TEST(PatchFormat, RoundTripsOfRandomPairs)
+{
+    std::mt19937 random(11);
+    const Bytes large = RandomBytes(random, 1 << 20);
+    Bytes shifted = large;
+    shifted.insert(shifted.begin() + 1000, 37, 0xAB);
+    shifted.erase(shifted.begin() + 500000, shifted.begin() + 500100);
+    const struct {
+        const char* name;
+        Bytes oldBytes;
+        Bytes newBytes;
+        size_t maxPatch;  // what a good delta stays under, for the cases where it can be judged
+    } cases[] = {
+        {"empty to empty", {}, {}, 200},
+        {"empty to one byte", {}, {0x42}, 200},
+        {"one byte to empty", {0x42}, {}, 200},
+        {"one byte changed", {0x42}, {0x43}, 200},
+        {"small different", RandomBytes(random, 100), RandomBytes(random, 90), 400},
+        {"1 MB scattered edits", large, Edited(random, large, 40), 4000},
+        {"1 MB insertion and deletion", large, shifted, 400},
+        {"1 MB completely different", large, RandomBytes(random, 1 << 20), (1 << 20) + 4000},
+        {"1 MB of zeros from nothing", {}, Bytes(1 << 20, 0), 600},
+        {"1 MB from 1 byte", {0}, Bytes(1 << 20, 0), 600},
+        {"repeated pattern", {}, [] { Bytes b; for (int i = 0; i < 5000; ++i) b.push_back(uint8_t(i % 7)); return b; }(), 400},
+    };
+    for (const auto& c : cases) {
+        size_t patchSize = 0;
+        EXPECT_EQ(RoundTrip(c.oldBytes, c.newBytes, &patchSize), c.newBytes) << c.name;
+        EXPECT_LE(patchSize, c.maxPatch) << c.name;
+    }
+}
+
+TEST(PatchFormat, RoundTripsOfManySmallEdits)
+{
+    std::mt19937 random(5);
+    for (int round = 0; round < 40; ++round) {
+        const Bytes oldBytes = RandomBytes(random, random() % 5000);
+        const Bytes newBytes = Edited(random, oldBytes, 1 + round % 9);
+        EXPECT_EQ(RoundTrip(oldBytes, newBytes), newBytes) << round;
+    }
+}
+
+Bytes ReadWhole(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Two of the project's own programs: real machine code that shares a lot.
+TEST(PatchFormat, RoundTripOfRealPrograms)
+{
+    const Bytes oldBytes = ReadWhole(IVL3_PATCHBUILD);
+    const Bytes newBytes = ReadWhole(IVL3_PATCHPUBLISH);
+    ASSERT_GT(oldBytes.size(), 10000u);
+    ASSERT_GT(newBytes.size(), 10000u);
+    size_t patchSize = 0;
+    EXPECT_EQ(RoundTrip(oldBytes, newBytes, &patchSize), newBytes);
+    std::printf("patchbuild %zu -> patchpublish %zu bytes: patch %zu bytes\n", oldBytes.size(), newBytes.size(),
+                patchSize);
+    EXPECT_LT(patchSize, newBytes.size());
+}
+
+std::vector<TreeFile> SortedTree(std::vector<TreeFile> tree)
+{
+    std::sort(tree.begin(), tree.end(), [](const TreeFile& a, const TreeFile& b) { return a.path < b.path; });
+    return tree;
+}
+
+TEST(PatchFormat, TreeWithAddsDeletesAndPatches)
+{
+    std::mt19937 random(3);
+    const Bytes program = RandomBytes(random, 70000);
+    const std::vector<TreeFile> oldTree = {
+        {"game.exe", program},
+        {"Data\\maps\\one.map", ToBytes("map one, first edition")},
+        {"Data\\gone.txt", ToBytes("this file goes away")},
+        {"readme.txt", ToBytes("unchanged")},
+        {"empty.dat", {}},
+    };
+    const std::vector<TreeFile> newTree = {
+        {"game.exe", Edited(random, program, 5)},
+        {"Data\\maps\\one.map", ToBytes("map one, second edition")},
+        {"Data\\maps\\two.map", ToBytes("a new map")},
+        {"readme.txt", ToBytes("unchanged")},
+        {"empty.dat", ToBytes("no longer empty")},
+        {"new\\deep\\folder\\nothing.dat", {}},
+    };
+    const Bytes patch = BuildPatch(oldTree, newTree);
+    ASSERT_FALSE(patch.empty());
+
+    std::vector<PatchRecord> records;
+    std::string error;
+    ASSERT_TRUE(ReadPatch(patch.data(), patch.size(), records, error)) << error;
+    std::vector<std::pair<std::string, PatchChange>> listed;
+    for (const PatchRecord& record : records)
+        listed.emplace_back(record.path, record.change);
+    const std::vector<std::pair<std::string, PatchChange>> expected = {
+        {"Data\\gone.txt", PatchChange::Delete},      {"Data\\maps\\one.map", PatchChange::Patch},
+        {"Data\\maps\\two.map", PatchChange::Add},    {"empty.dat", PatchChange::Patch},
+        {"game.exe", PatchChange::Patch},             {"new\\deep\\folder\\nothing.dat", PatchChange::Add},
+    };
+    EXPECT_EQ(listed, expected);  // the unchanged file is left out
+
+    std::vector<TreeFile> tree = oldTree;
+    ASSERT_TRUE(ApplyPatchToTree(patch.data(), patch.size(), tree, error)) << error;
+    EXPECT_EQ(SortedTree(tree), SortedTree(newTree));
+
+    // Applying again finds every file done; a tree with a foreign old file is left exactly as it was.
+    ASSERT_TRUE(ApplyPatchToTree(patch.data(), patch.size(), tree, error)) << error;
+    EXPECT_EQ(SortedTree(tree), SortedTree(newTree));
+    std::vector<TreeFile> wrong = oldTree;
+    wrong[1].bytes = ToBytes("map one, a modded edition");
+    const std::vector<TreeFile> before = wrong;
+    EXPECT_FALSE(ApplyPatchToTree(patch.data(), patch.size(), wrong, error));
+    EXPECT_EQ(error, "Data\\maps\\one.map: old file differs");
+    EXPECT_EQ(wrong, before);
+}
+
+TEST(PatchFormat, HalfPatchedTreeIsFinished)
+{
+    const std::vector<TreeFile> oldTree = {{"a.dat", ToBytes("old a")}, {"b.dat", ToBytes("old b")},
+                                           {"c.dat", ToBytes("old c")}};
+    const std::vector<TreeFile> newTree = {{"a.dat", ToBytes("new a")}, {"b.dat", ToBytes("new b")},
+                                           {"d.dat", ToBytes("new d")}};
+    const Bytes patch = BuildPatch(oldTree, newTree);
+    // As a killed run leaves it: a and d already new, c already gone, b still old.
+    std::vector<TreeFile> tree = {{"a.dat", ToBytes("new a")}, {"b.dat", ToBytes("old b")},
+                                  {"d.dat", ToBytes("new d")}};
+    std::string error;
+    ASSERT_TRUE(ApplyPatchToTree(patch.data(), patch.size(), tree, error)) << error;
+    EXPECT_EQ(SortedTree(tree), SortedTree(newTree));
+}
+
+TEST(PatchFormat, PathsThatLeaveTheTargetAreRefused)
+{
+    const struct {
+        const char* path;
+        bool safe;
+    } cases[] = {
+        {"file.dat", true},          {"Data\\Maps\\x.map", true},  {"name with spaces.txt", true},
+        {"caf\xC3\xA9.txt", true},   {"..\\outside.dat", false},   {"Data\\..\\..\\x", false},
+        {"..", false},               {"C:\\Windows\\x.dll", false}, {"C:x.dll", false},
+        {"\\\\server\\share\\x", false}, {"\\rooted.dat", false},  {"Data\\", false},
+        {"a\\\\b", false},           {".\\a", false},              {"a/../../b", false},
+        {"...\\x", false},           {".. \\x", false},            {"file.dat:stream", false},
+        {"a\tb", false},             {"", false},                  {"a?b", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSafePatchPath(c.path), c.safe) << c.path;
+
+    // The builder will not write such a patch, and the reader will not accept one written by hand.
+    EXPECT_TRUE(BuildPatch({}, {{"..\\evil.dll", ToBytes("x")}}).empty());
+    Bytes patch = BuildPatch({}, {{"aa\\evil.dll", ToBytes("x")}});
+    const auto at = std::search(patch.begin(), patch.end(), std::begin("aa\\evil"), std::end("aa\\evil") - 1);
+    ASSERT_NE(at, patch.end());
+    at[0] = '.';
+    at[1] = '.';
+    SealPatch(patch);
+    std::vector<TreeFile> tree;
+    std::string error;
+    EXPECT_FALSE(ApplyPatchToTree(patch.data(), patch.size(), tree, error));
+    EXPECT_EQ(error, "..\\evil.dll: path leaves the target folder or is not allowed");
+    EXPECT_TRUE(tree.empty());
+}
+
+TEST(PatchFormat, SamePathTwiceIsRefused)
+{
+    EXPECT_TRUE(BuildPatch({}, {{"a.dat", ToBytes("1")}, {"A.DAT", ToBytes("2")}}).empty());
+    Bytes patch = BuildPatch({}, {{"a.dat", ToBytes("1")}, {"b.dat", ToBytes("2")}});
+    const auto at = std::search(patch.begin(), patch.end(), std::begin("b.dat"), std::end("b.dat") - 1);
+    ASSERT_NE(at, patch.end());
+    at[0] = 'A';
+    SealPatch(patch);
+    std::vector<PatchRecord> records;
+    std::string error;
+    EXPECT_FALSE(ReadPatch(patch.data(), patch.size(), records, error));
+    EXPECT_FALSE(error.empty());
+}
+
+// A small tree patch whose every shortened form must be refused with a reason.
+Bytes SmallPatch()
+{
+    return BuildPatch({{"x.bin", ToBytes("the old contents of x, long enough to be matched")}, {"gone", {1, 2}}},
+                      {{"x.bin", ToBytes("the new contents of x, long enough to be matched!")},
+                       {"y\\added.txt", ToBytes("added added added added")}});
+}
+
+TEST(PatchFormat, EveryTruncationIsRefused)
+{
+    const Bytes patch = SmallPatch();
+    for (size_t length = 0; length < patch.size(); ++length) {
+        const Bytes cut(patch.begin(), patch.begin() + length);
+        std::vector<PatchRecord> records;
+        std::string error;
+        EXPECT_FALSE(ReadPatch(cut.data(), cut.size(), records, error)) << length;
+        EXPECT_FALSE(error.empty()) << length;
+        EXPECT_TRUE(records.empty()) << length;
+    }
+}
+
+TEST(PatchFormat, FlippedBytesAreRefused)
+{
+    const Bytes patch = SmallPatch();
+    for (size_t at = 0; at < patch.size(); ++at) {
+        Bytes bent = patch;
+        bent[at] ^= 0x5A;
+        std::vector<PatchRecord> records;
+        std::string error;
+        EXPECT_FALSE(ReadPatch(bent.data(), bent.size(), records, error)) << at;
+        EXPECT_FALSE(error.empty()) << at;
+    }
+}
+
+// With the checksum made right again, damage inside the records must still be caught by the field checks,
+// the instruction checks or the new file's SHA-256, and the tree must stay as it was. Only a changed name
+// can still make a consistent patch (it then adds or deletes another file).
+TEST(PatchFormat, ResealedDamageNeverChangesTheTree)
+{
+    const std::vector<TreeFile> oldTree = {{"x.bin", ToBytes("the old contents of x, long enough to be matched")},
+                                           {"gone", {1, 2}}};
+    const Bytes patch = SmallPatch();
+    std::vector<std::pair<size_t, size_t>> names;
+    for (const std::string name : {"gone", "x.bin", "y\\added.txt"}) {
+        const auto at = std::search(patch.begin(), patch.end(), name.begin(), name.end());
+        ASSERT_NE(at, patch.end()) << name;
+        names.emplace_back(at - patch.begin(), at - patch.begin() + name.size());
+    }
+    const auto inName = [&](size_t at) {
+        return std::any_of(names.begin(), names.end(), [at](auto range) { return at >= range.first && at < range.second; });
+    };
+    for (size_t at = kPatchHeaderSize; at < patch.size(); ++at) {
+        for (uint8_t flip : {0x01, 0x80, 0xFF}) {
+            Bytes bent = patch;
+            bent[at] ^= flip;
+            SealPatch(bent);
+            std::vector<TreeFile> tree = oldTree;
+            std::string error;
+            if (ApplyPatchToTree(bent.data(), bent.size(), tree, error)) {
+                EXPECT_TRUE(inName(at)) << at;
+                continue;
+            }
+            EXPECT_FALSE(error.empty()) << at;
+            EXPECT_EQ(tree, oldTree) << at;
+        }
+    }
+}
+
+TEST(PatchFormat, HostileSizesAreRefusedBeforeAllocating)
+{
+    // A hand-written patch: one add record that claims 2 GB of output from a 3-byte body.
+    Bytes patch = {'I', 'V', 'P', 'A', 'T', 'C', 'H', 1};
+    patch.resize(kPatchHeaderSize);
+    patch.push_back(1);  // one record
+    patch.push_back(1);
+    patch.push_back('a');
+    patch.push_back(uint8_t(PatchChange::Add));
+    patch.insert(patch.end(), 32, 0);
+    for (uint8_t b : {0xFF, 0xFF, 0xFF, 0xFF, 0x07})  // new size 0x7FFFFFFF
+        patch.push_back(b);
+    patch.push_back(3);  // body size
+    patch.insert(patch.end(), {0, 0x80, 0x80});
+    SealPatch(patch);
+    std::vector<PatchRecord> records;
+    std::string error;
+    EXPECT_FALSE(ReadPatch(patch.data(), patch.size(), records, error));
+    EXPECT_EQ(error, "a: patch file is corrupt (new size)");
+
+    // A record count far above what the bytes can hold.
+    Bytes many = {'I', 'V', 'P', 'A', 'T', 'C', 'H', 1};
+    many.resize(kPatchHeaderSize);
+    for (uint8_t b : {0xFF, 0xFF, 0xFF, 0xFF, 0x0F})
+        many.push_back(b);
+    SealPatch(many);
+    EXPECT_FALSE(ReadPatch(many.data(), many.size(), records, error));
+    EXPECT_EQ(error, "patch file is corrupt (record count)");
+}
+
+TEST(PatchFormat, InstructionsOutsideTheOldFileAreRefused)
+{
+    PatchRecord record;
+    record.path = "f";
+    record.change = PatchChange::Patch;
+    const Bytes old = ToBytes("0123456789");
+    record.oldSize = old.size();
+    const struct {
+        const char* name;
+        Bytes body;
+        uint64_t newSize;
+        const char* error;
+    } cases[] = {
+        {"copy past the old end", {0, 5, 32}, 5, "f: patch file is corrupt (copy outside the old file)"},
+        {"copy before the old start", {0, 2, 2}, 2, "f: patch file is corrupt (copy outside the old file)"},
+        {"copy of the old end", {0, 4, 12}, 4, nullptr},
+        {"copy before the output", {1, 'x', 3, 3}, 4, "f: patch file is corrupt (copy before the start)"},
+        {"literal longer than the body", {9, 'x'}, 9, "f: patch file is corrupt (literal)"},
+        {"literal beyond the new size", {3, 'a', 'b', 'c'}, 2, "f: patch file is corrupt (literal)"},
+        {"output short of the new size", {1, 'a'}, 5, "f: patch file is corrupt (copy)"},
+        {"bytes after the end", {1, 'a', 0}, 1, "f: patch file is corrupt (length)"},
+        {"overlong varint", {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, 1,
+         "f: patch file is corrupt (literal)"},
+    };
+    for (const auto& c : cases) {
+        record.body = c.body.data();
+        record.bodySize = c.body.size();
+        record.newSize = c.newSize;
+        Bytes out(c.newSize);
+        std::string error;
+        const bool ok = DecodeRecord(record, old.data(), old.size(), out.data(), error);
+        if (c.error) {
+            EXPECT_FALSE(ok) << c.name;
+            EXPECT_EQ(error, c.error) << c.name;
+        } else {
+            EXPECT_TRUE(ok) << c.name << ": " << error;
+        }
+    }
+}
+
+TEST(PatchFormat, ProgressRunsFromZeroToTheSize)
+{
+    std::mt19937 random(9);
+    const Bytes oldBytes = RandomBytes(random, 3 << 20);
+    const Bytes newBytes = Edited(random, oldBytes, 30);
+    const Bytes patch = BuildPatch({{"f", oldBytes}}, {{"f", newBytes}});
+    std::vector<PatchRecord> records;
+    std::string error;
+    ASSERT_TRUE(ReadPatch(patch.data(), patch.size(), records, error)) << error;
+    std::vector<uint64_t> seen;
+    Bytes out(records[0].newSize);
+    ASSERT_TRUE(DecodeRecord(records[0], oldBytes.data(), oldBytes.size(), out.data(), error,
+                             [&](uint64_t produced) { seen.push_back(produced); }));
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front(), 0u);
+    EXPECT_EQ(seen.back(), newBytes.size());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LE(seen.size(), 40u);
+    EXPECT_GE(seen.size(), 16u);
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// The patch list's line and field rules, from bytes in memory.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "launcher/update/PatchListText.h"
+
+namespace {
+
+std::vector<std::string> traces;
+
+void Record(const std::string& text) {
+    traces.push_back(text);
+}
+
+struct Parsed {
+    PatchListResult result;
+    PatchList list;
+    std::vector<std::string> traces;
+};
+
+Parsed Parse(const std::string& text) {
+    traces.clear();
+    Parsed parsed;
+    parsed.result = ParsePatchListText(parsed.list, reinterpret_cast<const uint8_t*>(text.data()),
+                                       text.size(), Record);
+    parsed.traces = traces;
+    return parsed;
+}
+
+// A list with the base "http://h/p", the given lines after it and the "*" line.
+Parsed ParseLines(const std::string& lines) {
+    return Parse("http://h/p\n" + lines + "*\n");
+}
+
+TEST(PatchListText, ThreeFieldsAreEnough) {
+    const Parsed p = ParseLines("patch|a|10\n");
+    ASSERT_EQ(p.result, PatchesAvailable);
+    EXPECT_EQ(p.list.baseUrl, "http://h/p/");
+    ASSERT_EQ(p.list.Count(), 1u);
+    EXPECT_EQ(p.list.entries[0].op, OpPatch);
+    EXPECT_EQ(p.list.entries[0].name, "a");
+    EXPECT_EQ(p.list.entries[0].size, 10);
+    EXPECT_EQ(p.list.entries[0].hash, 0u);
+    EXPECT_EQ(p.list.entries[0].target, "");
+    EXPECT_TRUE(p.traces.empty());
+}
+
+TEST(PatchListText, AllFiveFieldsAndEveryKeyword) {
+    const Parsed p = ParseLines(
+        "run|setup.exe|5|1f\n"
+        "RUN_REBOOT|later.exe|6|0x20\n"
+        "Patch|game.rtp|7|ABCDEF01\n"
+        "copy|new.dat|8|9|data\\new.dat\n"
+        "local_copy|old.ini|0|0|old.bak\n"
+        "patch_self|x|0\n"
+        "local_copy_sku|a.SkuDef|0|0|b.SkuDef|extra text\n");
+    ASSERT_EQ(p.result, PatchesAvailable);
+    ASSERT_EQ(p.list.Count(), 7u);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(p.list.entries[i].op, static_cast<PatchOp>(i));
+    EXPECT_EQ(p.list.entries[0].hash, 0x1Fu);
+    EXPECT_EQ(p.list.entries[1].hash, 0x20u);
+    EXPECT_EQ(p.list.entries[2].hash, 0xABCDEF01u);
+    EXPECT_EQ(p.list.entries[3].target, "data\\new.dat");
+    EXPECT_EQ(p.list.entries[6].target, "b.SkuDef");
+    EXPECT_EQ(p.list.TotalSize(), 26u);
+}
+
+TEST(PatchListText, EmptyFieldsVanish) {
+    const Parsed p = ParseLines("patch||a|10\n||copy| b c |\t12\t|ff|  t  ||\n");
+    ASSERT_EQ(p.result, PatchesAvailable);
+    ASSERT_EQ(p.list.Count(), 2u);
+    EXPECT_EQ(p.list.entries[0].name, "a");
+    EXPECT_EQ(p.list.entries[0].size, 10);
+    EXPECT_EQ(p.list.entries[1].name, "b c");
+    EXPECT_EQ(p.list.entries[1].size, 12);
+    EXPECT_EQ(p.list.entries[1].hash, 0xFFu);
+    EXPECT_EQ(p.list.entries[1].target, "t");
+}
+
+TEST(PatchListText, FailingLinesNameTheirCause) {
+    struct Case {
+        const char* line;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {"patch|a", "Not enough fields in line: patch|a"},
+        {"  patch | a  ; comment", "Not enough fields in line: patch | a"},
+        {"|||", "Not enough fields in line: |||"},
+        {"patches|a|10", "Unknown OP: patches"},
+        {"pat ch|a|10", "Unknown OP: pat ch"},
+        {"run_rebooT2|a|10", "Unknown OP: run_rebooT2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Parsed p = ParseLines(std::string("run|first|1\n") + c.line + "\n");
+        EXPECT_EQ(p.result, BadPatchList);
+        ASSERT_EQ(p.traces.size(), 1u);
+        EXPECT_EQ(p.traces[0], c.trace);
+        ASSERT_EQ(p.list.Count(), 1u);  // entries before the failing line stay
+        EXPECT_EQ(p.list.entries[0].name, "first");
+    }
+}
+
+TEST(PatchListText, CommentsAndBlankLinesAreSkipped) {
+    const Parsed p = ParseLines("   ; only a note\n\n \t\v\f\n;\nrun|x.exe|5|1f ; note\n");
+    ASSERT_EQ(p.result, PatchesAvailable);
+    ASSERT_EQ(p.list.Count(), 1u);
+    EXPECT_EQ(p.list.entries[0].name, "x.exe");
+    EXPECT_EQ(p.list.entries[0].hash, 0x1Fu);
+}
+
+TEST(PatchListText, LineOneIsTakenAsItStands) {
+    const Parsed p = Parse("  ftp://h/p ; not a comment \r\nrun|a|1\r\n*\r\n");
+    ASSERT_EQ(p.result, PatchesAvailable);
+    EXPECT_EQ(p.list.baseUrl, "  ftp://h/p ; not a comment /");
+}
+
+TEST(PatchListText, CarriageReturnsBeforeLineFeedsAreNotPartOfLines) {
+    const Parsed p = Parse("C:\\patches\r\r\ncopy|a|1|2|t\r\n*\r\n");
+    ASSERT_EQ(p.result, PatchesAvailable);
+    EXPECT_EQ(p.list.baseUrl, "C:\\patches/");
+    EXPECT_EQ(p.list.entries[0].target, "t");
+}
+
+TEST(PatchListText, StarEndsTheListAndNothingAfterItIsRead) {
+    const Parsed p = Parse("b\nrun|a|1\n  *  ; end\nnonsense line\n");
+    EXPECT_EQ(p.result, PatchesAvailable);
+    EXPECT_EQ(p.list.Count(), 1u);
+    EXPECT_EQ(Parse("b\nrun|a|1\n*").result, PatchesAvailable);  // no line feed after the "*"
+}
+
+// The "*" as the n-th line after line 1, the lines before it blank, comments and one entry.
+Parsed ParseWithStarAt(int n) {
+    std::string text = "base\nrun|a|1\n";
+    for (int line = 2; line < n; ++line) text += (line % 2 ? "\n" : "; note\n");
+    return Parse(text + "*\n");
+}
+
+TEST(PatchListText, TheThousandthLineMayBeTheStarButNotTheThousandAndFirst) {
+    EXPECT_EQ(ParseWithStarAt(1000).result, PatchesAvailable);
+    const Parsed p = ParseWithStarAt(1001);
+    EXPECT_EQ(p.result, BadPatchList);
+    ASSERT_EQ(p.traces.size(), 1u);
+    EXPECT_EQ(p.traces[0], "Too many lines in patchinfo");
+}
+
+TEST(PatchListText, HtmlPageIsNoList) {
+    const Parsed p = Parse("<html><body>404 Not Found</body></html>\nrun|a|1\n*\n");
+    EXPECT_EQ(p.result, NoPatchList);
+    EXPECT_TRUE(p.traces.empty());
+    EXPECT_EQ(Parse("<").result, NoPatchList);
+}
+
+TEST(PatchListText, MissingStarOrEntries) {
+    const Parsed noStar = Parse("base\nrun|a|1\n");
+    EXPECT_EQ(noStar.result, BadPatchList);
+    ASSERT_EQ(noStar.traces.size(), 1u);
+    EXPECT_EQ(noStar.traces[0], "No terminating '*' line found");
+    EXPECT_EQ(noStar.list.Count(), 1u);
+
+    const Parsed starFirst = Parse("base\n*\nrun|a|1\n");
+    EXPECT_EQ(starFirst.result, BadPatchList);
+    EXPECT_TRUE(starFirst.traces.empty());
+    EXPECT_EQ(starFirst.list.baseUrl, "base/");
+
+    EXPECT_EQ(Parse("base only").result, BadPatchList);
+    EXPECT_EQ(Parse("").result, NoPatchList);
+}
+
+TEST(PatchListText, SizeFieldReadsLikeADecimalLong) {
+    struct Case {
+        const char* text;
+        int32_t size;
+    };
+    const Case cases[] = {{"10", 10},           {"-5", -5},          {"+7", 7},
+                          {"\v 42", 42},        {"12abc", 12},       {"abc", 0},
+                          {"", 0},              {"-", 0},            {"0x10", 0},
+                          {"2147483647", 2147483647}, {"2147483648", INT32_MAX},
+                          {"-2147483648", INT32_MIN}, {"-99999999999999999999", INT32_MIN},
+                          {"99999999999999999999", INT32_MAX}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ReadSizeField(c.text), c.size);
+    }
+}
+
+TEST(PatchListText, HashFieldReadsLikeAHexadecimalUnsignedLong) {
+    struct Case {
+        const char* text;
+        uint32_t hash;
+    };
+    const Case cases[] = {{"1f", 0x1F},           {"0x1F", 0x1F},        {"0X1f", 0x1F},
+                          {"E5186B3A", 0xE5186B3A}, {"ffffffff", 0xFFFFFFFF}, {"100000000", 0xFFFFFFFF},
+                          {"-1", 0xFFFFFFFF},     {"-0x10", 0xFFFFFFF0}, {"0x", 0},
+                          {"0xg", 0},             {"g", 0},              {"", 0},
+                          {" \t12z", 0x12},       {"+a", 0xA}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ReadHashField(c.text), c.hash);
+    }
+}
+
+TEST(PatchListText, NegativeSizeIsKept) {
+    const Parsed p = ParseLines("patch|a|-1|0\n");
+    ASSERT_EQ(p.result, PatchesAvailable);
+    EXPECT_EQ(p.list.entries[0].size, -1);
+}
+
+TEST(PatchListText, KeywordsIgnoreCaseOnly) {
+    EXPECT_EQ(FindPatchOp("PATCH"), OpPatch);
+    EXPECT_EQ(FindPatchOp("Local_Copy_Sku"), OpLocalCopySku);
+    EXPECT_EQ(FindPatchOp("patches"), -1);
+    EXPECT_EQ(FindPatchOp(""), -1);
+    EXPECT_EQ(FindPatchOp("local_copy "), -1);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// patchpublish run as a program on two small trees: the patch list it writes names the patch file with its
+// real size and hash, and with a key openssl accepts both signatures.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "launcher/update/PatchHash.h"
+#include "patchkit/PatchBuilder.h"
+#include "tests/host/TextFixtures.h"
+
+namespace {
+
+using fixtures::Bytes;
+using fixtures::TempFolder;
+using fixtures::ToBytes;
+namespace fs = std::filesystem;
+
+const char kBaseUrl[] = "http://127.0.0.1:8080/Updates/ivl3";
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string Quoted(const std::string& arg) {
+    std::string quoted = "'";
+    for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs a program with its arguments quoted for the shell; its output goes to files of the folder.
+int RunProgram(const TempFolder& folder, const std::vector<std::string>& command) {
+    std::string line;
+    for (const std::string& arg : command) line += Quoted(arg) + " ";
+    line += ">" + Quoted(folder.Narrow("run.out")) + " 2>" + Quoted(folder.Narrow("run.err"));
+    const int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class PatchPublishTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_.Write("old/game.dat", ToBytes(std::string(5000, 'a') + "old ending"));
+        folder_.Write("old/retired.txt", ToBytes("gone in the new version"));
+        folder_.Write("new/game.dat", ToBytes(std::string(5000, 'a') + "new ending, longer"));
+        folder_.Write("new/Data/added.ini", ToBytes("[added]\n"));
+    }
+
+    int Publish(std::vector<std::string> extra) {
+        std::vector<std::string> command = {IVL3_PATCHPUBLISH,  "--old",  folder_.Narrow("old"),
+                                            "--new",            folder_.Narrow("new"),
+                                            "--out",            folder_.Narrow("out"),
+                                            "--list",           "IVL3_English_1.1",
+                                            "--base-url",       kBaseUrl};
+        command.insert(command.end(), extra.begin(), extra.end());
+        return RunProgram(folder_, command);
+    }
+
+    // A fresh 2048-bit RSA key and its public half.
+    void MakeKey() {
+        ASSERT_EQ(RunProgram(folder_, {"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048",
+                                "-out", folder_.Narrow("key.pem")}),
+                  0);
+        ASSERT_EQ(RunProgram(folder_, {"openssl", "pkey", "-in", folder_.Narrow("key.pem"), "-pubout", "-out",
+                                folder_.Narrow("pub.pem")}),
+                  0);
+    }
+
+    bool Verifies(const std::string& file, const std::string& signature) {
+        return RunProgram(folder_, {"openssl", "dgst", "-sha256", "-verify", folder_.Narrow("pub.pem"), "-signature",
+                             folder_.Narrow(signature), folder_.Narrow(file)}) == 0;
+    }
+
+    bool Exists(const std::string& name) const { return fs::exists(folder_.Path(name)); }
+
+    TempFolder folder_;
+};
+
+TEST_F(PatchPublishTest, ListNamesThePatchWithItsSizeAndHash) {
+    ASSERT_EQ(Publish({}), 0) << ReadText(folder_.Path("run.err"));
+
+    const std::string patchText = ReadText(folder_.Path("out/IVL3_English_1.1.rtp"));
+    const Bytes patch(patchText.begin(), patchText.end());
+    Bytes built;
+    std::string error;
+    ASSERT_TRUE(BuildTreePatch(folder_.Narrow("old"), folder_.Narrow("new"), built, error)) << error;
+    EXPECT_EQ(patch, built);
+
+    char hash[16];
+    std::snprintf(hash, sizeof(hash), "%x", PatchFileHash(patch.data(), patch.size()));
+    const std::vector<std::string> expected = {
+        kBaseUrl, "patch|IVL3_English_1.1.rtp|" + std::to_string(patch.size()) + "|" + hash, "*"};
+    // The launcher asks for the list by the lower-case name.
+    EXPECT_EQ(Lines(ReadText(folder_.Path("out/ivl3_english_1.1.patchinfo"))), expected);
+    EXPECT_FALSE(Exists("out/ivl3_english_1.1.patchinfo.sig"));
+    EXPECT_FALSE(Exists("out/IVL3_English_1.1.rtp.sig"));
+}
+
+TEST_F(PatchPublishTest, SelfUpdateAnnouncesItselfBeforeThePatch) {
+    ASSERT_EQ(Publish({"--self"}), 0) << ReadText(folder_.Path("run.err"));
+
+    const std::vector<std::string> lines = Lines(ReadText(folder_.Path("out/ivl3_english_1.1.patchinfo")));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], kBaseUrl);
+    EXPECT_EQ(lines[1], "patch_self|launcher|0");
+    EXPECT_EQ(lines[2].rfind("patch|IVL3_English_1.1.rtp|", 0), 0u);
+    EXPECT_EQ(lines[3], "*");
+}
+
+TEST_F(PatchPublishTest, SignaturesVerifyWithThePublicKey) {
+    MakeKey();
+    ASSERT_EQ(Publish({"--key", folder_.Narrow("key.pem")}), 0) << ReadText(folder_.Path("run.err"));
+
+    EXPECT_TRUE(Verifies("out/ivl3_english_1.1.patchinfo", "out/ivl3_english_1.1.patchinfo.sig"));
+    EXPECT_TRUE(Verifies("out/IVL3_English_1.1.rtp", "out/IVL3_English_1.1.rtp.sig"));
+    // Each signature belongs to its own file only.
+    EXPECT_FALSE(Verifies("out/IVL3_English_1.1.rtp", "out/ivl3_english_1.1.patchinfo.sig"));
+}
+
+TEST_F(PatchPublishTest, FailedSigningPublishesNothing) {
+    MakeKey();
+    ASSERT_EQ(Publish({"--key", folder_.Narrow("key.pem")}), 0);
+    folder_.Write("not-a-key.pem", ToBytes("-----BEGIN PRIVATE KEY-----\nbroken\n-----END PRIVATE KEY-----\n"));
+
+    EXPECT_NE(Publish({"--key", folder_.Narrow("not-a-key.pem")}), 0);
+
+    // Neither the new files nor the signatures of the earlier run are left to be mistaken for this one's.
+    for (const char* name : {"out/ivl3_english_1.1.patchinfo", "out/ivl3_english_1.1.patchinfo.sig",
+                             "out/IVL3_English_1.1.rtp", "out/IVL3_English_1.1.rtp.sig"})
+        EXPECT_FALSE(Exists(name)) << name;
+}
+
+TEST_F(PatchPublishTest, RefusesWhatTheListCannotCarry) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {{"--old", "x"}, "trees and names missing"},
+        {{"--old", "a", "--new", "b", "--out", "c", "--list", "a|b", "--base-url", "http://h"}, "| in the name"},
+        {{"--old", "a", "--new", "b", "--out", "c", "--list", "a;b", "--base-url", "http://h"}, "; in the name"},
+        {{"--old", "a", "--new", "b", "--out", "c", "--list", "n", "--base-url", "<html>"}, "base like a page"},
+        {{"--old", "a", "--new", "b", "--out", "c", "--list", "n", "--base-url", "http://h", "--bogus"},
+         "unknown switch"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> command = {IVL3_PATCHPUBLISH};
+        command.insert(command.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(RunProgram(folder_, command), 2) << c.why;
+        EXPECT_NE(ReadText(folder_.Path("run.err")).find("usage:"), std::string::npos) << c.why;
+    }
+}
+
+TEST_F(PatchPublishTest, HelpDescribesTheOutput) {
+    ASSERT_EQ(RunProgram(folder_, {IVL3_PATCHPUBLISH, "--help"}), 0);
+    const std::string help = ReadText(folder_.Path("run.out"));
+    EXPECT_NE(help.find("--base-url"), std::string::npos);
+    EXPECT_NE(help.find("patch_self|launcher|0"), std::string::npos);
+}
+
+TEST_F(PatchPublishTest, MissingTreeFails) {
+    std::vector<std::string> command = {IVL3_PATCHPUBLISH, "--old",  folder_.Narrow("absent"), "--new",
+                                        folder_.Narrow("new"), "--out", folder_.Narrow("out"),   "--list",
+                                        "n",                   "--base-url", kBaseUrl};
+    EXPECT_EQ(RunProgram(folder_, command), 1);
+    EXPECT_FALSE(Exists("out/n.patchinfo"));
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// Where the patch list is asked for, and which locations are URLs.
+#include <gtest/gtest.h>
+
+#include "launcher/update/UpdateLocation.h"
+
+namespace {
+
+TEST(UpdateLocation, FileNameIsLowerCasedAndTheBaseKeepsItsCase) {
+    EXPECT_EQ(PatchListFileName("IVL3EP1", "English", "1.0"), "ivl3ep1_english_1.0.patchinfo");
+    EXPECT_EQ(PatchListLocation("http://Updates.Example/Relaydex/IVL3_EP1", "IVL3EP1", "GERMAN", "1.1"),
+              "http://Updates.Example/Relaydex/IVL3_EP1/ivl3ep1_german_1.1.patchinfo");
+    EXPECT_EQ(PatchListLocation("C:\\Patch Folder", "Sku", "english", "1.0"),
+              "C:\\Patch Folder/sku_english_1.0.patchinfo");
+}
+
+TEST(UpdateLocation, OnlyAToZChangeInTheFileName) {
+    EXPECT_EQ(PatchListFileName("S\xC4KU", "fran\xC7" "ais", "1.0"), "s\xC4ku_fran\xC7" "ais_1.0.patchinfo");
+}
+
+TEST(UpdateLocation, UrlOrLocalPath) {
+    struct Case {
+        const char* location;
+        bool url;
+    };
+    const Case cases[] = {
+        {"ftp://127.0.0.1/list", true},  {"http://host/list", true},   {"HTTP://host/list", true},
+        {"https://host/list", true},     {"HTTPS://host/list", true},  {"hTtPs://host/list", true},
+        {"https:/host", false},          {"C:\\updates\\list", false}, {"updates\\list", false},
+        {"\\\\server\\share\\x", false}, {"abc:", true},               {"abcd:", true},
+        {"abcdef:", false},              {"", false},                  {"htt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        EXPECT_EQ(IsUrlLocation(c.location), c.url);
+    }
+}
+
+TEST(UpdateLocation, HttpRequestsCarryTheTickAndFtpRequestsDoNot) {
+    EXPECT_EQ(WithRequestSuffix("http://h/a.patchinfo", 0x1A2Bu), "http://h/a.patchinfo?value=1a2b");
+    EXPECT_EQ(WithRequestSuffix("https://h/a.patchinfo", 0), "https://h/a.patchinfo?value=0");
+    EXPECT_EQ(WithRequestSuffix("http://h/a", 0xFFFFFFFFu), "http://h/a?value=ffffffff");
+    EXPECT_EQ(WithRequestSuffix("ftp://h/a.patchinfo", 0x1A2Bu), "ftp://h/a.patchinfo");
+    EXPECT_EQ(WithRequestSuffix("FTP://h/a.patchinfo", 7), "FTP://h/a.patchinfo");
+}
+
+}  // namespace

@@ -1,0 +1,338 @@
+// Applying a patch list for real: stored files, folders and programs in an installation folder of the
+// test's own, the machine's run-once key and deferred moves in the test prefix's registry, message boxes
+// read and answered by a watcher.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "launcher/config/Registry.h"
+#include "launcher/config/TextConversion.h"
+#include "launcher/update/PatchApply.h"
+#include "patchkit/PatchFormat.h"
+#include "tests/win/update/UpdateTestSupport.h"
+
+namespace {
+
+using namespace update_test;
+
+constexpr wchar_t kRunOnceKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+constexpr wchar_t kSessionManagerKey[] = L"System\\CurrentControlSet\\Control\\Session Manager";
+constexpr wchar_t kPendingRenames[] = L"PendingFileRenameOperations";
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// The deferred moves the prefix has registered, as raw bytes; none when the value is missing.
+std::optional<std::vector<uint8_t>> ReadPendingRenames() {
+    RegKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_READ, key.receive()) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD bytes = 0;
+    if (RegQueryValueExW(key.get(), kPendingRenames, nullptr, nullptr, nullptr, &bytes) != ERROR_SUCCESS)
+        return std::nullopt;
+    std::vector<uint8_t> value(bytes);
+    if (RegQueryValueExW(key.get(), kPendingRenames, nullptr, nullptr, value.data(), &bytes) != ERROR_SUCCESS)
+        return std::nullopt;
+    value.resize(bytes);
+    return value;
+}
+
+// Puts the deferred moves back as they were before the test.
+void RestorePendingRenames(const std::optional<std::vector<uint8_t>>& before) {
+    RegKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_SET_VALUE, key.receive()) != ERROR_SUCCESS)
+        return;
+    if (!before) {
+        RegDeleteValueW(key.get(), kPendingRenames);
+        return;
+    }
+    RegSetValueExW(key.get(), kPendingRenames, 0, REG_MULTI_SZ, before->data(), static_cast<DWORD>(before->size()));
+}
+
+// The texts of a REG_MULTI_SZ value.
+std::vector<std::wstring> MultiText(const std::vector<uint8_t>& bytes) {
+    std::vector<std::wstring> texts;
+    std::wstring text;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const wchar_t unit = static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8));
+        if (unit == 0) {
+            texts.push_back(text);
+            text.clear();
+        } else {
+            text += unit;
+        }
+    }
+    return texts;
+}
+
+bool EndsWithIgnoringCase(const std::wstring& text, const std::wstring& end) {
+    return text.size() >= end.size() && _wcsicmp(text.c_str() + text.size() - end.size(), end.c_str()) == 0;
+}
+
+class ApplyPatchesTest : public InstallationTest {};
+
+TEST_F(ApplyPatchesTest, AListOfOnlyPatchSelfEntriesDoesNothing) {
+    MessageBoxWatcher watcher;
+    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpPatchSelf, "IVL3EP1.exe"), Entry(OpPatchSelf, "x.dll")})), 0);
+    EXPECT_TRUE(MessageBoxes(watcher).empty());
+    EXPECT_FALSE(FileExists(folder_.PathOf(L"patches")));
+}
+
+TEST_F(ApplyPatchesTest, CopyMovesTheStoredFileAndCreatesTheFoldersOnTheWay) {
+    Store(1, Bytes("new data"));
+    const PatchList list = ListOf({Entry(OpPatchSelf, "ignored"), Entry(OpCopy, "data.bin", "Data\\Maps\\map.bin")});
+    EXPECT_EQ(ApplyPatches(list), 0);
+    EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Data\\Maps\\map.bin")), "new data");
+    EXPECT_FALSE(FileExists(StoredPath(1)));
+}
+
+TEST_F(ApplyPatchesTest, CopyReplacesAnExistingFile) {
+    ASSERT_TRUE(folder_.WriteFile(L"game.dat", std::string("old")));
+    Store(0, Bytes("replaced"));
+    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpCopy, "game.dat", "game.dat")})), 0);
+    EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"game.dat")), "replaced");
+}
+
+TEST_F(ApplyPatchesTest, ATargetEndingInABackslashGetsTheEntryNameAppended) {
+    Store(0, Bytes("moved"));
+    ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("copied")));
+    const PatchList list = ListOf({Entry(OpCopy, "file.bin", "Sub\\Dir\\"), Entry(OpLocalCopy, "source.txt", "Other\\")});
+    EXPECT_EQ(ApplyPatches(list), 0);
+    EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Sub\\Dir\\file.bin")), "moved");
+    EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Other\\source.txt")), "copied");
+}
+
+// A list may only place files inside the installation; such an entry fails before anything is created.
+TEST_F(ApplyPatchesTest, CopyTargetsOutsideTheInstallationFail) {
+    const std::string outside = ToNarrow(folder_.PathOf(L"outside.bin"));
+    const struct {
+        const char* name;
+        std::string target;
+    } cases[] = {
+        {"data.bin", ""},
+        {"data.bin", "\\Created\\outside.bin"},
+        {"data.bin", "..\\outside.bin"},
+        {"data.bin", "Created\\..\\..\\outside.bin"},
+        {"data.bin", outside},
+        {"..\\outside.bin", "Created\\"},
+        {"data.bin", "\\\\127.0.0.1\\share\\outside.bin"},
+    };
+    for (const auto& c : cases) {
+        TempFolder installation;
+        ScopedCurrentFolder inInstallation(installation.Path());
+        ASSERT_TRUE(installation.WriteFile(L"patches\\00000000.dat", std::string("stored")));
+        MessageBoxWatcher watcher;
+        EXPECT_EQ(ApplyPatches(ListOf({Entry(OpCopy, c.name, c.target)})), 2) << c.target;
+        EXPECT_TRUE(FileExists(installation.PathOf(L"patches\\00000000.dat"))) << c.target;
+        EXPECT_FALSE(FileExists(installation.PathOf(L"Created"))) << c.target;
+        EXPECT_FALSE(FileExists(installation.PathOf(L"..\\outside.bin"))) << c.target;
+        EXPECT_TRUE(MessageBoxes(watcher).empty()) << c.target;
+    }
+    EXPECT_FALSE(FileExists(folder_.PathOf(L"outside.bin")));
+}
+
+TEST_F(ApplyPatchesTest, LocalCopySourcesOutsideTheInstallationFail) {
+    ASSERT_TRUE(folder_.WriteFile(L"inside.txt", std::string("inside")));
+    const std::string absolute = ToNarrow(folder_.PathOf(L"inside.txt"));
+    for (const std::string& source : {absolute, std::string("..\\inside.txt"), std::string("\\inside.txt")}) {
+        EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopy, source, "copy.txt")})), 2) << source;
+        EXPECT_FALSE(FileExists(folder_.PathOf(L"copy.txt"))) << source;
+    }
+}
+
+TEST_F(ApplyPatchesTest, LocalCopyOverwritesAReadOnlyTarget) {
+    ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("fresh")));
+    ASSERT_TRUE(folder_.WriteFile(L"Copies\\dest.txt", std::string("stale")));
+    ASSERT_TRUE(SetFileAttributesW(folder_.PathOf(L"Copies\\dest.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopy, "source.txt", "Copies\\dest.txt")})), 0);
+    EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Copies\\dest.txt")), "fresh");
+    EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"source.txt")), "fresh");
+}
+
+TEST_F(ApplyPatchesTest, LocalCopyOfAMissingSourceFails) {
+    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopy, "missing.txt", "copy.txt")})), 2);
+    EXPECT_FALSE(FileExists(folder_.PathOf(L"copy.txt")));
+}
+
+TEST_F(ApplyPatchesTest, LocalCopySkuExchangesTheThirdAndFourthLines) {
+    ASSERT_TRUE(folder_.WriteFile(L"Sku\\source.SkuDef", std::string("l1\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6\r\n")));
+    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopySku, "Sku\\source.SkuDef", "target.SkuDef")})), 0);
+    EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"target.SkuDef")), "l1\r\nl2\r\nl4\r\nl3\r\nl5\r\nl6\r\n");
+    EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Sku\\source.SkuDef")), "l1\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6\r\n");
+}
+
+// Writing back fewer than four lines cannot exchange anything: the entry fails and the copy stays as it is.
+TEST_F(ApplyPatchesTest, LocalCopySkuOfAShortFileFails) {
+    ASSERT_TRUE(folder_.WriteFile(L"short.SkuDef", std::string("l1\r\nl2\r\nl3\r\n")));
+    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopySku, "short.SkuDef", "target.SkuDef")})), 2);
+    EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"target.SkuDef")), "l1\r\nl2\r\nl3\r\n");
+}
+
+TEST_F(ApplyPatchesTest, AFailedEntryStopsTheRunAndKeepsEarlierWork) {
+    ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("x")));
+    const PatchList list = ListOf({Entry(OpLocalCopy, "source.txt", "first.txt"), Entry(OpLocalCopy, "missing.txt", "second.txt"),
+                                   Entry(OpLocalCopy, "source.txt", "third.txt")});
+    EXPECT_EQ(ApplyPatches(list), 2);
+    EXPECT_TRUE(FileExists(folder_.PathOf(L"first.txt")));
+    EXPECT_FALSE(FileExists(folder_.PathOf(L"third.txt")));
+}
+
+TEST_F(ApplyPatchesTest, RunStartsTheStoredProgramAndWaitsForIt) {
+    ASSERT_TRUE(folder_.MakeFolder(L"patches"));
+    ASSERT_TRUE(CopyFileW(RecorderPath().c_str(), StoredPath(0).c_str(), FALSE)) << "recorder not built";
+    MessageBoxWatcher watcher;
+    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpRun, "setup.exe")})), 0);
+    // Waited for: the program's line is complete when the run returns.
+    const auto log = ReadFileBytes(StoredPath(0) + L".log");
+    ASSERT_TRUE(log.has_value());
+    EXPECT_NE(log->find("patches\\00000000.dat\"\t"), std::string::npos) << *log;
+    EXPECT_EQ(log->back(), '\n');
+    EXPECT_TRUE(MessageBoxes(watcher).empty());
+}
+
+TEST_F(ApplyPatchesTest, RunOfAProgramThatCannotStartSaysSo) {
+    MessageBoxWatcher watcher;
+    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpRun, "setup.exe"), Entry(OpLocalCopy, "strings.csf", "later.csf")})), 2);
+    const auto boxes = MessageBoxes(watcher);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, kErrorCaption);
+    EXPECT_EQ(boxes[0].text, L"RunOnceError [patches\\00000000.dat]");
+    EXPECT_FALSE(boxes[0].hasOwner);
+    EXPECT_FALSE(FileExists(folder_.PathOf(L"later.csf")));
+}
+
+TEST_F(ApplyPatchesTest, RunRebootRegistersTheFullPathUnderItsIndexAndAsksForARestart) {
+    Store(3, Bytes("program"));
+    const PatchList list = ListOf({Entry(OpPatchSelf, "a"), Entry(OpPatchSelf, "b"), Entry(OpPatchSelf, "c"),
+                                   Entry(OpRunReboot, "later.exe")});
+    const int result = ApplyPatches(list);
+    const auto value = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch3");
+    RegKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, KEY_SET_VALUE, key.receive()) == ERROR_SUCCESS)
+        RegDeleteValueW(key.get(), L"EXEPatch3");
+    EXPECT_EQ(result, 1);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(_wcsicmp(value->c_str(), StoredPath(3).c_str()), 0) << *value;
+    EXPECT_TRUE(FileExists(StoredPath(3)));  // it runs from there at the next start
+}
+
+// The running program's file cannot be replaced now: the move waits for the next start, which replaces
+// the old file, and the run asks for a restart.
+TEST_F(ApplyPatchesTest, CopyOntoARunningProgramIsDeferredToTheNextStart) {
+    ASSERT_TRUE(CopyFileW(RecorderPath().c_str(), folder_.PathOf(L"running.exe").c_str(), FALSE));
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION child = {};
+    std::wstring commandLine = L"\"" + folder_.PathOf(L"running.exe") + L"\"";
+    ASSERT_TRUE(CreateProcessW(folder_.PathOf(L"running.exe").c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                               CREATE_SUSPENDED, nullptr, nullptr, &startup, &child));
+    const auto before = ReadPendingRenames();
+    Store(0, Bytes("next version"));
+
+    const int result = ApplyPatches(ListOf({Entry(OpCopy, "running.exe", "running.exe")}));
+    const auto after = ReadPendingRenames();
+    RestorePendingRenames(before);
+    TerminateProcess(child.hProcess, 0);
+    WaitForSingleObject(child.hProcess, 10000);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(FileExists(StoredPath(0)));
+    ASSERT_TRUE(after.has_value());
+    const std::vector<std::wstring> texts = MultiText(*after);
+    bool registered = false;
+    for (size_t i = 0; i + 1 < texts.size(); ++i) {
+        if (EndsWithIgnoringCase(texts[i], L"patches\\00000000.dat") && EndsWithIgnoringCase(texts[i + 1], L"running.exe")) {
+            registered = true;
+            EXPECT_EQ(texts[i + 1].substr(0, 1), L"!") << "the move replaces the old file";
+        }
+    }
+    EXPECT_TRUE(registered);
+}
+
+TEST_F(ApplyPatchesTest, ALibraryWithoutTheEntryPointIsReported) {
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    ASSERT_TRUE(CopyFileW((std::wstring(system) + L"\\version.dll").c_str(), folder_.PathOf(L"patchw32.dll").c_str(), FALSE));
+    Store(0, Bytes("patch"));
+    MessageBoxWatcher watcher;
+    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpPatch, "update.patch")})), 2);
+    const auto boxes = MessageBoxes(watcher);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, kErrorCaption);
+    EXPECT_EQ(boxes[0].text, L"BadLibrary");
+}
+
+TEST_F(ApplyPatchesTest, AMissingLibraryIsReported) {
+    Store(0, Bytes("patch"));
+    MessageBoxWatcher watcher;
+    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpPatch, "update.patch")})), 2);
+    const auto boxes = MessageBoxes(watcher);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, kErrorCaption);
+    EXPECT_EQ(boxes[0].text, L"MissingFile [patchw32.dll]");
+}
+
+TEST_F(ApplyPatchesTest, AnEmptyInstallPathCountsAsAMissingLibrary) {
+    ASSERT_TRUE(CopyFileW(PatchLibraryPath().c_str(), folder_.PathOf(L"patchw32.dll").c_str(), FALSE));
+    ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", L""));
+    TheGameConfig() = GameConfig();
+    MessageBoxWatcher watcher;
+    EXPECT_FALSE(ApplyBinaryPatch(nullptr, "patches\\00000000.dat"));
+    const auto boxes = MessageBoxes(watcher);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, L"MissingFile [patchw32.dll]");
+}
+
+// Each patch loads the library again from the installation, so one removed in between is missed.
+TEST_F(ApplyPatchesTest, ALibraryRemovedBetweenTwoPatchesFailsTheSecond) {
+    ASSERT_TRUE(CopyFileW(PatchLibraryPath().c_str(), folder_.PathOf(L"patchw32.dll").c_str(), FALSE))
+        << "patchw32.dll not built";
+    ASSERT_TRUE(folder_.WriteFile(L"a.txt", std::string("one")));
+    Store(0, BuildPatch({{"a.txt", Bytes("one")}}, {{"a.txt", Bytes("two")}}));
+    MessageBoxWatcher watcher;
+    EXPECT_TRUE(ApplyBinaryPatch(nullptr, "patches\\00000000.dat"));
+    EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"a.txt")), "two");
+    ASSERT_TRUE(DeleteFileW(folder_.PathOf(L"patchw32.dll").c_str()));
+    EXPECT_FALSE(ApplyBinaryPatch(nullptr, "patches\\00000000.dat"));
+    const auto boxes = MessageBoxes(watcher);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, L"MissingFile [patchw32.dll]");
+}
+
+TEST_F(ApplyPatchesTest, PatchEntriesChangeTheInstallationThroughTheLibrary) {
+    ASSERT_TRUE(CopyFileW(PatchLibraryPath().c_str(), folder_.PathOf(L"patchw32.dll").c_str(), FALSE));
+    const std::string oldText(20000, 'a');
+    std::string newText = oldText;
+    newText.replace(5000, 10, "0123456789");
+    ASSERT_TRUE(folder_.WriteFile(L"Data\\big.txt", oldText));
+    ASSERT_TRUE(folder_.WriteFile(L"gone.txt", std::string("bye")));
+    Store(0, BuildPatch({{"Data\\big.txt", Bytes(oldText)}, {"gone.txt", Bytes("bye")}},
+                        {{"Data\\big.txt", Bytes(newText)}, {"added\\new.txt", Bytes("hello")}}));
+    Store(1, BuildPatch({{"added\\new.txt", Bytes("hello")}}, {{"added\\new.txt", Bytes("hello again")}}));
+    MessageBoxWatcher watcher;
+    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpPatch, "first.patch"), Entry(OpPatch, "second.patch")})), 0);
+    EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Data\\big.txt")), newText);
+    EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"added\\new.txt")), "hello again");
+    EXPECT_FALSE(FileExists(folder_.PathOf(L"gone.txt")));
+    EXPECT_TRUE(MessageBoxes(watcher).empty());
+}
+
+// The library's own reason reaches the player through the callback, under the patch error caption.
+TEST_F(ApplyPatchesTest, APatchThatDoesNotFitShowsTheLibrarysError) {
+    ASSERT_TRUE(CopyFileW(PatchLibraryPath().c_str(), folder_.PathOf(L"patchw32.dll").c_str(), FALSE));
+    ASSERT_TRUE(folder_.WriteFile(L"a.txt", std::string("not what the patch expects")));
+    Store(0, BuildPatch({{"a.txt", Bytes("one")}}, {{"a.txt", Bytes("two")}}));
+    MessageBoxWatcher watcher;
+    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpPatch, "update.patch")})), 2);
+    EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"a.txt")), "not what the patch expects");
+    const auto boxes = MessageBoxes(watcher);
+    ASSERT_GE(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, kPatchErrorCaption);
+    EXPECT_FALSE(boxes[0].text.empty());
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+// Fetching the patch files into "patches" of the installation: from a local folder, nginx and an FTP
+// server; short data, long data, wrong hashes, dropped connections, Cancel, and signatures.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "launcher/config/TextConversion.h"
+#include "launcher/update/PatchDownload.h"
+#include "launcher/update/PatchHash.h"
+#include "launcher/update/PatchProgressDialog.h"
+#include "tests/servers/LocalServer.h"
+#include "tests/win/support/TestSigning.h"
+#include "tests/win/update/UpdateTestSupport.h"
+
+namespace {
+
+using update_test::InstallationTest;
+
+std::vector<uint8_t> Pattern(size_t length, uint8_t seed) {
+    std::vector<uint8_t> bytes(length);
+    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(i * 31 + seed + (i >> 8));
+    return bytes;
+}
+
+uint32_t HashOf(const std::vector<uint8_t>& bytes) {
+    return PatchFileHash(bytes.data(), bytes.size());
+}
+
+const TestSigningKey& SigningKey() {
+    static TestSigningKey key;
+    static bool created = key.Create();
+    EXPECT_TRUE(created);
+    return key;
+}
+
+PatchEntry Entry(PatchOp op, const std::string& name, const std::vector<uint8_t>& bytes) {
+    PatchEntry entry;
+    entry.op = op;
+    entry.name = name;
+    entry.size = static_cast<int32_t>(bytes.size());
+    entry.hash = HashOf(bytes);
+    return entry;
+}
+
+class DownloadPatchesTest : public InstallationTest {
+protected:
+    void SetUp() override {
+        InstallationTest::SetUp();
+        ASSERT_FALSE(served_.Path().empty());
+    }
+    void Serve(const std::string& name, const std::vector<uint8_t>& bytes) {
+        ASSERT_TRUE(served_.WriteFile(ToWide(name), bytes));
+    }
+    PatchList ListAt(const std::string& base, std::vector<PatchEntry> entries) const {
+        PatchList list;
+        list.baseUrl = base + "/";
+        list.entries = std::move(entries);
+        return list;
+    }
+    std::string LocalBase() const { return ToNarrow(served_.Path()); }
+    std::optional<std::string> Stored(int index) const { return ReadFileBytes(StoredPath(index)); }
+    void ExpectStored(int index, const std::vector<uint8_t>& bytes) const {
+        const std::optional<std::string> stored = Stored(index);
+        ASSERT_TRUE(stored.has_value()) << index;
+        EXPECT_TRUE(*stored == std::string(bytes.begin(), bytes.end())) << index;
+    }
+
+    TempFolder served_;
+};
+
+TEST_F(DownloadPatchesTest, UnderWineTheUserIsAnAdministrator) {
+    EXPECT_TRUE(IsUserAdmin());
+}
+
+TEST_F(DownloadPatchesTest, FilesAreStoredByListPositionAndLocalOperationsSkipped) {
+    const std::vector<uint8_t> patch = Pattern(40000, 1);  // three transfer blocks
+    const std::vector<uint8_t> program = Pattern(7, 2);
+    Serve("game.rtp", patch);
+    Serve("setup.exe", program);
+    Serve("empty.dat", {});
+    Store(7, {1, 2, 3});  // a file of an earlier run goes
+
+    PatchEntry localCopy;
+    localCopy.op = OpLocalCopy;
+    localCopy.name = "old.ini";
+    localCopy.size = 3;
+    PatchEntry self;
+    self.op = OpPatchSelf;
+    self.name = "IVL3EP1.exe";
+    const PatchList list = ListAt(LocalBase(), {localCopy, Entry(OpPatch, "game.rtp", patch), self,
+                                                Entry(OpRun, "setup.exe", program), Entry(OpCopy, "empty.dat", {})});
+    EXPECT_EQ(DownloadPatches(list), 0);
+
+    EXPECT_FALSE(update_test::FileExists(StoredPath(0)));
+    ExpectStored(1, patch);
+    EXPECT_FALSE(update_test::FileExists(StoredPath(2)));
+    ExpectStored(3, program);
+    ExpectStored(4, {});
+    EXPECT_FALSE(update_test::FileExists(StoredPath(7)));
+}
+
+TEST_F(DownloadPatchesTest, ListsWithNothingToFetch) {
+    PatchEntry localCopy;
+    localCopy.op = OpLocalCopy;
+    localCopy.name = "a";
+    PatchEntry self;
+    self.op = OpPatchSelf;
+    self.name = "b";
+    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {localCopy, self})), 0);
+    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {})), 0);
+    EXPECT_TRUE(update_test::FileExists(folder_.PathOf(L"patches")));
+    EXPECT_FALSE(update_test::FileExists(StoredPath(0)));
+}
+
+TEST_F(DownloadPatchesTest, FailuresOfOneFile) {
+    const std::vector<uint8_t> bytes = Pattern(20000, 3);
+    Serve("a.rtp", bytes);
+    PatchEntry wrongHash = Entry(OpPatch, "a.rtp", bytes);
+    wrongHash.hash ^= 1;
+    PatchEntry tooLong = Entry(OpPatch, "a.rtp", bytes);
+    tooLong.size += 1;
+    PatchEntry negative = Entry(OpPatch, "a.rtp", bytes);
+    negative.size = -1;
+    struct Case {
+        const char* name;
+        PatchEntry entry;
+        size_t storedBytes;
+    };
+    const Case cases[] = {{"wrong hash", wrongHash, bytes.size()},
+                          {"size beyond the data", tooLong, bytes.size()},
+                          {"negative size", negative, bytes.size()},
+                          {"missing file", Entry(OpPatch, "missing.rtp", bytes), std::string::npos}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {c.entry})), 2);
+        const std::optional<std::string> stored = Stored(0);
+        if (c.storedBytes == std::string::npos) {
+            EXPECT_FALSE(stored.has_value());
+        } else {
+            ASSERT_TRUE(stored.has_value());
+            EXPECT_EQ(stored->size(), c.storedBytes);
+        }
+    }
+}
+
+TEST_F(DownloadPatchesTest, LaterFailureKeepsTheEarlierFiles) {
+    const std::vector<uint8_t> first = Pattern(100, 4);
+    Serve("first.rtp", first);
+    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "first.rtp", first),
+                                                   Entry(OpPatch, "second.rtp", first)})),
+              2);
+    ExpectStored(0, first);
+}
+
+// The same download from both kinds of server, with the data longer than the list says.
+class ServedDownloadTest : public DownloadPatchesTest, public ::testing::WithParamInterface<ServerKind> {};
+
+TEST_P(ServedDownloadTest, FilesFetchedAndLongDataCut) {
+    const std::vector<uint8_t> patch = Pattern(70000, 5);
+    const std::vector<uint8_t> longer = Pattern(5000, 6);
+    const std::vector<uint8_t> cut(longer.begin(), longer.begin() + 3000);
+    Serve("dir/game.rtp", patch);
+    Serve("longer.dat", longer);
+    Serve("empty.dat", {});
+    LocalServer server(GetParam(), served_.Path());
+    ASSERT_TRUE(server.Running());
+
+    const PatchList list = ListAt(server.BaseUrl(), {Entry(OpPatch, "dir/game.rtp", patch),
+                                                     Entry(OpRunReboot, "longer.dat", cut),
+                                                     Entry(OpLocalCopySku, "empty.dat", {})});
+    EXPECT_EQ(DownloadPatches(list), 0);
+    ExpectStored(0, patch);
+    ExpectStored(1, cut);
+    ExpectStored(2, {});
+
+    PatchEntry wrong = Entry(OpPatch, "dir/game.rtp", patch);
+    wrong.hash += 1;
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {wrong})), 2);
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "missing.rtp", patch)})), 2);
+}
+
+TEST_P(ServedDownloadTest, SignedFilesAcceptedTamperedOrUnsignedRefused) {
+    ASSERT_TRUE(SigningKey().WritePublicKey(folder_.PathOf(L"publisher.key")));
+    const std::vector<uint8_t> good = Pattern(30000, 7);
+    std::vector<uint8_t> tampered = good;
+    tampered[12345] ^= 0x20;
+    Serve("good.rtp", good);
+    ASSERT_TRUE(SigningKey().SignFile(served_.PathOf(L"good.rtp")));
+    Serve("tampered.rtp", good);
+    ASSERT_TRUE(SigningKey().SignFile(served_.PathOf(L"tampered.rtp")));
+    Serve("tampered.rtp", tampered);  // the list's hash is made for the tampered bytes
+    Serve("unsigned.rtp", good);
+    LocalServer server(GetParam(), served_.Path());
+    ASSERT_TRUE(server.Running());
+
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "good.rtp", good)})), 0);
+    ExpectStored(0, good);
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "good.rtp", good),
+                                                        Entry(OpPatch, "tampered.rtp", tampered)})),
+              2);
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "unsigned.rtp", good)})), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServedDownloadTest, ::testing::Values(ServerKind::Http, ServerKind::Ftp),
+                         [](const auto& info) { return info.param == ServerKind::Http ? "Http" : "Ftp"; });
+
+TEST_F(DownloadPatchesTest, SignedFilesFromALocalFolder) {
+    ASSERT_TRUE(SigningKey().WritePublicKey(folder_.PathOf(L"publisher.key")));
+    const std::vector<uint8_t> bytes = Pattern(17000, 8);
+    Serve("a.rtp", bytes);
+    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "a.rtp", bytes)})), 2);
+    ASSERT_TRUE(SigningKey().SignFile(served_.PathOf(L"a.rtp")));
+    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "a.rtp", bytes)})), 0);
+}
+
+TEST_F(DownloadPatchesTest, DroppedConnectionFails) {
+    const std::vector<uint8_t> bytes = Pattern(50000, 9);
+    Serve("a.rtp", bytes);
+    LocalServer server(ServerKind::DroppingHttp, served_.Path());
+    ASSERT_TRUE(server.Running());
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "a.rtp", bytes)})), 2);
+    const std::optional<std::string> stored = Stored(0);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_LT(stored->size(), bytes.size());
+}
+
+// Clicks the progress window's Cancel button, the way a user does, once its file line names file 2.
+// Reading the text from this thread is answered by the download loop whenever it pumps its messages.
+class CancelOnSecondFile {
+public:
+    CancelOnSecondFile() : thread_([this] { Watch(); }) {}
+    ~CancelOnSecondFile() {
+        stop_ = true;
+        thread_.join();
+    }
+    bool Clicked() const { return clicked_; }
+    std::wstring FileLine() const { return fileLine_; }
+
+private:
+    void Watch() {
+        while (!stop_ && !clicked_) {
+            HWND window = FindWindowW(L"#32770", update_test::kWindowCaption);
+            wchar_t text[256] = {};
+            // With a time limit: the window's thread may stop pumping (and end the test) at any moment.
+            if (window && Send(GetDlgItem(window, kFileTextId), WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text)) &&
+                wcsstr(text, L"File 2 of 2")) {
+                fileLine_ = text;
+                clicked_ = Send(GetDlgItem(window, kCancelButtonId), BM_CLICK, 0, 0);
+            }
+            Sleep(1);
+        }
+    }
+    static bool Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        DWORD_PTR result = 0;
+        return window && SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 2000, &result);
+    }
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> clicked_{false};
+    std::wstring fileLine_;
+    std::thread thread_;
+};
+
+TEST_F(DownloadPatchesTest, CancelDuringTheSecondFile) {
+    const std::vector<uint8_t> first = Pattern(30000, 10);
+    const std::vector<uint8_t> second = Pattern(16 * 1024 * 1024, 11);
+    Serve("first.rtp", first);
+    Serve("second.rtp", second);
+    LocalServer server(ServerKind::Http, served_.Path());
+    ASSERT_TRUE(server.Running());
+    const PatchList list =
+        ListAt(server.BaseUrl(), {Entry(OpPatch, "first.rtp", first), Entry(OpPatch, "second.rtp", second)});
+
+    int result = -1;
+    std::wstring fileLine;
+    {
+        CancelOnSecondFile canceller;
+        result = DownloadPatches(list);
+        EXPECT_TRUE(canceller.Clicked());
+        fileLine = canceller.FileLine();
+    }
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(fileLine, L"File 2 of 2: second.rtp");
+    EXPECT_TRUE(PatchProgressDialog::Cancelled());
+    ExpectStored(0, first);
+    const std::optional<std::string> partial = Stored(1);
+    ASSERT_TRUE(partial.has_value());
+    EXPECT_LT(partial->size(), second.size());
+    EXPECT_EQ(FindWindowW(L"#32770", update_test::kWindowCaption), nullptr);
+}
+
+}  // namespace

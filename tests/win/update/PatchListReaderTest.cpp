@@ -1,0 +1,198 @@
+// Reading the patch list from a local folder, nginx over HTTP and an FTP server, with and without the
+// publisher's key in the installation.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "launcher/config/TextConversion.h"
+#include "launcher/text/ProductSettings.h"
+#include "launcher/update/PatchDownload.h"
+#include "tests/servers/LocalServer.h"
+#include "tests/win/support/TestSigning.h"
+#include "tests/win/update/UpdateTestSupport.h"
+
+namespace {
+
+using update_test::InstallationTest;
+
+const char kList[] =
+    "http://127.0.0.1/files\r\n"
+    "; the update of the test\r\n"
+    "patch|game.rtp|10|1f\r\n"
+    "COPY|new.dat|5|0xA|data\\new.dat\r\n"
+    "*\r\n";
+
+const TestSigningKey& SigningKey() {
+    static TestSigningKey key;
+    static bool created = key.Create();
+    EXPECT_TRUE(created);
+    return key;
+}
+
+void ExpectTheTestList(const PatchList& list) {
+    EXPECT_EQ(list.baseUrl, "http://127.0.0.1/files/");
+    ASSERT_EQ(list.Count(), 2u);
+    EXPECT_EQ(list.entries[0].op, OpPatch);
+    EXPECT_EQ(list.entries[0].name, "game.rtp");
+    EXPECT_EQ(list.entries[0].size, 10);
+    EXPECT_EQ(list.entries[0].hash, 0x1Fu);
+    EXPECT_EQ(list.entries[1].op, OpCopy);
+    EXPECT_EQ(list.entries[1].target, "data\\new.dat");
+}
+
+// Lists served from a folder of their own; the installation is the fixture's folder.
+class PatchListReaderTest : public InstallationTest {
+protected:
+    void SetUp() override {
+        InstallationTest::SetUp();
+        ASSERT_FALSE(served_.Path().empty());
+    }
+    void Serve(const std::wstring& name, const std::string& text) { ASSERT_TRUE(served_.WriteFile(name, text)); }
+    std::string LocalLocation(const std::wstring& name) const { return ToNarrow(served_.PathOf(name)); }
+    void InstallKey() { ASSERT_TRUE(SigningKey().WritePublicKey(folder_.PathOf(L"publisher.key"))); }
+    void SignServed(const std::wstring& name) { ASSERT_TRUE(SigningKey().SignFile(served_.PathOf(name))); }
+
+    PatchListResult Parse(const std::string& location) {
+        list_ = PatchList{};
+        return ParsePatchList(list_, location);
+    }
+
+    TempFolder served_;
+    PatchList list_;
+};
+
+TEST_F(PatchListReaderTest, LocalFile) {
+    Serve(L"a.patchinfo", kList);
+    EXPECT_EQ(Parse(LocalLocation(L"a.patchinfo")), PatchesAvailable);
+    ExpectTheTestList(list_);
+}
+
+TEST_F(PatchListReaderTest, LocalFilesThatAreNoList) {
+    Serve(L"empty.patchinfo", "");
+    Serve(L"page.patchinfo", "<html><body>Not here</body></html>\r\n");
+    Serve(L"nostar.patchinfo", "base\r\nrun|a|1\r\n");
+    struct Case {
+        const wchar_t* name;
+        PatchListResult result;
+    };
+    const Case cases[] = {{L"missing.patchinfo", NoPatchList},
+                          {L"empty.patchinfo", NoPatchList},
+                          {L"page.patchinfo", NoPatchList},
+                          {L"nostar.patchinfo", BadPatchList},
+                          {L"no folder\\a.patchinfo", NoPatchList}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToNarrow(c.name));
+        EXPECT_EQ(Parse(LocalLocation(c.name)), c.result);
+    }
+}
+
+TEST_F(PatchListReaderTest, ListFarBeyondAnyRealSizeIsRefused) {
+    std::string huge = "base\n";
+    huge += std::string(5 * 1024 * 1024, ';') + "\nrun|a|1\n*\n";
+    Serve(L"huge.patchinfo", huge);
+    EXPECT_EQ(Parse(LocalLocation(L"huge.patchinfo")), BadPatchList);
+}
+
+TEST_F(PatchListReaderTest, HttpsLocationIsAUrlNotALocalPath) {
+    // Nothing listens on the port: a URL fails to connect, while a local path would merely be missing.
+    const std::string location = "https://127.0.0.1:" + std::to_string(LocalServer::UnusedPort()) + "/a.patchinfo";
+    EXPECT_EQ(Parse(location), ConnectionFailed);
+}
+
+TEST_F(PatchListReaderTest, ServerDownIsAFailedConnection) {
+    for (const char* scheme : {"http", "ftp"}) {
+        SCOPED_TRACE(scheme);
+        const std::string location =
+            std::string(scheme) + "://127.0.0.1:" + std::to_string(LocalServer::UnusedPort()) + "/a.patchinfo";
+        EXPECT_EQ(Parse(location), ConnectionFailed);
+    }
+}
+
+// The same list over both kinds of server: found, missing, and an HTML page.
+class ServedListTest : public PatchListReaderTest, public ::testing::WithParamInterface<ServerKind> {};
+
+TEST_P(ServedListTest, ListFoundMissingOrAPage) {
+    Serve(L"a.patchinfo", kList);
+    Serve(L"page.patchinfo", "<html><body>Maintenance</body></html>\n");
+    LocalServer server(GetParam(), served_.Path());
+    ASSERT_TRUE(server.Running());
+
+    EXPECT_EQ(Parse(server.BaseUrl() + "/a.patchinfo"), PatchesAvailable);
+    ExpectTheTestList(list_);
+    EXPECT_EQ(Parse(server.BaseUrl() + "/page.patchinfo"), NoPatchList);
+    EXPECT_EQ(Parse(server.BaseUrl() + "/missing.patchinfo"), NoPatchList);
+}
+
+TEST_P(ServedListTest, SignedListAcceptedTamperedOrUnsignedRefused) {
+    InstallKey();
+    Serve(L"signed.patchinfo", kList);
+    SignServed(L"signed.patchinfo");
+    Serve(L"tampered.patchinfo", kList);
+    SignServed(L"tampered.patchinfo");
+    std::string tampered = kList;
+    tampered.replace(tampered.find("game.rtp"), 8, "evil.exe");
+    Serve(L"tampered.patchinfo", tampered);
+    Serve(L"unsigned.patchinfo", kList);
+    LocalServer server(GetParam(), served_.Path());
+    ASSERT_TRUE(server.Running());
+
+    EXPECT_EQ(Parse(server.BaseUrl() + "/signed.patchinfo"), PatchesAvailable);
+    ExpectTheTestList(list_);
+    EXPECT_EQ(Parse(server.BaseUrl() + "/tampered.patchinfo"), BadPatchList);
+    EXPECT_EQ(list_.Count(), 0u);
+    EXPECT_EQ(Parse(server.BaseUrl() + "/unsigned.patchinfo"), BadPatchList);
+    EXPECT_EQ(list_.Count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServedListTest, ::testing::Values(ServerKind::Http, ServerKind::Ftp),
+                         [](const auto& info) { return info.param == ServerKind::Http ? "Http" : "Ftp"; });
+
+TEST_F(PatchListReaderTest, SignedLocalList) {
+    InstallKey();
+    Serve(L"a.patchinfo", kList);
+    EXPECT_EQ(Parse(LocalLocation(L"a.patchinfo")), BadPatchList);  // no signature yet
+    SignServed(L"a.patchinfo");
+    EXPECT_EQ(Parse(LocalLocation(L"a.patchinfo")), PatchesAvailable);
+    // The signature of another list does not fit.
+    Serve(L"b.patchinfo", std::string(kList) + "\r\n");
+    ASSERT_TRUE(CopyFileW(served_.PathOf(L"a.patchinfo.sig").c_str(), served_.PathOf(L"b.patchinfo.sig").c_str(),
+                          FALSE));
+    EXPECT_EQ(Parse(LocalLocation(L"b.patchinfo")), BadPatchList);
+}
+
+TEST_F(PatchListReaderTest, WithAKeyAPageIsStillNoList) {
+    InstallKey();
+    Serve(L"page.patchinfo", "<html>\n");
+    EXPECT_EQ(Parse(LocalLocation(L"page.patchinfo")), NoPatchList);
+}
+
+TEST_F(PatchListReaderTest, DroppedConnectionIsNoList) {
+    Serve(L"a.patchinfo", kList);
+    LocalServer server(ServerKind::DroppingHttp, served_.Path());
+    ASSERT_TRUE(server.Running());
+    const PatchListResult result = Parse(server.BaseUrl() + "/a.patchinfo");
+    EXPECT_NE(result, PatchesAvailable);
+}
+
+// QueryPatchList asks the update base for "<sku>_<language>_<version>.patchinfo" in lower case.
+TEST_F(PatchListReaderTest, QueryBuildsTheLocationFromTheInstalledProduct) {
+    const ProductSettings& settings = TheProductSettings();
+    std::string name = ToNarrow(settings.GetSku() + L"_" + settings.GetLanguage() + L"_1.0.patchinfo");
+    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    Serve(ToWide(name), kList);
+    TheApp().patchBase = ToNarrow(served_.Path());
+
+    MessageBoxWatcher watcher;  // the connecting window must not be a message box: none may appear
+    PatchList list;
+    EXPECT_EQ(QueryPatchList(list), PatchesAvailable);
+    ExpectTheTestList(list);
+    EXPECT_TRUE(update_test::MessageBoxes(watcher).empty());
+    EXPECT_EQ(FindWindowW(L"#32770", update_test::kWindowCaption), nullptr);  // the window is gone
+
+    TheApp().patchBase = ToNarrow(served_.PathOf(L"elsewhere"));
+    PatchList none;
+    EXPECT_EQ(QueryPatchList(none), NoPatchList);
+}
+
+}  // namespace

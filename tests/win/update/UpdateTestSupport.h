@@ -1,0 +1,159 @@
+#pragma once
+// What the update tests share: an installation folder of their own made current, with the test's texts
+// loaded and "InstallPath" pointing at it; the built programs beside the tests; message boxes read without
+// the progress window (a dialog of the same class).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "launcher/config/GameConfig.h"
+#include "launcher/config/RegistryKeys.h"
+#include "launcher/config/TextConversion.h"
+#include "launcher/core/LauncherApp.h"
+#include "launcher/text/StringManager.h"
+#include "launcher/update/PatchList.h"
+#include "tests/win/support/MessageBoxWatcher.h"
+#include "tests/win/support/TempFolder.h"
+#include "tests/win/support/TestFiles.h"
+#include "tests/win/support/TestRegistry.h"
+
+namespace update_test {
+
+// The caption of the update windows; message boxes have other captions.
+inline constexpr wchar_t kWindowCaption[] = L"Update window";
+inline constexpr wchar_t kErrorCaption[] = L"Launcher error";
+inline constexpr wchar_t kPatchErrorCaption[] = L"Patch error";
+
+// Set for a copy of this program that a test runs elsewhere: the folder of the original.
+inline constexpr wchar_t kTestsFolderVariable[] = L"IVL3_UPDATE_TESTS_FOLDER";
+
+inline std::wstring ModuleFolder() {
+    wchar_t given[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableW(kTestsFolderVariable, given, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) return given;
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder = path;
+    return folder.substr(0, folder.find_last_of(L'\\'));
+}
+
+// The test program lives in <build>\tests\win.
+inline std::wstring RecorderPath() { return ModuleFolder() + L"\\..\\doubles\\recorder.exe"; }
+inline std::wstring PatchLibraryPath() { return ModuleFolder() + L"\\..\\..\\patchkit\\patchw32.dll"; }
+inline std::wstring UpdateHelperPath() { return ModuleFolder() + L"\\..\\..\\support\\LauncherSupport.dat"; }
+
+inline bool FileExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+inline PatchEntry Entry(PatchOp op, const std::string& name, const std::string& target = "") {
+    PatchEntry entry;
+    entry.op = op;
+    entry.name = name;
+    entry.target = target;
+    return entry;
+}
+
+inline PatchList ListOf(std::vector<PatchEntry> entries) {
+    PatchList list;
+    list.baseUrl = "unused/";
+    list.entries = std::move(entries);
+    return list;
+}
+
+// Every message box seen, without the update windows (dialogs of the same class whose only button is
+// their own Cancel button, hidden while patches are applied).
+inline std::vector<SeenMessageBox> MessageBoxes(const MessageBoxWatcher& watcher) {
+    std::vector<SeenMessageBox> boxes;
+    for (const SeenMessageBox& box : watcher.Seen()) {
+        for (int button : box.buttons) {
+            if (button == IDOK || button == IDCANCEL || button == IDYES || button == IDNO) {
+                boxes.push_back(box);
+                break;
+            }
+        }
+    }
+    return boxes;
+}
+
+// The texts of the boxes, in order.
+inline std::vector<std::wstring> BoxTexts(const MessageBoxWatcher& watcher) {
+    std::vector<std::wstring> texts;
+    for (const SeenMessageBox& box : MessageBoxes(watcher)) texts.push_back(box.text);
+    return texts;
+}
+
+// Each label's text names the label, so a test sees which message appeared; the formats show their
+// argument in brackets.
+inline std::vector<std::pair<std::string, std::wstring>> UpdateTexts() {
+    return {{"Launcher:Caption", kWindowCaption},
+            {"Launcher:LauncherErrorCaption", kErrorCaption},
+            {"PatchGet:PatchError", kPatchErrorCaption},
+            {"Launcher:RunOnceError", L"RunOnceError [%s]"},
+            {"Launcher:MissingFile", L"MissingFile [%s]"},
+            {"Launcher:BadLibrary", L"BadLibrary"},
+            {"Launcher:CantFindVersionN_InstallPatches", L"CantFindVersion [%s]"},
+            {"Launcher:InternalErrorPatchUnavailable", L"InternalErrorPatchUnavailable"},
+            {"PatchGet:NoPatchesAvailable", L"NoPatchesAvailable"},
+            {"FtpError:CouldNotConnect", L"CouldNotConnect"},
+            {"PatchGet:PatchesAvailable", L"PatchesAvailable"},
+            {"PatchGet:AdministratorRightsRequired", L"AdministratorRightsRequired"},
+            {"Launcher:PatchDownloadFailed", L"PatchDownloadFailed"},
+            {"Launcher:PatchSuccessful", L"PatchSuccessful"},
+            {"Launcher:SysRestart", L"SysRestart"},
+            {"Launcher:MustRestart", L"MustRestart"},
+            {"PatchGet:FileCaption", L"File %d of %d"},
+            {"PatchGet:BytesRead", L"%s of %s"},
+            {"PatchGet:TimeRemaining", L"%u:%u"}};
+}
+
+// The installation folder of one test: current, named by "InstallPath", with the texts loaded and the
+// launcher record set to an online update. All is put back at the end.
+class InstallationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(folder_.Path().empty());
+        current_.emplace(folder_.Path());
+        DeleteInstallationKeys();
+        ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", folder_.Path()));
+        TheGameConfig() = GameConfig();  // read again with this folder
+        stringsPath_ = folder_.PathOf(L"strings.csf");
+        ASSERT_TRUE(folder_.WriteFile(L"strings.csf", MakeCsf(UpdateTexts())));
+        ASSERT_TRUE(TheStringManager().Load(stringsPath_));
+        saved_ = TheApp();
+        TheApp().applyPatch.clear();
+        TheApp().patchBase.clear();
+        TheApp().updateMode = false;
+    }
+    void TearDown() override {
+        TheStringManager().Unload(stringsPath_);
+        DeleteInstallationKeys();
+        TheGameConfig() = GameConfig();
+        TheApp().applyPatch = saved_.applyPatch;
+        TheApp().patchBase = saved_.patchBase;
+        TheApp().updateMode = saved_.updateMode;
+    }
+
+    // A stored patch file of the online update: "patches\%08i.dat" of the installation.
+    void Store(int index, const std::vector<uint8_t>& bytes) {
+        wchar_t name[32] = {};
+        swprintf(name, 32, L"patches\\%08d.dat", index);
+        ASSERT_TRUE(folder_.WriteFile(name, bytes));
+    }
+    std::wstring StoredPath(int index) const {
+        wchar_t name[32] = {};
+        swprintf(name, 32, L"patches\\%08d.dat", index);
+        return folder_.PathOf(name);
+    }
+
+    TempFolder folder_;
+    std::optional<ScopedCurrentFolder> current_;
+    std::wstring stringsPath_;
+    LauncherApp saved_;
+};
+
+}  // namespace update_test
