@@ -1,6 +1,7 @@
 // The download benchmark's Windows side (bench/download.sh starts the server and runs it under Wine):
 // fetches one large file through the launcher's own DownloadPatches, as an update does, and then through
-// plain WinINet read loops of two read sizes, so that the cost of the 16 KB transfer chunk shows.
+// plain WinINet read loops of two read sizes, so that the cost of the 16 KB transfer chunk shows, and
+// finally the progress window's updates alone, as often as the download makes them.
 //   bench_download_speed BASE_URL FILE_NAME LOCAL_COPY
 // BASE_URL ends without "/"; LOCAL_COPY is the same file on disk, for its size and hash. Each figure is
 // printed as one line "<what> <seconds> <bytes>"; the script turns them into rates and ratios.
@@ -14,9 +15,11 @@
 #include <vector>
 
 #include "launcher/config/TextConversion.h"
+#include "launcher/core/RunStates.h"
 #include "launcher/update/PatchDownload.h"
 #include "launcher/update/PatchHash.h"
 #include "launcher/update/PatchList.h"
+#include "launcher/update/PatchProgressDialog.h"
 
 namespace {
 
@@ -116,6 +119,25 @@ void TimeReadLoop(const std::string& url, DWORD readSize) {
                 static_cast<unsigned long long>(total));
 }
 
+// What the download does for the window after every chunk, without any transfer: the byte counters of the
+// progress window and a message pump, once per 16 KB of the file.
+void TimeProgressUpdates(uint32_t size) {
+    PatchProgressDialog dialog;
+    if (!dialog.Create()) {
+        std::printf("the progress window could not be created\n");
+        return;
+    }
+    dialog.SetFile(1, 1, "download-bench.bin");
+    double start = Now();
+    for (uint32_t done = 0; done < size;) {
+        done += size - done < kPatchHashBlock ? size - done : static_cast<uint32_t>(kPatchHashBlock);
+        dialog.SetBytes(done, size);
+        PumpMessages();
+    }
+    double seconds = Now() - start;
+    std::printf("ProgressUpdates-only %.3f %u\n", seconds, size);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -134,6 +156,7 @@ int wmain(int argc, wchar_t** argv) {
     bool downloaded = TimeDownloadPatches(baseUrl, name, size, hash);
     TimeReadLoop(baseUrl + "/" + name, 16 * 1024);
     TimeReadLoop(baseUrl + "/" + name, 256 * 1024);
+    TimeProgressUpdates(size);
     std::fflush(stdout);
     return downloaded ? 0 : 1;
 }

@@ -1,1 +1,66 @@
-// placeholder: filled in by the patch engine work
+// patchw32.dll: the launcher's binary-patch library. One entry point, exported as "RTPatchApply32@12"
+// (standard call, three arguments):
+//   commandText  "\"<patch file>\" <target folder>", 8-bit in the system code page; "." is the current folder
+//   callback     ids 6 (file count), 5 (progress 0..32768 of the current file), 8 (a file finished),
+//                4 (error text), 12 (asked once at the start: the answer "ANSI", or none, means the command
+//                text is in the system code page, which is all this library knows)
+//   wait         the call always returns when the patch is complete, whatever the flag says (the launcher
+//                passes 1)
+// Returns 0 on success, otherwise a PatchStatus; every failure but a stop asked for by the callback has been
+// reported through id 4 first.
+#include <windows.h>
+
+#include <string>
+
+#include "patchkit/FolderPatcher.h"
+#include "patchkit/PatchCommand.h"
+
+namespace {
+
+std::wstring AnsiToWide(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring wide(size_t(length > 0 ? length : 0), L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(), length);
+    return wide;
+}
+
+std::wstring CurrentFolder()
+{
+    const DWORD length = GetCurrentDirectoryW(0, nullptr);
+    std::wstring folder(length, L'\0');
+    const DWORD written = GetCurrentDirectoryW(length, folder.data());
+    folder.resize(written < length ? written : 0);
+    return folder;
+}
+
+}  // namespace
+
+extern "C" __declspec(dllexport) int __stdcall RTPatchApply32(const char* commandText, PatchLibraryCallback callback,
+                                                              int /*wait*/)
+{
+    PatchReporter reporter(callback);
+    if (callback)
+        callback(12, nullptr);
+    std::string patchFile, folder;
+    if (!commandText || !SplitPatchCommand(commandText, patchFile, folder)) {
+        reporter.Error("the patch command is not understood");
+        return kPatchBadCommand;
+    }
+    const std::wstring root = folder == "." ? CurrentFolder() : AnsiToWide(folder);
+    if (root.empty()) {
+        reporter.Error("the target folder is not understood");
+        return kPatchBadCommand;
+    }
+    return ApplyPatchFile(AnsiToWide(patchFile), root, reporter);
+}
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH)
+        DisableThreadLibraryCalls(instance);
+    return TRUE;
+}

@@ -339,7 +339,8 @@ PatchStep PlanRecord(const PatchRecord& record, const FoundFile& found, std::str
     return PatchStep::Refuse;
 }
 
-bool ApplyPatchToTree(const uint8_t* data, size_t size, std::vector<TreeFile>& tree, std::string& error)
+bool ApplyPatchToTree(const uint8_t* data, size_t size, std::vector<TreeFile>& tree, std::string& error,
+                      uint64_t limit)
 {
     std::vector<PatchRecord> records;
     if (!ReadPatch(data, size, records, error))
@@ -368,7 +369,7 @@ bool ApplyPatchToTree(const uint8_t* data, size_t size, std::vector<TreeFile>& t
         const auto found = byPath.find(LowerAscii(records[i].path));
         static const std::vector<uint8_t> none;
         const std::vector<uint8_t>& old = found != byPath.end() ? tree[found->second].bytes : none;
-        if (!DecodeRecordToVector(records[i], old, built[i], error))
+        if (!DecodeRecordToVector(records[i], old, built[i], error, limit))
             return false;
     }
 

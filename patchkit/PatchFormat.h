@@ -90,7 +90,9 @@ PatchStep PlanRecord(const PatchRecord& record, const FoundFile& found, std::str
 
 // Applies a whole patch to a tree held in memory, with the same checks as the patch library: every old
 // file is verified first, so on failure the tree is unchanged. Paths compare without regard to ASCII case.
-bool ApplyPatchToTree(const uint8_t* data, size_t size, std::vector<TreeFile>& tree, std::string& error);
+// New files above `limit` bytes are refused.
+bool ApplyPatchToTree(const uint8_t* data, size_t size, std::vector<TreeFile>& tree, std::string& error,
+                      uint64_t limit = uint64_t(1) << 28);
 
 // Writes the header checksum of a patch whose records were assembled or changed by hand.
 void SealPatch(std::vector<uint8_t>& patch);

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the demo installation of Ironvale 3: Emberfall inside the private Wine prefix of a build tree:
 # what the installers of the base game and the expansion leave behind (registry keys and values, the base
-# game's marker files, the launcher folder with its programs, string files and language packs, the demo
-# game in two versions with their SKU definition files, the splash pictures) and the player's documents
-# folder with demo replays. Running it again refreshes every file and value it writes.
+# game's marker files, the launcher folder with its programs, the patch engine and the update helper,
+# string files and language packs, the demo game as version 1.1 with its SKU definition files, the splash
+# pictures) and the player's documents folder with demo replays; beside it a local update folder that
+# offers the signed update from 1.1 to 1.2, whose public key the installation carries. Running it again
+# refreshes every file and value it writes, and so undoes an update that was applied.
 #
 #   source scripts/wine-env.sh; wine_prepare build/windows
 #   scripts/make-demo.sh build/windows [language]
@@ -22,11 +24,13 @@ readonly BASE_GAME_DIR_WIN='C:\Program Files\Brightmoor\Ironvale 3'
 readonly PACKAGE='{3F8A2D61-7C4E-4B95-A0D3-59E6C1B8F247}'
 readonly USER_DATA_LEAF='Ironvale 3 Emberfall'
 readonly VERSION_1_0=65536  # 0x10000: major 1, minor 0
-readonly DEFAULT_BASE_URL='http://updates.brightmoor.example/relaydex/ivl3_ep1'
+# The update base is a local folder: the launcher reads the patch list and the patch files from disk.
+readonly UPDATE_DIR_WIN='C:\BrightmoorUpdates'
 readonly SHELL_FOLDERS='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders'
 readonly USER_SHELL_FOLDERS='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
 readonly SKU=IVL3EP1
-readonly GAME_VERSIONS=(1.1 1.2)
+readonly GAME_VERSIONS=(1.1)
+readonly UPDATE_FROM=1.1 UPDATE_TO=1.2
 readonly REPLAY_NAME='Demo Skirmish'
 readonly REPLAY_VERSION=1.1
 
@@ -67,7 +71,7 @@ write_expansion_keys() {
   reg_set "$key" Readme REG_SZ "$INSTALL_DIR_WIN\\Readme.txt"
   reg_set "$key" Language REG_SZ "$language"
   reg_set "$key" Package REG_SZ "$PACKAGE"
-  reg_set "$key" BaseURL REG_SZ "$DEFAULT_BASE_URL"
+  reg_set "$key" BaseURL REG_SZ "$UPDATE_DIR_WIN"
   reg_set "$key" Version REG_DWORD "$VERSION_1_0"
   reg_set "$key" MapPackVersion REG_DWORD "$VERSION_1_0"
   reg_set "$key" UseLocalUserMaps REG_DWORD 1
@@ -105,20 +109,24 @@ install_base_game_markers() {
   touch "$dir/ivl3.exe" "$dir/RetailExe/1.0/ivl3game.dat" "$dir/Core/1.0/Shaders.big"
 }
 
+# The launcher, the preparation tool, the patch engine the launcher loads and the update helper it starts
+# for a self-update, all in the one folder.
 install_programs() {
   local program
-  for program in launcher/IVL3EP1.exe stagehand/stagehand.exe; do
+  for program in launcher/IVL3EP1.exe stagehand/stagehand.exe patchkit/patchw32.dll support/LauncherSupport.dat; do
     [ -f "$build/$program" ] || die "$build/$program is missing: build the Windows tree first"
     cp -f "$build/$program" "$install_dir/"
   done
 }
 
+# The read-me names the game version, so that the update also patches a file that changes.
 write_readme() {
+  local folder=$1 version=$2
   printf '%s\r\n' \
-    'Ironvale 3: Emberfall - demo installation' \
+    "Ironvale 3: Emberfall - demo installation, version $version" \
     '' \
     'This installation was made by scripts/make-demo.sh for trying out the launcher.' \
-    'Start IVL3EP1.exe with -ui to see the menu.' > "$install_dir/Readme.txt"
+    'Start IVL3EP1.exe with -ui to see the menu.' > "$folder/Readme.txt"
 }
 
 # One string file per shipped language in the launcher's "Launcher" folder; a language that is no longer
@@ -151,27 +159,30 @@ pack_language_packs() {
   done
 }
 
-# The demo game, installed once per version as the game's patches would leave it: the same program in
-# "RetailExe\<version>\Ivl3Game.exe".
+# The demo game as the game's installer and patches leave it: the same program once per version in
+# "RetailExe\<version>\Ivl3Game.exe", below the folder given.
 install_demo_game() {
-  local game="$build/demo/game/Ivl3Game.exe" version
+  local folder=$1 game="$build/demo/game/Ivl3Game.exe" version
+  shift
   [ -f "$game" ] || die "$game is missing: build the Windows tree first"
-  rm -rf "$install_dir/RetailExe"
-  for version in "${GAME_VERSIONS[@]}"; do
-    mkdir -p "$install_dir/RetailExe/$version"
-    cp -f "$game" "$install_dir/RetailExe/$version/"
+  rm -rf "$folder/RetailExe"
+  for version in "$@"; do
+    mkdir -p "$folder/RetailExe/$version"
+    cp -f "$game" "$folder/RetailExe/$version/"
   done
 }
 
-# One SKU definition file per version and shipped language, each naming its version's game program.
+# One SKU definition file per version and shipped language below the folder given, each naming its
+# version's game program.
 write_sku_files() {
-  local csf lang version
-  rm -f "$install_dir/"*.SkuDef
+  local folder=$1 csf lang version
+  shift
+  rm -f "$folder/"*.SkuDef
   for csf in "${string_files[@]}"; do
     lang=$(basename "$csf" .csf)
-    for version in "${GAME_VERSIONS[@]}"; do
+    for version in "$@"; do
       printf 'set-exe RetailExe\\%s\\Ivl3Game.exe\r\n' "$version" \
-        > "$install_dir/${SKU}_${lang}_${version}.SkuDef"
+        > "$folder/${SKU}_${lang}_${version}.SkuDef"
     done
   done
 }
@@ -203,6 +214,51 @@ install_menu_pictures() {
       note "$art/$picture is not built: the menu shows without it"
     fi
   done
+}
+
+# --- The demo update ----------------------------------------------------------------------------------
+
+# The publisher's signing key: made once per build folder, kept there and never part of the sources. The
+# installation carries its public half as "publisher.key" (DER SubjectPublicKeyInfo), so its launcher
+# accepts only patch lists and patch files signed with this key.
+install_publisher_key() {
+  key_dir="$build/demo-update/key"
+  mkdir -p "$key_dir"
+  chmod 700 "$key_dir"
+  if [ ! -f "$key_dir/publisher.pem" ]; then
+    openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$key_dir/publisher.pem" 2>/dev/null ||
+      die "openssl could not make the publisher key"
+  fi
+  openssl pkey -in "$key_dir/publisher.pem" -pubout -outform DER -out "$install_dir/publisher.key" ||
+    die "openssl could not write the public key"
+}
+
+# The game part of the installation as version 1.1 and as 1.2 (read-me, SKU definition files, game
+# programs), and for every shipped language the signed patch list that a launcher at 1.1 asks for
+# ("ivl3ep1_<language>_1.1.patchinfo"), naming one patch file from the one tree to the other.
+publish_demo_update() {
+  local patchpublish="$build/host-tools/tools/patchpublish" stage="$build/demo-stage/update" update_dir csf lang
+  [ -x "$patchpublish" ] || die "$patchpublish is missing: build the Windows tree first"
+  rm -rf "$stage"
+  mkdir -p "$stage/old" "$stage/new"
+  write_readme "$stage/old" "$UPDATE_FROM"
+  install_demo_game "$stage/old" "$UPDATE_FROM"
+  write_sku_files "$stage/old" "$UPDATE_FROM"
+  write_readme "$stage/new" "$UPDATE_TO"
+  install_demo_game "$stage/new" "$UPDATE_FROM" "$UPDATE_TO"
+  write_sku_files "$stage/new" "$UPDATE_FROM" "$UPDATE_TO"
+
+  update_dir=$(unix_path "$UPDATE_DIR_WIN")
+  [ -n "$update_dir" ] || die "cannot map $UPDATE_DIR_WIN to a Unix path"
+  rm -rf "$update_dir"
+  mkdir -p "$update_dir"
+  for csf in "${string_files[@]}"; do
+    lang=$(basename "$csf" .csf)
+    "$patchpublish" --old "$stage/old" --new "$stage/new" --out "$update_dir" \
+      --list "${SKU}_${lang}_${UPDATE_FROM}" --base-url "$UPDATE_DIR_WIN" --key "$key_dir/publisher.pem" \
+      >/dev/null || die "patchpublish could not publish the $lang update"
+  done
+  note "update folder: $UPDATE_DIR_WIN (from $UPDATE_FROM to $UPDATE_TO)"
 }
 
 # --- The player's documents folder --------------------------------------------------------------------
@@ -305,11 +361,15 @@ write_base_game_key
 verify_registry
 install_base_game_markers
 install_programs
-write_readme
+# What an applied update left behind goes: the installation is at 1.1 again.
+rm -rf "$install_dir/patches"
+write_readme "$install_dir" "$UPDATE_FROM"
 install_string_files
 pack_language_packs
-install_demo_game
-write_sku_files
+install_demo_game "$install_dir" "${GAME_VERSIONS[@]}"
+write_sku_files "$install_dir" "${GAME_VERSIONS[@]}"
+install_publisher_key
+publish_demo_update
 install_splash_pictures
 install_menu_pictures
 prepare_user_data

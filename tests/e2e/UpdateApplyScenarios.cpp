@@ -100,7 +100,7 @@ TEST(UpdateApply, RunStartsTheDownloadedProgramAndWaitsForIt) {
         return AnswerOkButNeverRestart(box);
     });
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
+    ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"));
     EXPECT_TRUE(ranBeforeSuccess.value_or(false)) << "the program had not run when the update was done";
     std::string lines;
     ASSERT_TRUE(ReadBytes(log, lines));
@@ -127,7 +127,7 @@ TEST(UpdateApply, RunRebootRegistersTheStoredFileAndOffersTheRestart) {
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:SysRestart"), 0);
+    ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English("Launcher:SysRestart"));
     ASSERT_EQ(desk.Seen().size(), 1u);
     EXPECT_EQ(desk.Seen()[0].answer, IDCANCEL);
     EXPECT_FALSE(run.menuShown);
@@ -154,9 +154,12 @@ TEST(UpdateApply, CopyOntoTheRunningLauncherIsDeferredToTheRestart) {
     update.AddFile(OpCopy, "IVL3EP1.new", newLauncher, "IVL3EP1.exe");
     PublishLocally(fixture, update);
 
-    BoxDesk desk;
-    UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:SysRestart"), 0);
+    const ULONGLONG t0 = GetTickCount64();
+    BoxDesk desk([&](const SeenBox& box) { std::printf("DIAG box after %llu ms\n", GetTickCount64() - t0); return AnswerOkButNeverRestart(box); });
+    int polls = 0;
+    UpdateRun run = RunUpdate(fixture, L"-getPatch", desk, [&](DWORD pid) { if (++polls % 25 == 0) { HWND d = DialogOf(pid, English("Launcher:Caption")); std::printf("DIAG %llu ms dialog %ls | %ls | cancel %d\n", GetTickCount64() - t0, TextOf(ControlOf(d, 1007)).c_str(), TextOf(ControlOf(d, 1002)).c_str(), (int)IsWindowVisible(ControlOf(d, kCancelButton))); } return true; });
+    std::printf("DIAG end after %llu ms\n", GetTickCount64() - t0);
+    ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English("Launcher:SysRestart"));
     EXPECT_TRUE(HasFiles(fixture, {{"IVL3EP1.exe", oldLauncher}}));
     const std::wstring pending = Lower(MultiText(GetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames)));
     EXPECT_NE(pending.find(L"patches\\00000000.dat"), std::wstring::npos) << pending;
@@ -178,7 +181,7 @@ TEST_P(ClimbingCopyTarget, FailsAndWritesNothingOutside) {
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("PatchGet:PatchError"), 0);
+    ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English("PatchGet:PatchError"));
     EXPECT_TRUE(run.menuShown);
     EXPECT_FALSE(PathExists(JoinPath(fixture.Root(), L"evil.txt"))) << "written outside the installation";
     EXPECT_TRUE(IsUnchanged10(fixture));
@@ -235,7 +238,7 @@ TEST(UpdateApply, KilledDuringABinaryPatchLeavesEveryFileOldOrNew) {
     std::printf("[   info   ] killed with the bar at %d: %d of %zu files new\n", barAtKill, newCount, oldFiles.size());
 
     UpdateRun again = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOneMessage(again.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
+    ExpectOnlyMessage(again.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"));
     EXPECT_TRUE(HasFiles(fixture, newFiles));
 }
 
@@ -265,6 +268,6 @@ TEST(UpdateApply, StagehandThenAnUpdateOverReadOnlyFiles) {
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
+    ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"));
     EXPECT_TRUE(IsUpdated11(fixture));
 }

@@ -72,7 +72,7 @@ TEST_P(GetPatchFrom, UpdatesTheInstallationAndOpensTheMenu) {
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
+    ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"));
     EXPECT_TRUE(run.menuShown) << "the menu did not come back after the update";
     EXPECT_TRUE(IsUpdated11(fixture));
     EXPECT_TRUE(PathExists(fixture.SkuFile(L"1.1")));
@@ -113,7 +113,7 @@ TEST(CheckForUpdates, NoDownloadsNothing) {
         return true;
     };
     const ProgramOutcome outcome = RunWithDesk(start, desk);
-    ExpectOneMessage(outcome, English("Launcher:Caption"), offer, 0);
+    ExpectOnlyMessage(outcome, English("Launcher:Caption"), offer);
     EXPECT_TRUE(closed) << "the menu did not come back after No";
     EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"patches"))) << "something was downloaded";
     EXPECT_TRUE(IsUnchanged10(fixture));
@@ -150,7 +150,7 @@ TEST_P(QueryFailure, ShowsItsMessageAndEnds) {
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English(GetParam().message), 0);
+    ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English(GetParam().message));
     EXPECT_FALSE(run.menuShown);
     EXPECT_TRUE(IsUnchanged10(fixture));
 }
@@ -188,7 +188,7 @@ TEST_P(DownloadFailure, AppliesNothing) {
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchDownloadFailed"), 0);
+    ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchDownloadFailed"));
     EXPECT_TRUE(run.menuShown);
     EXPECT_TRUE(IsUnchanged10(fixture));
 }
@@ -229,7 +229,7 @@ TEST(DownloadCancel, DuringTheSecondFileAppliesNothing) {
         return true;
     });
     ASSERT_TRUE(cancelled) << "the second file was never shown";
-    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchDownloadFailed"), 0);
+    ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchDownloadFailed"));
     EXPECT_TRUE(IsUnchanged10(fixture));
     EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"Data\\intro.bik")));
     std::string first;

@@ -130,7 +130,7 @@ TEST_P(HandOver, UpdatesAndOpensTheInstalledLaunchersMenu) {
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
     if (!c.handsOver) {
-        ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
+        ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"));
         EXPECT_TRUE(run.menuShown);
         EXPECT_EQ(LauncherCopiesBelow(fixture.TempDir()), 0);
         EXPECT_TRUE(IsUpdated11(fixture));

@@ -171,6 +171,17 @@ ProgramOutcome RunWithDesk(const ProgramStart& start, BoxDesk& desk) {
     return outcome;
 }
 
+void ExpectOnlyMessage(const ProgramOutcome& outcome, const std::wstring& caption, const std::wstring& text) {
+    EXPECT_TRUE(outcome.started) << "the launcher could not be started";
+    EXPECT_FALSE(outcome.timedOut) << "the launcher did not end and was killed";
+    EXPECT_EQ(outcome.exitCode, 0);
+    const bool onlyThat = outcome.boxes.size() == 1 && outcome.boxes[0].caption == caption &&
+                          outcome.boxes[0].text == text;
+    EXPECT_TRUE(onlyThat) << "expected only: " << caption << " / " << text;
+    if (onlyThat) return;
+    for (const SeenBox& box : outcome.boxes) ADD_FAILURE() << "message: " << box.caption << " / " << box.text;
+}
+
 ProgramStart UpdateStart(const FixtureInstallation& fixture, const std::wstring& arguments) {
     EXPECT_TRUE(MakeFolders(fixture.TempDir()));
     ProgramStart start = fixture.LauncherStart(arguments);

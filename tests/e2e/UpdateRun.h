@@ -57,6 +57,10 @@ struct UpdateRun {
     bool menuShown = false;  // its menu came up (and was closed at once)
 };
 
+// The launcher ended by itself with exit code 0 after showing exactly this one message; all its messages
+// are listed when not.
+void ExpectOnlyMessage(const ProgramOutcome& outcome, const std::wstring& caption, const std::wstring& text);
+
 // The start of the fixture's launcher with the scenario's own temporary folder.
 ProgramStart UpdateStart(const FixtureInstallation& fixture, const std::wstring& arguments);
 // Starts the launcher (UpdateStart), lets the desk answer every box and closes the launcher's menu as soon

@@ -51,8 +51,11 @@ protected:
         InstallationTest::SetUp();
         ASSERT_FALSE(served_.Path().empty());
     }
+    // name as in the list, "/" between folders.
     void Serve(const std::string& name, const std::vector<uint8_t>& bytes) {
-        ASSERT_TRUE(served_.WriteFile(ToWide(name), bytes));
+        std::wstring path = ToWide(name);
+        for (wchar_t& c : path) c = c == L'/' ? L'\\' : c;
+        ASSERT_TRUE(served_.WriteFile(path, bytes));
     }
     PatchList ListAt(const std::string& base, std::vector<PatchEntry> entries) const {
         PatchList list;

@@ -167,12 +167,13 @@ TEST_F(PatchListReaderTest, WithAKeyAPageIsStillNoList) {
     EXPECT_EQ(Parse(LocalLocation(L"page.patchinfo")), NoPatchList);
 }
 
-TEST_F(PatchListReaderTest, DroppedConnectionIsNoList) {
+TEST_F(PatchListReaderTest, ListCutByADroppedConnectionIsRefused) {
     Serve(L"a.patchinfo", kList);
     LocalServer server(ServerKind::DroppingHttp, served_.Path());
     ASSERT_TRUE(server.Running());
+    // Half the list arrives: WinINet reports the early end either as an error or as the end of the data.
     const PatchListResult result = Parse(server.BaseUrl() + "/a.patchinfo");
-    EXPECT_NE(result, PatchesAvailable);
+    EXPECT_TRUE(result == ConnectionFailed || result == BadPatchList) << result;
 }
 
 // QueryPatchList asks the update base for "<sku>_<language>_<version>.patchinfo" in lower case.

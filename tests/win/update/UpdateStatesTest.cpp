@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/config/Registry.h"
 #include "launcher/core/RunStates.h"
 #include "launcher/text/ProductSettings.h"
 #include "launcher/update/PatchHash.h"

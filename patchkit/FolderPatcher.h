@@ -1,0 +1,43 @@
+#pragma once
+// Applying one of our patch files to a folder of the disk: the work behind patchw32.dll (Windows).
+#include <cstdint>
+#include <string>
+
+// The caller's callback as the library entry point receives it.
+using PatchLibraryCallback = void*(__stdcall*)(unsigned long id, void* argument);
+
+// Status of a patch run; 0 is success.
+enum PatchStatus : int {
+    kPatchDone = 0,
+    kPatchBadCommand = 1,
+    kPatchUnreadable = 2,
+    kPatchCorrupt = 3,
+    kPatchWrongInstallation = 4,
+    kPatchWriteFailed = 5,
+    kPatchStopped = 6,
+};
+
+// Talks to the caller: 6 file count, 5 progress 0..32768 of the current file, 8 a file finished, 4 error
+// text (8-bit, system code page). A null answer to 5 or 8 asks the library to stop.
+class PatchReporter {
+public:
+    explicit PatchReporter(PatchLibraryCallback callback) : callback_(callback) {}
+
+    void FileCount(uint32_t count);
+    bool Progress(uint32_t value);
+    bool FileDone();
+    // `text` is UTF-8 (file names in a patch are).
+    void Error(const std::string& text);
+
+private:
+    void* Call(unsigned long id, void* argument);
+
+    PatchLibraryCallback callback_;
+};
+
+constexpr uint32_t kProgressComplete = 32768;
+
+// Checks every file of the installation first, then builds every new file beside its target as
+// "<name>.new~", and only then puts them in place (and deletes what the patch deletes), so a wrong
+// installation or a damaged patch changes nothing.
+int ApplyPatchFile(const std::wstring& patchFile, const std::wstring& folder, PatchReporter& reporter);

@@ -1,0 +1,443 @@
+// patchw32.dll as the launcher uses it: loaded with LoadLibrary from the build tree, its "RTPatchApply32@12"
+// called on real folders with patches written by our own builder.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "launcher/launch/CProcess.h"
+#include "patchkit/PatchFormat.h"
+#include "tests/win/support/TempFolder.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Callback = void*(__stdcall*)(unsigned long, void*);
+using ApplyFunction = int(__stdcall*)(const char*, Callback, int);
+
+// What the library told the callback during one call.
+struct Event {
+    unsigned long id;
+    unsigned long value;  // ids 5 and 6
+};
+std::vector<Event> g_events;
+std::vector<std::string> g_errors;
+int g_stopAtFile = -1;  // answer null to the id 8 of that file
+std::wstring g_startedMarker;
+
+char g_empty[] = "";
+char g_ansi[] = "ANSI";
+
+void* __stdcall RecordingCallback(unsigned long id, void* argument)
+{
+    Event event{id, 0};
+    if ((id == 5 || id == 6) && argument)
+        event.value = *static_cast<unsigned long*>(argument);
+    if (id == 4 && argument)
+        g_errors.push_back(static_cast<const char*>(argument));
+    g_events.push_back(event);
+    if (id == 6 && !g_startedMarker.empty())
+        CloseHandle(CreateFileW(g_startedMarker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (id == 8 && g_stopAtFile >= 0 &&
+        std::count_if(g_events.begin(), g_events.end(), [](const Event& e) { return e.id == 8; }) > g_stopAtFile)
+        return nullptr;
+    return id == 12 ? g_ansi : g_empty;
+}
+
+std::wstring ExeFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder = path;
+    return folder.substr(0, folder.find_last_of(L'\\'));
+}
+
+// The library of this build tree: <build>/tests/win/win_patchkit_tests.exe -> <build>/patchkit/patchw32.dll.
+class PatchLibrary {
+public:
+    PatchLibrary() : module_(LoadLibraryW((ExeFolder() + L"\\..\\..\\patchkit\\patchw32.dll").c_str()))
+    {
+        if (module_) {
+            FARPROC entry = GetProcAddress(module_, "RTPatchApply32@12");
+            apply_ = reinterpret_cast<ApplyFunction>(reinterpret_cast<void*>(entry));
+        }
+    }
+    ~PatchLibrary()
+    {
+        if (module_)
+            FreeLibrary(module_);
+    }
+    PatchLibrary(const PatchLibrary&) = delete;
+    PatchLibrary& operator=(const PatchLibrary&) = delete;
+
+    bool Loaded() const { return apply_ != nullptr; }
+    int Apply(const std::string& command)
+    {
+        g_events.clear();
+        g_errors.clear();
+        return apply_(command.c_str(), RecordingCallback, 1);
+    }
+
+private:
+    HMODULE module_;
+    ApplyFunction apply_ = nullptr;
+};
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes RandomBytes(std::mt19937& random, size_t size)
+{
+    Bytes bytes(size);
+    for (uint8_t& b : bytes)
+        b = uint8_t(random());
+    return bytes;
+}
+
+Bytes Edited(std::mt19937& random, Bytes bytes, int edits)
+{
+    for (int i = 0; i < edits; ++i) {
+        const size_t at = random() % bytes.size();
+        bytes.insert(bytes.begin() + at, uint8_t(random()));
+        bytes[(at * 7) % bytes.size()] ^= 0x55;
+    }
+    return bytes;
+}
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+void WriteTree(const TempFolder& folder, const std::wstring& below, const std::vector<TreeFile>& tree)
+{
+    for (const TreeFile& file : tree)
+        ASSERT_TRUE(folder.WriteFile(below + L"\\" + Wide(file.path), file.bytes)) << file.path;
+}
+
+// Every file below `root` with its bytes, paths relative and sorted.
+void ListTree(const std::wstring& root, const std::wstring& relative, std::vector<TreeFile>& files)
+{
+    WIN32_FIND_DATAW found;
+    const std::wstring folder = relative.empty() ? root : root + L"\\" + relative;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const std::wstring path = relative.empty() ? name : relative + L"\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            ListTree(root, path, files);
+        } else {
+            const std::string bytes = ReadFileBytes(root + L"\\" + path).value_or("<unreadable>");
+            files.push_back(TreeFile{Narrow(path), Bytes(bytes.begin(), bytes.end())});
+        }
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+}
+
+std::vector<TreeFile> Sorted(std::vector<TreeFile> tree)
+{
+    std::sort(tree.begin(), tree.end(), [](const TreeFile& a, const TreeFile& b) { return a.path < b.path; });
+    return tree;
+}
+
+std::vector<TreeFile> TreeAt(const std::wstring& root)
+{
+    std::vector<TreeFile> files;
+    ListTree(root, L"", files);
+    return Sorted(files);
+}
+
+std::vector<std::string> Paths(const std::vector<TreeFile>& tree)
+{
+    std::vector<std::string> paths;
+    for (const TreeFile& file : tree)
+        paths.push_back(file.path);
+    return paths;
+}
+
+struct Trees {
+    std::vector<TreeFile> oldTree;
+    std::vector<TreeFile> newTree;
+};
+
+Trees SampleTrees()
+{
+    std::mt19937 random(21);
+    const Bytes program = RandomBytes(random, 300000);
+    return Trees{
+        {{"game.exe", program},
+         {"Data\\gone.txt", ToBytes("this file goes away")},
+         {"Data\\maps\\one.map", ToBytes("map one, first edition, with enough text to match")},
+         {"readme.txt", ToBytes("unchanged")}},
+        {{"game.exe", Edited(random, program, 20)},
+         {"Data\\maps\\one.map", ToBytes("map one, second edition, with enough text to match")},
+         {"Data\\new\\two.map", ToBytes("a map in a folder that did not exist")},
+         {"readme.txt", ToBytes("unchanged")}},
+    };
+}
+
+class PatchDll : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(library_.Loaded()) << "patchw32.dll not found beside the build tree";
+        ASSERT_FALSE(folder_.Path().empty());
+    }
+
+    // Writes the patch from old to new and the old tree as the installation.
+    void Prepare(const Trees& trees)
+    {
+        const Bytes patch = BuildPatch(trees.oldTree, trees.newTree);
+        ASSERT_FALSE(patch.empty());
+        ASSERT_TRUE(folder_.WriteFile(L"update.rtp", patch));
+        WriteTree(folder_, L"game", trees.oldTree);
+    }
+    std::wstring Installation() const { return folder_.PathOf(L"game"); }
+    std::string Command() const { return "\"" + Narrow(folder_.PathOf(L"update.rtp")) + "\" " + Narrow(Installation()); }
+
+    PatchLibrary library_;
+    TempFolder folder_;
+};
+
+// The calls seen for each file: 5 from 0 to 32768 without going back, then 8.
+void ExpectFileProgress(const std::vector<Event>& events, unsigned long files)
+{
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0].id, 12u);
+    EXPECT_EQ(events[1].id, 6u);
+    EXPECT_EQ(events[1].value, files);
+    unsigned long done = 0;
+    std::vector<unsigned long> values;
+    for (size_t i = 2; i < events.size(); ++i) {
+        if (events[i].id == 5) {
+            values.push_back(events[i].value);
+            continue;
+        }
+        ASSERT_EQ(events[i].id, 8u) << i;
+        ASSERT_GE(values.size(), 2u) << "file " << done;
+        EXPECT_EQ(values.front(), 0u) << "file " << done;
+        EXPECT_EQ(values.back(), 32768u) << "file " << done;
+        EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << "file " << done;
+        EXPECT_LE(values.size(), 40u) << "file " << done;  // a few dozen calls, not one per byte
+        values.clear();
+        ++done;
+    }
+    EXPECT_TRUE(values.empty());
+    EXPECT_EQ(done, files);
+}
+
+TEST_F(PatchDll, PatchesAddsAndDeletesInTheCurrentFolder)
+{
+    const Trees trees = SampleTrees();
+    Prepare(trees);
+    ScopedCurrentFolder current(Installation());
+    EXPECT_EQ(library_.Apply("\"" + Narrow(folder_.PathOf(L"update.rtp")) + "\" ."), 0);
+    EXPECT_TRUE(g_errors.empty()) << g_errors.front();
+    EXPECT_EQ(TreeAt(Installation()), Sorted(trees.newTree));
+    ExpectFileProgress(g_events, 4);  // game.exe, gone.txt, one.map, two.map; readme.txt is unchanged
+}
+
+TEST_F(PatchDll, ProgressOfALargeFileComesInSteps)
+{
+    std::mt19937 random(4);
+    const Bytes large = RandomBytes(random, 6 << 20);
+    Prepare(Trees{{{"big.dat", large}}, {{"big.dat", Edited(random, large, 50)}}});
+    EXPECT_EQ(library_.Apply(Command()), 0);
+    ExpectFileProgress(g_events, 1);
+    const auto steps = std::count_if(g_events.begin(), g_events.end(), [](const Event& e) { return e.id == 5; });
+    EXPECT_GE(steps, 20);
+}
+
+TEST_F(PatchDll, WrongOldFileChangesNothing)
+{
+    Trees trees = SampleTrees();
+    Prepare(trees);
+    // The installation's map is not the one the patch was made from; game.exe, checked before it, is.
+    ASSERT_TRUE(folder_.WriteFile(L"game\\Data\\maps\\one.map", ToBytes("a modded map")));
+    const std::vector<TreeFile> before = TreeAt(Installation());
+    EXPECT_NE(library_.Apply(Command()), 0);
+    ASSERT_EQ(g_errors.size(), 1u);
+    EXPECT_EQ(g_errors[0], "Data\\maps\\one.map: old file differs");
+    EXPECT_EQ(TreeAt(Installation()), before);
+    EXPECT_EQ(std::count_if(g_events.begin(), g_events.end(), [](const Event& e) { return e.id == 8; }), 0);
+}
+
+TEST_F(PatchDll, ReadOnlyTargetIsPatched)
+{
+    const Trees trees = SampleTrees();
+    Prepare(trees);
+    const std::wstring program = Installation() + L"\\game.exe";
+    ASSERT_TRUE(SetFileAttributesW(program.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(library_.Apply(Command()), 0);
+    EXPECT_TRUE(g_errors.empty());
+    EXPECT_EQ(TreeAt(Installation()), Sorted(trees.newTree));
+}
+
+TEST_F(PatchDll, RunningAgainOnAPatchedOrHalfPatchedTreeSucceeds)
+{
+    const Trees trees = SampleTrees();
+    Prepare(trees);
+    ASSERT_EQ(library_.Apply(Command()), 0);
+    EXPECT_EQ(library_.Apply(Command()), 0);
+    EXPECT_TRUE(g_errors.empty());
+    ExpectFileProgress(g_events, 4);
+    EXPECT_EQ(TreeAt(Installation()), Sorted(trees.newTree));
+
+    // As an interrupted run leaves it: the map new, the rest old, a half-written stray beside game.exe.
+    DeleteTree(Installation());
+    WriteTree(folder_, L"game", trees.oldTree);
+    ASSERT_TRUE(folder_.WriteFile(L"game\\Data\\maps\\one.map", trees.newTree[1].bytes));
+    ASSERT_TRUE(folder_.WriteFile(L"game\\game.exe.new~", ToBytes("half written")));
+    EXPECT_EQ(library_.Apply(Command()), 0);
+    EXPECT_TRUE(g_errors.empty());
+    EXPECT_EQ(TreeAt(Installation()), Sorted(trees.newTree));
+}
+
+TEST_F(PatchDll, DamagedOrMissingPatchIsReportedAndChangesNothing)
+{
+    const Trees trees = SampleTrees();
+    Prepare(trees);
+    const std::string whole = ReadFileBytes(folder_.PathOf(L"update.rtp")).value();
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* error;
+    } cases[] = {
+        {"truncated", whole.substr(0, whole.size() / 2), "patch file is corrupt (checksum)"},
+        {"not a patch", "MZ this is a program", "not a patch file"},
+        {"empty", "", "not a patch file"},
+    };
+    const std::vector<TreeFile> before = TreeAt(Installation());
+    for (const auto& c : cases) {
+        ASSERT_TRUE(folder_.WriteFile(L"update.rtp", c.bytes));
+        EXPECT_NE(library_.Apply(Command()), 0) << c.name;
+        ASSERT_EQ(g_errors.size(), 1u) << c.name;
+        EXPECT_EQ(g_errors[0], c.error) << c.name;
+        EXPECT_EQ(TreeAt(Installation()), before) << c.name;
+    }
+    EXPECT_NE(library_.Apply("\"" + Narrow(folder_.PathOf(L"missing.rtp")) + "\" ."), 0);
+    ASSERT_EQ(g_errors.size(), 1u);
+    EXPECT_EQ(g_errors[0].rfind("patch file cannot be opened", 0), 0u) << g_errors[0];
+    EXPECT_NE(library_.Apply("\"unclosed quote ."), 0);
+    ASSERT_EQ(g_errors.size(), 1u);
+    EXPECT_EQ(g_errors[0], "the patch command is not understood");
+}
+
+TEST_F(PatchDll, PathThatClimbsOutIsRefused)
+{
+    Bytes patch = BuildPatch({}, {{"aa\\evil.dll", ToBytes("not wanted")}});
+    const std::string name = "aa\\evil.dll";
+    const auto at = std::search(patch.begin(), patch.end(), name.begin(), name.end());
+    ASSERT_NE(at, patch.end());
+    at[0] = '.';
+    at[1] = '.';
+    SealPatch(patch);
+    ASSERT_TRUE(folder_.WriteFile(L"update.rtp", patch));
+    ASSERT_TRUE(folder_.MakeFolder(L"game"));
+    EXPECT_NE(library_.Apply(Command()), 0);
+    ASSERT_EQ(g_errors.size(), 1u);
+    EXPECT_EQ(g_errors[0], "..\\evil.dll: path leaves the target folder or is not allowed");
+    EXPECT_EQ(GetFileAttributesW(folder_.PathOf(L"evil.dll").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(PatchDll, StopAskedByTheCallbackChangesNothing)
+{
+    const Trees trees = SampleTrees();
+    Prepare(trees);
+    const std::vector<TreeFile> before = TreeAt(Installation());
+    g_stopAtFile = 2;
+    const int status = library_.Apply(Command());
+    g_stopAtFile = -1;
+    EXPECT_NE(status, 0);
+    EXPECT_TRUE(g_errors.empty());
+    EXPECT_EQ(TreeAt(Installation()), before);
+}
+
+// Many files of a few megabytes, so that a run takes long enough to be killed in its middle.
+Trees LargeTrees()
+{
+    std::mt19937 random(8);
+    Trees trees;
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "Data\\part" + std::to_string(i) + ".big";
+        const Bytes old = RandomBytes(random, 2 << 20);
+        trees.oldTree.push_back({name, old});
+        trees.newTree.push_back({name, Edited(random, old, 10)});
+    }
+    return trees;
+}
+
+const char kChildPatch[] = "IVL3_PATCH_CHILD_COMMAND";
+const char kChildMarker[] = "IVL3_PATCH_CHILD_MARKER";
+
+std::string Environment(const char* name)
+{
+    char value[1024] = {};
+    const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+    return length > 0 && length < sizeof value ? value : "";
+}
+
+// Run by the test below in a second instance of this program, which it kills while the patch runs.
+TEST(PatchDllChild, DISABLED_AppliesForTheParent)
+{
+    const std::string command = Environment(kChildPatch);
+    ASSERT_FALSE(command.empty());
+    PatchLibrary library;
+    ASSERT_TRUE(library.Loaded());
+    const std::string marker = Environment(kChildMarker);
+    g_startedMarker = std::wstring(marker.begin(), marker.end());
+    library.Apply(command);
+}
+
+TEST_F(PatchDll, KilledRunLeavesEveryFileOldOrNew)
+{
+    const Trees trees = LargeTrees();
+    Prepare(trees);
+    // One run in this process, to place the kills across a run's length (the figure is not judged).
+    const DWORD start = GetTickCount();
+    ASSERT_EQ(library_.Apply(Command()), 0);
+    const DWORD length = std::max<DWORD>(GetTickCount() - start, 60);
+    const std::wstring marker = folder_.PathOf(L"started");
+    SetEnvironmentVariableA(kChildPatch, Command().c_str());
+    SetEnvironmentVariableA(kChildMarker, Narrow(marker).c_str());
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+
+    for (int round = 0; round < 6; ++round) {
+        DeleteTree(Installation());
+        DeleteFileW(marker.c_str());
+        WriteTree(folder_, L"game", trees.oldTree);
+        CProcess child;
+        ASSERT_TRUE(child.Create(self, L"--gtest_also_run_disabled_tests "
+                                       L"--gtest_filter=PatchDllChild.DISABLED_AppliesForTheParent"));
+        for (int wait = 0; wait < 600 && GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES; ++wait)
+            Sleep(50);
+        Sleep(length * round / 5);
+        TerminateProcess(child.Handle(), 9);
+        WaitForSingleObject(child.Handle(), INFINITE);
+
+        int oldFiles = 0, newFiles = 0;
+        for (size_t i = 0; i < trees.oldTree.size(); ++i) {
+            const std::string bytes = ReadFileBytes(Installation() + L"\\" + Wide(trees.oldTree[i].path)).value_or("");
+            const Bytes now(bytes.begin(), bytes.end());
+            const bool isOld = now == trees.oldTree[i].bytes, isNew = now == trees.newTree[i].bytes;
+            EXPECT_TRUE(isOld || isNew) << "round " << round << ": " << trees.oldTree[i].path;
+            oldFiles += isOld;
+            newFiles += isNew;
+        }
+        std::printf("kill after %lu ms: %d old, %d new\n", length * round / 5, oldFiles, newFiles);
+        EXPECT_EQ(library_.Apply(Command()), 0) << "round " << round << ": " << (g_errors.empty() ? "" : g_errors[0]);
+        EXPECT_EQ(TreeAt(Installation()), Sorted(trees.newTree)) << "round " << round;
+    }
+    SetEnvironmentVariableA(kChildPatch, nullptr);
+    SetEnvironmentVariableA(kChildMarker, nullptr);
+}
+
+}  // namespace
