@@ -74,6 +74,11 @@ void LauncherApp::SplitCommandLine(wchar_t* commandLine) {
     ParseArguments();
 }
 
+static std::wstring WithoutSurroundingQuotes(const std::wstring& text) {
+    if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"') return text.substr(1, text.size() - 2);
+    return text;
+}
+
 void LauncherApp::ParseArguments() {
     // A switch that wants a value but is the last token is ignored: there is nothing to read after it.
     auto takeValue = [this](int& i) -> const wchar_t* { return (i + 1 < argCount) ? args[++i] : nullptr; };
@@ -94,7 +99,8 @@ void LauncherApp::ParseArguments() {
                 AddGameArgument(value);
             }
         } else if (StartsWith(token, L"-patchBase")) {
-            if (const wchar_t* value = takeValue(i)) patchBase = ToNarrow(value);
+            // The update hand-over quotes a base that holds blanks (a local folder such as "C:\My Updates").
+            if (const wchar_t* value = takeValue(i)) patchBase = ToNarrow(WithoutSurroundingQuotes(value));
         } else if (StartsWith(token, L"-runver")) {
             if (const wchar_t* value = takeValue(i)) runVersion = value;
         } else if (StartsWith(token, L"-update")) {

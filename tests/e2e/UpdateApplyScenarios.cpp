@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "tests/e2e/ExpectedTexts.h"
@@ -75,6 +76,17 @@ std::wstring MultiText(const std::optional<RegRawValue>& value) {
     return text;
 }
 
+// The files that match a pattern such as "Data\*.new~".
+int CountFiles(const std::wstring& pattern) {
+    WIN32_FIND_DATAW entry;
+    HANDLE listing = FindFirstFileW(pattern.c_str(), &entry);
+    if (listing == INVALID_HANDLE_VALUE) return 0;
+    std::unique_ptr<void, decltype(&FindClose)> closer(listing, &FindClose);
+    int count = 1;
+    while (FindNextFileW(listing, &entry)) ++count;
+    return count;
+}
+
 std::wstring Lower(std::wstring text) {
     for (wchar_t& c : text) c = static_cast<wchar_t>(towlower(c));
     return text;
@@ -130,6 +142,7 @@ TEST(UpdateApply, RunRebootRegistersTheStoredFileAndOffersTheRestart) {
     ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English("Launcher:SysRestart"));
     ASSERT_EQ(desk.Seen().size(), 1u);
     EXPECT_EQ(desk.Seen()[0].answer, IDCANCEL);
+    EXPECT_TRUE(desk.Seen()[0].offered) << "the restart question has no Cancel button";
     EXPECT_FALSE(run.menuShown);
     const std::wstring stored = JoinPath(fixture.LauncherDir(), L"patches\\00000003.dat");
     EXPECT_EQ(Lower(GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch3").value_or(L"(none)")), Lower(stored));
@@ -147,18 +160,15 @@ TEST(UpdateApply, CopyOntoTheRunningLauncherIsDeferredToTheRestart) {
     FixtureInstallation fixture;
     InstallUpdatable(fixture);
     LauncherWindowsVersion xp(L"winxp");
-    std::vector<uint8_t> newLauncher = BuiltFile(L"launcher\\IVL3EP1.exe");
-    const std::vector<uint8_t> oldLauncher = newLauncher;
-    newLauncher.insert(newLauncher.end(), {'1', '.', '1'});  // data after the image: still the same program
+    const std::vector<uint8_t> oldLauncher = BuiltFile(L"launcher\\IVL3EP1.exe");
+    // Small, so that the download is quick: only the move onto the file in use matters here.
+    const std::vector<uint8_t> newLauncher = BytesOf("MZ launcher 1.1");
     UpdateSource update("IVL3EP1", "english", "1.0");
     update.AddFile(OpCopy, "IVL3EP1.new", newLauncher, "IVL3EP1.exe");
     PublishLocally(fixture, update);
 
-    const ULONGLONG t0 = GetTickCount64();
-    BoxDesk desk([&](const SeenBox& box) { std::printf("DIAG box after %llu ms\n", GetTickCount64() - t0); return AnswerOkButNeverRestart(box); });
-    int polls = 0;
-    UpdateRun run = RunUpdate(fixture, L"-getPatch", desk, [&](DWORD pid) { if (++polls % 25 == 0) { HWND d = DialogOf(pid, English("Launcher:Caption")); std::printf("DIAG %llu ms dialog %ls | %ls | cancel %d\n", GetTickCount64() - t0, TextOf(ControlOf(d, 1007)).c_str(), TextOf(ControlOf(d, 1002)).c_str(), (int)IsWindowVisible(ControlOf(d, kCancelButton))); } return true; });
-    std::printf("DIAG end after %llu ms\n", GetTickCount64() - t0);
+    BoxDesk desk;
+    UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
     ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English("Launcher:SysRestart"));
     EXPECT_TRUE(HasFiles(fixture, {{"IVL3EP1.exe", oldLauncher}}));
     const std::wstring pending = Lower(MultiText(GetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames)));
@@ -220,9 +230,10 @@ TEST(UpdateApply, KilledDuringABinaryPatchLeavesEveryFileOldOrNew) {
         HWND progress = DialogOf(processId, English("Launcher:Caption"));
         HWND cancel = ControlOf(progress, kCancelButton);
         if (cancel == nullptr || IsWindowVisible(cancel)) return true;
-        const int bar = static_cast<int>(SendMessageW(ControlOf(progress, kProgressBar), PBM_GETPOS, 0, 0));
-        if (bar < 30) return true;
-        barAtKill = bar;
+        DWORD_PTR bar = 0;
+        SendMessageTimeoutW(ControlOf(progress, kProgressBar), PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 2000, &bar);
+        if (bar < 50) return true;
+        barAtKill = static_cast<int>(bar);
         return false;
     });
     ASSERT_TRUE(killed.outcome.stopped) << "the application step was not seen";
@@ -235,11 +246,15 @@ TEST(UpdateApply, KilledDuringABinaryPatchLeavesEveryFileOldOrNew) {
         EXPECT_TRUE(isOld || isNew) << oldFiles[i].path << " is neither old nor new";
         newCount += isNew ? 1 : 0;
     }
-    std::printf("[   info   ] killed with the bar at %d: %d of %zu files new\n", barAtKill, newCount, oldFiles.size());
+    const int halfMade = CountFiles(JoinPath(fixture.LauncherDir(), L"Data\\*.new~"));
+    std::printf("[   info   ] killed with the bar at %d: %d of %zu files new, %d half-made files beside them\n",
+                barAtKill, newCount, oldFiles.size(), halfMade);
 
     UpdateRun again = RunUpdate(fixture, L"-getPatch", desk);
     ExpectOnlyMessage(again.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"));
     EXPECT_TRUE(HasFiles(fixture, newFiles));
+    EXPECT_EQ(CountFiles(JoinPath(fixture.LauncherDir(), L"Data\\*.new~")), 0)
+        << "a half-made file of the killed run stayed behind";
 }
 
 // stagehand makes the read-only installation writable (and copies the patch library to the temporary

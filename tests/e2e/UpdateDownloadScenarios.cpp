@@ -114,6 +114,8 @@ TEST(CheckForUpdates, NoDownloadsNothing) {
     };
     const ProgramOutcome outcome = RunWithDesk(start, desk);
     ExpectOnlyMessage(outcome, English("Launcher:Caption"), offer);
+    ASSERT_EQ(desk.Seen().size(), 1u);
+    EXPECT_TRUE(desk.Seen()[0].offered) << "the question has no No button";
     EXPECT_TRUE(closed) << "the menu did not come back after No";
     EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"patches"))) << "something was downloaded";
     EXPECT_TRUE(IsUnchanged10(fixture));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <memory>
 
 #include "tests/e2e/ExpectedTexts.h"
 #include "tests/e2e/FileTree.h"
@@ -83,10 +84,11 @@ void WaitForEnd(DWORD processId) {
 
 // Launcher copies that the update helper left below the temporary folder.
 int LauncherCopiesBelow(const std::wstring& folder) {
-    int count = 0;
     WIN32_FIND_DATAW entry;
     HANDLE listing = FindFirstFileW(JoinPath(folder, L"*").c_str(), &entry);
     if (listing == INVALID_HANDLE_VALUE) return 0;
+    std::unique_ptr<void, decltype(&FindClose)> closer(listing, &FindClose);
+    int count = 0;
     do {
         const std::wstring name = entry.cFileName;
         if (name == L"." || name == L"..") continue;
@@ -95,7 +97,6 @@ int LauncherCopiesBelow(const std::wstring& folder) {
         else if (SamePath(name, L"IVL3EP1.exe"))
             ++count;
     } while (FindNextFileW(listing, &entry));
-    FindClose(listing);
     return count;
 }
 

@@ -116,9 +116,10 @@ void BoxDesk::Poll() {
         answered_.insert(box);
         DeskBox seen{{PlainText(box), PlainText(GetDlgItem(box, kMessageTextId))}, processId, IDOK};
         seen.answer = answer_(seen.box);
+        HWND button = GetDlgItem(box, seen.answer);
+        seen.offered = button != nullptr;
         seen_.push_back(seen);
-        PostMessageW(box, WM_COMMAND, MAKEWPARAM(seen.answer, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(box, seen.answer)));
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(seen.answer, BN_CLICKED), reinterpret_cast<LPARAM>(button));
     }
 }
 

@@ -32,6 +32,7 @@ struct DeskBox {
     SeenBox box;
     DWORD processId = 0;
     int answer = IDOK;
+    bool offered = false;  // the box had that button
 };
 
 // Answers the message boxes of every other process, once each, in the order they come up.

@@ -149,6 +149,8 @@ const SwitchCase kSwitchCases[] = {
      .extraArgs = {L"-x"}},
     {.name = L"-replayGame as last token is ignored", .line = L"prog -replayGame"},
     {.name = L"-patchBase as last token is ignored", .line = L"prog -patchBase"},
+    {.name = L"quoted -patchBase with blanks", .line = L"prog -update -getPatch -patchBase \"C:\\My Updates\"",
+     .getPatch = true, .updateMode = true, .patchBase = "C:\\My Updates", .firstState = GetPatch},
     {.name = L"-runver as last token is ignored", .line = L"prog -runver"},
     {.name = L"-replayGame pair", .line = L"prog -win -replayGame \"C:\\My Replays\\a b.rep\" -mod",
      .replayGame = true, .replayFile = L"\"C:\\My Replays\\a b.rep\"",

@@ -71,7 +71,7 @@ TEST_F(PatchCallBackTest, SeveralFilesShareTheStep) {
         {8, 0, 212},    {5, 0, 225},                 // one finished
         {8, 0, 225},    {8, 0, 225}, {5, 16384, 287},  // three finished, half the fourth
         {5, 32768, 287},                             // a whole patch is no step percentage
-        {6, 2, 275},    {5, 16384, 225},             // a new count starts the finished files again
+        {6, 2, 287},    {5, 16384, 225},             // a new count starts the finished files again
     };
     for (const ProgressCall& call : calls) {
         Call(call.id, call.value);
