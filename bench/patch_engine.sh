@@ -2,7 +2,9 @@
 # Our patch engine against xdelta3 and bsdiff on three pairs made on the spot: a large binary with small
 # scattered changes, a text tree of many files, and random data with edits. Prints patch sizes and build and
 # apply times, all measured in this run; asserts nothing. Our patches are applied by patchapply, which runs
-# the passes, reader and decoder of patchw32.dll natively. xdelta3 and bsdiff work on single files, so the
+# the passes, reader and decoder of patchw32.dll natively: row "ours" forces every new file to the disk
+# before it replaces the old one, as the library does; row "ours-nf" leaves them to the system cache, as
+# xdelta3 and bspatch do, so the engines themselves compare. xdelta3 and bsdiff work on single files, so the
 # trees are given to them as tar files (the time to pack and unpack is not counted).
 #   bash bench/patch_engine.sh [host build folder]   (default build/bench-host, configured Release here)
 set -euo pipefail
@@ -108,6 +110,10 @@ for pair in binary text random; do
   t2=$(now); "$patchapply" "$dir/ours.patch" "$dir/ours-applied"; t3=$(now)
   diff -r "$dir/ours-applied" "$dir/new" >/dev/null || echo "ours: $pair applied wrongly" >&2
   printf '%-7s %-8s %12s %9s %9s\n' "$pair" ours "$(size "$dir/ours.patch")" "$(elapsed "$t0" "$t1")" "$(elapsed "$t2" "$t3")"
+  cp -r "$dir/old" "$dir/ours-nf-applied"
+  t2=$(now); "$patchapply" --no-flush "$dir/ours.patch" "$dir/ours-nf-applied"; t3=$(now)
+  diff -r "$dir/ours-nf-applied" "$dir/new" >/dev/null || echo "ours-nf: $pair applied wrongly" >&2
+  printf '%-7s %-8s %12s %9s %9s\n' "$pair" ours-nf "" "" "$(elapsed "$t2" "$t3")"
   # xdelta3 with its defaults
   t0=$(now); xdelta3 -e -f -s "$dir/old.bin" "$dir/new.bin" "$dir/x.patch"; t1=$(now)
   t2=$(now); xdelta3 -d -f -s "$dir/old.bin" "$dir/x.patch" "$dir/x.out"; t3=$(now)

@@ -1,12 +1,16 @@
 // Greedy matching against three sources, longest wins at each position of the new file:
-//  - the old file at the same distance as the previous old copy (a small change resynchronises at once),
-//  - the old file through a hash of 16-byte blocks taken every `stride_` bytes (moved or shifted data),
+//  - the old file at the same distance as the last two old copies (a small change resynchronises at once,
+//    even after a short copy from elsewhere),
+//  - the old file through a hash of 16-byte blocks taken every `stride_` bytes (moved or shifted data); a
+//    hash keeps a few positions, since binaries repeat short blocks and the first one found is often not
+//    the one that goes on matching,
 //  - the new file's own earlier bytes through a hash of 6 bytes (repeats inside added or changed data).
 #include "patchkit/DeltaEncoder.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "patchkit/LiteralCoder.h"
 #include "patchkit/PatchFormat.h"
 
 namespace {
@@ -15,6 +19,9 @@ constexpr size_t kBlock = 16;
 constexpr size_t kMinOwnMatch = 6;
 constexpr size_t kMinResumeMatch = 6;
 constexpr size_t kMaxIndexEntries = size_t(1) << 22;
+constexpr size_t kWays = 4;
+constexpr int64_t kNear = 32;
+constexpr size_t kNearEnough = 64;
 
 inline uint64_t Load64(const uint8_t* p)
 {
@@ -110,18 +117,38 @@ public:
             length -= part;
         }
     }
-    std::vector<uint8_t> Take() { return std::move(out_); }
+    // The whole body: the instructions, then the literal bytes coded or, where coding does not pay (data
+    // that is already packed), stored.
+    std::vector<uint8_t> Take()
+    {
+        std::vector<uint8_t> body;
+        PutVarint(body, out_.size());
+        body.insert(body.end(), out_.begin(), out_.end());
+        std::vector<uint8_t> coded = coder_.Finish();
+        if (coded.size() < literals_.size()) {
+            body.push_back(kLiteralsCoded);
+            body.insert(body.end(), coded.begin(), coded.end());
+        } else {
+            body.push_back(kLiteralsStored);
+            body.insert(body.end(), literals_.begin(), literals_.end());
+        }
+        return body;
+    }
 
 private:
     void PutLiteral(size_t from, size_t to)
     {
         PutVarint(out_, to - from);
-        out_.insert(out_.end(), data_ + from, data_ + to);
+        literals_.insert(literals_.end(), data_ + from, data_ + to);
+        for (size_t at = from; at < to; ++at)
+            coder_.Byte(at > 0 ? data_[at - 1] : 0, data_[at]);
     }
 
     const uint8_t* data_;
     size_t oldEnd_ = 0;
-    std::vector<uint8_t> out_;
+    std::vector<uint8_t> out_;  // the instructions
+    std::vector<uint8_t> literals_;
+    literal_coding::Encoder coder_;
 };
 
 }  // namespace
@@ -133,12 +160,17 @@ DeltaEncoder::DeltaEncoder(const uint8_t* old, size_t oldSize) : old_(old), oldS
     stride_ = 4;
     while (stride_ < kBlock && oldSize_ / stride_ > kMaxIndexEntries)
         stride_ *= 2;
-    bits_ = BitsFor(oldSize_ / stride_ + 1);
-    index_.assign(size_t(1) << bits_, 0);
+    // As many slots in all as one per block would take at twice the blocks, in groups of kWays.
+    bits_ = std::max(BitsFor(oldSize_ / stride_ + 1) - 2, 8);
+    index_.assign(kWays << bits_, 0);
     for (size_t at = 0; at + kBlock <= oldSize_; at += stride_) {
-        uint32_t& slot = index_[BlockHash(old_ + at, bits_)];
-        if (slot == 0)
-            slot = uint32_t(at + 1);
+        uint32_t* ways = &index_[kWays * BlockHash(old_ + at, bits_)];
+        for (size_t way = 0; way < kWays; ++way) {
+            if (ways[way] == 0) {
+                ways[way] = uint32_t(at + 1);
+                break;
+            }
+        }
     }
 }
 
@@ -151,35 +183,48 @@ std::vector<uint8_t> DeltaEncoder::Encode(const uint8_t* data, size_t size) cons
     size_t position = 0;
     size_t literalStart = 0;
     int64_t resumeShift = 0;  // old position minus new position of the last old copy
+    int64_t previousShift = 0;  // the one before, where a short copy from elsewhere interrupted it
     while (position < size) {
         const size_t rest = size - position;
         size_t bestLength = 0, bestStart = 0, bestBack = 0;
         bool bestOwn = false;
 
-        const int64_t resume = int64_t(position) + resumeShift;
-        if (resume >= 0 && size_t(resume) < oldSize_) {
-            const size_t length = MatchLength(old_ + resume, data + position, std::min(rest, oldSize_ - size_t(resume)));
-            if (length >= kMinResumeMatch) {
+        const auto tryOld = [&](int64_t start) {
+            if (start < 0 || size_t(start) >= oldSize_)
+                return;
+            const size_t length = MatchLength(old_ + start, data + position, std::min(rest, oldSize_ - size_t(start)));
+            if (length >= kMinResumeMatch && length > bestLength) {
                 bestLength = length;
-                bestStart = size_t(resume);
+                bestStart = size_t(start);
+            }
+        };
+        tryOld(int64_t(position) + resumeShift);
+        tryOld(int64_t(position) + previousShift);
+        // A few bytes inserted or deleted: the old data goes on at a nearby distance, which costs a one-byte
+        // offset where a block found through the index could be any repeat of it far away.
+        if (bestLength < kNearEnough) {
+            for (int64_t step = 1; step <= kNear; ++step) {
+                tryOld(int64_t(position) + resumeShift + step);
+                tryOld(int64_t(position) + resumeShift - step);
             }
         }
         if (!index_.empty() && rest >= kBlock && bestLength < rest) {
-            const uint32_t slot = index_[BlockHash(data + position, bits_)];
-            if (slot != 0) {
-                const size_t start = slot - 1;
-                size_t length = MatchLength(old_ + start, data + position, std::min(rest, oldSize_ - start));
-                if (length >= kBlock) {
-                    // Grow backwards over literals not yet written.
-                    size_t back = 0;
-                    while (back < position - literalStart && back < start &&
-                           old_[start - back - 1] == data[position - back - 1])
-                        ++back;
-                    if (length + back > bestLength + bestBack) {
-                        bestLength = length;
-                        bestStart = start;
-                        bestBack = back;
-                    }
+            const uint32_t* ways = &index_[kWays * BlockHash(data + position, bits_)];
+            for (size_t way = 0; way < kWays && ways[way] != 0; ++way) {
+                const size_t start = ways[way] - 1;
+                const size_t length = MatchLength(old_ + start, data + position, std::min(rest, oldSize_ - start));
+                if (length < kBlock)
+                    continue;
+                // Grow backwards over literals not yet written.
+                size_t back = 0;
+                while (back < position - literalStart && back < start &&
+                       old_[start - back - 1] == data[position - back - 1])
+                    ++back;
+                // A far copy costs a few bytes more to write than one near the last.
+                if (length + back > bestLength + bestBack + 8) {
+                    bestLength = length;
+                    bestStart = start;
+                    bestBack = back;
                 }
             }
         }
@@ -208,7 +253,11 @@ std::vector<uint8_t> DeltaEncoder::Encode(const uint8_t* data, size_t size) cons
             body.OwnCopy(position - bestStart, bestLength);
         } else {
             body.OldCopy(bestStart - bestBack, bestLength + bestBack);
-            resumeShift = int64_t(bestStart) - int64_t(position);
+            const int64_t shift = int64_t(bestStart) - int64_t(position);
+            if (shift != resumeShift) {
+                previousShift = resumeShift;
+                resumeShift = shift;
+            }
         }
         position += bestLength;
         literalStart = position;

@@ -16,5 +16,6 @@ private:
     size_t oldSize_;
     size_t stride_ = 0;
     int bits_ = 0;
-    std::vector<uint32_t> index_;  // a block hash -> 1 + its position in the old file, 0 for none
+    // A block hash -> kWays slots, each 1 + a position in the old file or 0 for none.
+    std::vector<uint32_t> index_;
 };

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <map>
 
+#include "patchkit/LiteralCoder.h"
+
 namespace {
 
-constexpr uint8_t kMagic[8] = {'I', 'V', 'P', 'A', 'T', 'C', 'H', 1};
+constexpr uint8_t kMagic[8] = {'I', 'V', 'P', 'A', 'T', 'C', 'H', kPatchFormatVersion};
 constexpr size_t kMaxPathLength = 1024;
 
 // A cursor over bytes that never moves past the end.
@@ -163,6 +165,39 @@ private:
 
 int64_t Unzigzag(uint64_t value) { return int64_t(value >> 1) ^ -int64_t(value & 1); }
 
+// Where the literal runs of a body take their bytes from: the body's literal section, stored as it is or
+// coded, each byte under the one before it in the new file.
+class LiteralSource {
+public:
+    LiteralSource(uint8_t packing, const uint8_t* data, size_t size)
+        : raw_(data, size), coded_(packing == kLiteralsCoded), decoder_(data, coded_ ? size : 0)
+    {
+    }
+
+    // The next `count` bytes into out[at...]; false when the section holds fewer.
+    bool Read(uint8_t* out, uint64_t at, uint64_t count)
+    {
+        if (count == 0)
+            return true;
+        if (!coded_) {
+            const uint8_t* bytes = raw_.Take(count);
+            if (bytes)
+                std::memcpy(out + at, bytes, size_t(count));
+            return bytes != nullptr;
+        }
+        uint8_t previous = at > 0 ? out[at - 1] : 0;
+        for (uint64_t i = at; i < at + count; ++i)
+            previous = out[i] = decoder_.Byte(previous);
+        return !decoder_.Overrun();
+    }
+    bool UsedExactly() const { return coded_ ? decoder_.UsedExactly() : raw_.AtEnd(); }
+
+private:
+    ByteReader raw_;
+    bool coded_;
+    literal_coding::Decoder decoder_;
+};
+
 }  // namespace
 
 bool IsSafePatchPath(const std::string& path)
@@ -225,20 +260,25 @@ bool DecodeRecord(const PatchRecord& record, const uint8_t* old, size_t oldSize,
     if (oldSize != (record.change == PatchChange::Patch ? record.oldSize : 0))
         return Fail(error, record.path + ": old file differs");
     const uint64_t total = record.newSize;
-    ByteReader reader(record.body, record.bodySize);
+    const std::string corrupt = record.path + ": patch file is corrupt";
+    ByteReader body(record.body, record.bodySize);
+    uint64_t instructionSize = 0;
+    const uint8_t* instructions = nullptr;
+    uint8_t packing = 0;
+    if (!body.Varint(instructionSize) || !(instructions = body.Take(instructionSize)) || !body.Byte(packing) ||
+        packing > kLiteralsCoded)
+        return Fail(error, corrupt + " (body)");
+    ByteReader reader(instructions, size_t(instructionSize));
+    const size_t literalSize = body.Remaining();
+    LiteralSource literals(packing, body.Take(literalSize), literalSize);
     Progress report(progress, total);
     uint64_t produced = 0;
     uint64_t oldEnd = 0;
-    const std::string corrupt = record.path + ": patch file is corrupt";
     while (!reader.AtEnd()) {
         uint64_t literal = 0;
-        if (!reader.Varint(literal) || literal > kMaxRun || literal > total - produced)
+        if (!reader.Varint(literal) || literal > kMaxRun || literal > total - produced ||
+            !literals.Read(out, produced, literal))
             return Fail(error, corrupt + " (literal)");
-        const uint8_t* bytes = reader.Take(literal);
-        if (!bytes)
-            return Fail(error, corrupt + " (literal)");
-        if (literal > 0)
-            std::memcpy(out + produced, bytes, size_t(literal));
         produced += literal;
         if (produced == total)
             break;
@@ -273,7 +313,7 @@ bool DecodeRecord(const PatchRecord& record, const uint8_t* old, size_t oldSize,
         produced += length;
         report.Reached(produced);
     }
-    if (!reader.AtEnd() || produced != total)
+    if (!reader.AtEnd() || produced != total || !literals.UsedExactly())
         return Fail(error, corrupt + " (length)");
     report.Reached(produced);
     return true;

@@ -2,7 +2,7 @@
 // Our patch file: one file that turns an old installation tree into a new one. Platform-free.
 //
 // Layout (integers are unsigned LEB128 varints unless a width is given):
-//   8 bytes   "IVPATCH" and the format version byte 1
+//   8 bytes   "IVPATCH" and the format version byte 2
 //   32 bytes  SHA-256 of everything after these 40 bytes, so a damaged file is refused before any work
 //   count     number of records, then the records, sorted by path:
 //     path    length and bytes: relative, UTF-8, "\" between folders; never absolute, no drive, no "..",
@@ -10,9 +10,12 @@
 //     kind    1 byte: 1 add, 2 delete, 3 patch
 //     old     (delete, patch) SHA-256 of the old file (32 bytes), old size
 //     new     (add, patch) SHA-256 of the new file (32 bytes), new size
-//     body    (add, patch) length and instruction bytes
-// A body rebuilds the new file from left to right as pairs of instructions:
-//   literal   length L, then L bytes copied to the output
+//     body    (add, patch) length, then:
+//               instruction length and bytes,
+//               1 byte: how the literal section is packed: 0 stored, 1 coded (see LiteralCoder.h),
+//               the literal section: the bytes of all literal runs in order, to its end
+// The instructions rebuild the new file from left to right as pairs:
+//   literal   length L: the next L bytes of the literal section go to the output
 //   copy      (only while the output is short of the new size) length C; C = 0 ends the pair at once,
 //             otherwise a source word S follows:
 //             S even: from the old file at (end of the previous old copy) + zigzag(S >> 1), so a copy that
@@ -20,7 +23,8 @@
 //             S odd:  from the output already written, (S >> 1) + 1 bytes back (may overlap, byte by byte)
 // An add is a body against an empty old file (only literals and copies from its own output).
 // One literal or copy is at most kMaxRun bytes, so a body of n bytes can never declare more than about
-// n * kMaxRun bytes of output; the reader refuses sizes above that or above kMaxFileSize.
+// n * kMaxRun bytes of output; the reader refuses sizes above that or above kMaxFileSize. The literal
+// section must be used to its last byte, no more and no less.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -41,7 +45,10 @@ std::vector<uint8_t> BuildPatch(const std::vector<TreeFile>& oldFiles, const std
 
 enum class PatchChange : uint8_t { Add = 1, Delete = 2, Patch = 3 };
 
+constexpr uint8_t kPatchFormatVersion = 2;
 constexpr size_t kPatchHeaderSize = 40;
+constexpr uint8_t kLiteralsStored = 0;
+constexpr uint8_t kLiteralsCoded = 1;
 constexpr uint64_t kMaxRun = uint64_t(1) << 18;
 constexpr uint64_t kMaxFileSize = 0x7FFFFFFF;
 

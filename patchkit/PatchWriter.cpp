@@ -86,7 +86,7 @@ std::vector<uint8_t> BuildPatch(const std::vector<TreeFile>& oldFiles, const std
             change.second = file;
     }
 
-    std::vector<uint8_t> patch = {'I', 'V', 'P', 'A', 'T', 'C', 'H', 1};
+    std::vector<uint8_t> patch = {'I', 'V', 'P', 'A', 'T', 'C', 'H', kPatchFormatVersion};
     patch.resize(kPatchHeaderSize, 0);
     PutVarint(patch, changes.size());
     for (const auto& [key, files] : changes)

@@ -20,8 +20,12 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kUsage[] =
-    "usage: patchapply PATCH_FILE TARGET_DIR\n"
-    "Applies the patch to TARGET_DIR as patchw32.dll does; exit code 0 on success, 1 on an error.\n";
+    "usage: patchapply [--no-flush] PATCH_FILE TARGET_DIR\n"
+    "Applies the patch to TARGET_DIR as patchw32.dll does; exit code 0 on success, 1 on an error.\n"
+    "--no-flush leaves the new files to the system cache instead of forcing them to the disk before they\n"
+    "replace the old ones (what patchw32.dll does), to time the engine alone.\n";
+
+bool flushFiles = true;
 
 // A whole file mapped for reading or writing; empty files have no mapping.
 class Mapping {
@@ -118,7 +122,7 @@ bool Build(const PatchRecord& record, const std::string& target, std::string& er
         error = record.path + ": new file differs after patching";
         return false;
     }
-    return made.Flush();
+    return !flushFiles || made.Flush();
 }
 
 int Apply(const std::string& patchFile, const std::string& root)
@@ -168,6 +172,11 @@ int Apply(const std::string& patchFile, const std::string& root)
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--no-flush") == 0) {
+        flushFiles = false;
+        ++argv;
+        --argc;
+    }
     if (argc != 3) {
         std::fputs(kUsage, argc == 2 && std::strcmp(argv[1], "--help") == 0 ? stdout : stderr);
         return argc == 2 && std::strcmp(argv[1], "--help") == 0 ? 0 : 2;

@@ -20,6 +20,7 @@
 #include "tests/e2e/MenuDriver.h"
 #include "tests/e2e/ScenarioChecks.h"
 #include "tests/e2e/TestRegistry.h"
+#include "tests/e2e/UpdateFiles.h"
 #include "tests/e2e/UpdateRun.h"
 #include "tests/e2e/UpdateSource.h"
 

@@ -17,6 +17,7 @@
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/MenuDriver.h"
 #include "tests/e2e/ScenarioChecks.h"
+#include "tests/e2e/UpdateFiles.h"
 #include "tests/e2e/UpdateRun.h"
 #include "tests/e2e/UpdateSource.h"
 #include "tests/servers/LocalServer.h"
@@ -204,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Cancel while the second of two files arrives: the first is stored whole, the second only in part, and
 // nothing is applied.
-TEST(DownloadCancel, DuringTheSecondFileAppliesNothing) {
+TEST(UpdateDownload, CancelDuringTheSecondFileAppliesNothing) {
     FixtureInstallation fixture;
     InstallUpdatable(fixture);
     LauncherWindowsVersion xp(L"winxp");

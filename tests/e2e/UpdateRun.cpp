@@ -81,24 +81,6 @@ std::wstring EnvironmentBlock(const std::vector<std::pair<std::wstring, std::wst
     return block;
 }
 
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-bool Contains(const std::vector<TreeFile>& files, const std::string& path) {
-    return std::any_of(files.begin(), files.end(), [&](const TreeFile& file) { return file.path == path; });
-}
-
-// No file of `gone` that `kept` lacks is in the launcher folder.
-::testing::AssertionResult LacksOthers(const FixtureInstallation& fixture, const std::vector<TreeFile>& gone,
-                                       const std::vector<TreeFile>& kept) {
-    for (const TreeFile& file : gone) {
-        if (!Contains(kept, file.path) && PathExists(JoinPath(fixture.LauncherDir(), Wide(file.path))))
-            return ::testing::AssertionFailure() << file.path << " is there";
-    }
-    return ::testing::AssertionSuccess();
-}
-
 }  // namespace
 
 int AnswerOkButNeverRestart(const SeenBox& box) {
@@ -214,83 +196,3 @@ LauncherWindowsVersion::LauncherWindowsVersion(const wchar_t* version)
     : value_(std::make_unique<ScopedRegText>(HKEY_CURRENT_USER, kLauncherAppDefaults, L"Version", version)) {}
 
 LauncherWindowsVersion::~LauncherWindowsVersion() = default;
-
-void InstallUpdatable(FixtureInstallation& fixture) {
-    fixture.InstallGood();
-    fixture.InstallUpdateParts();
-    WriteFiles(fixture, InstalledFiles10());
-}
-
-std::wstring ServedFolder(const FixtureInstallation& fixture) { return JoinPath(fixture.Root(), L"served"); }
-
-UpdateSource Update10To11() {
-    UpdateSource update("IVL3EP1", "english", "1.0");
-    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11());
-    return update;
-}
-
-std::wstring WideAscii(const std::string& text) { return Wide(text); }
-
-std::string NarrowAscii(const std::wstring& text) {
-    std::string narrow;
-    for (wchar_t c : text) narrow += static_cast<char>(c);
-    return narrow;
-}
-
-std::vector<uint8_t> GameData(size_t size, uint32_t seed) {
-    std::vector<uint8_t> bytes(size);
-    uint32_t state = seed * 2654435761u + 1;
-    for (size_t i = 0; i < size; ++i) {
-        state = state * 1664525u + 1013904223u;
-        // Runs of repeated values, as packed game data has them, among noise.
-        bytes[i] = (i / 64) % 3 == 0 ? static_cast<uint8_t>(i / 64) : static_cast<uint8_t>(state >> 24);
-    }
-    return bytes;
-}
-
-std::vector<TreeFile> InstalledFiles10() {
-    return {
-        {"Data\\units.ini", Bytes("[Archer]\r\nrange=5\r\ncost=40\r\n[Knight]\r\nrange=1\r\ncost=90\r\n")},
-        {"Data\\terrain.big", GameData(64 * 1024, 10)},
-        {"Data\\retired.txt", Bytes("retired in 1.1\r\n")},
-    };
-}
-
-std::vector<TreeFile> UpdatedFiles11() {
-    std::vector<uint8_t> terrain = GameData(64 * 1024, 10);
-    for (size_t at : {100u, 20000u, 50000u}) terrain[at] ^= 0xFF;
-    const std::vector<uint8_t> inserted = GameData(300, 11);
-    terrain.insert(terrain.begin() + 30000, inserted.begin(), inserted.end());
-    return {
-        {"Data\\units.ini", Bytes("[Archer]\r\nrange=6\r\ncost=45\r\n[Knight]\r\nrange=1\r\ncost=85\r\n")},
-        {"Data\\terrain.big", terrain},
-        {"IVL3EP1_english_1.1.SkuDef", Bytes("; game version\r\nset-exe Game\\1.1\\ivl3game.exe\r\n")},
-        {"Game\\1.1\\ivl3game.exe", Bytes("MZ game 1.1")},
-    };
-}
-
-void WriteFiles(const FixtureInstallation& fixture, const std::vector<TreeFile>& files) {
-    for (const TreeFile& file : files)
-        ASSERT_TRUE(WriteBytes(JoinPath(fixture.LauncherDir(), Wide(file.path)), file.bytes)) << file.path;
-}
-
-::testing::AssertionResult HasFiles(const FixtureInstallation& fixture, const std::vector<TreeFile>& files) {
-    for (const TreeFile& file : files) {
-        std::string bytes;
-        if (!ReadBytes(JoinPath(fixture.LauncherDir(), Wide(file.path)), bytes))
-            return ::testing::AssertionFailure() << file.path << " is missing";
-        if (bytes != std::string(file.bytes.begin(), file.bytes.end()))
-            return ::testing::AssertionFailure() << file.path << " has other bytes";
-    }
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult IsUnchanged10(const FixtureInstallation& fixture) {
-    ::testing::AssertionResult old = HasFiles(fixture, InstalledFiles10());
-    return old ? LacksOthers(fixture, UpdatedFiles11(), InstalledFiles10()) : old;
-}
-
-::testing::AssertionResult IsUpdated11(const FixtureInstallation& fixture) {
-    ::testing::AssertionResult updated = HasFiles(fixture, UpdatedFiles11());
-    return updated ? LacksOthers(fixture, InstalledFiles10(), UpdatedFiles11()) : updated;
-}

@@ -3,11 +3,8 @@
 // update helper brings up a copy from the temporary folder, which starts the installed launcher again when
 // it is done), and some questions need another answer than OK (No to the offered update, Cancel to the
 // restart), so the boxes of every process but this test program are answered here, each as the scenario
-// chooses. The files the scenarios update, version 1.0 as installed and 1.1 as the update leaves it, are
-// here too.
+// chooses.
 #include <windows.h>
-
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -15,10 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "patchkit/PatchFormat.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/ProgramRun.h"
-#include "tests/e2e/UpdateSource.h"
 
 class ScopedRegText;
 
@@ -78,29 +73,3 @@ public:
 private:
     std::unique_ptr<ScopedRegText> value_;
 };
-
-// A complete English 1.0 installation that can update: the launcher with its patch library and update
-// helper, and the files of InstalledFiles10.
-void InstallUpdatable(FixtureInstallation& fixture);
-// The folder that a scenario's server (or local base) serves.
-std::wstring ServedFolder(const FixtureInstallation& fixture);
-// The update from 1.0 to 1.1 as one patch file.
-UpdateSource Update10To11();
-
-std::wstring WideAscii(const std::string& text);
-std::string NarrowAscii(const std::wstring& text);
-
-// The update scenarios' files, relative to the launcher folder: 1.0 patches a text and a binary file and
-// deletes one; 1.1 also brings the 1.1 SKU file and its game program.
-std::vector<TreeFile> InstalledFiles10();
-std::vector<TreeFile> UpdatedFiles11();
-// Bytes that look like game data: the same for the same seed.
-std::vector<uint8_t> GameData(size_t size, uint32_t seed);
-
-void WriteFiles(const FixtureInstallation& fixture, const std::vector<TreeFile>& files);
-// Every file has exactly these bytes in the launcher folder.
-::testing::AssertionResult HasFiles(const FixtureInstallation& fixture, const std::vector<TreeFile>& files);
-// The installation as 1.0 left it: the old files unchanged, nothing of 1.1 there.
-::testing::AssertionResult IsUnchanged10(const FixtureInstallation& fixture);
-// The installation as 1.1: the new files there, the deleted one gone.
-::testing::AssertionResult IsUpdated11(const FixtureInstallation& fixture);

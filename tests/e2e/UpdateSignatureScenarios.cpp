@@ -10,6 +10,7 @@
 #include "tests/e2e/FileTree.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/ScenarioChecks.h"
+#include "tests/e2e/UpdateFiles.h"
 #include "tests/e2e/UpdateRun.h"
 #include "tests/e2e/UpdateSource.h"
 #include "tests/servers/LocalServer.h"

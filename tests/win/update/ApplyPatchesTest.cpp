@@ -116,7 +116,7 @@ TEST_F(ApplyPatchesTest, CopyTargetsOutsideTheInstallationFail) {
         {"data.bin", "..\\outside.bin"},
         {"data.bin", "Created\\..\\..\\outside.bin"},
         {"data.bin", outside},
-        {"..\\outside.bin", "Created\\"},
+        {"..\\..\\outside.bin", "Created\\"},
         {"data.bin", "\\\\127.0.0.1\\share\\outside.bin"},
     };
     for (const auto& c : cases) {

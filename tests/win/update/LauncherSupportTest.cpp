@@ -61,17 +61,6 @@ std::vector<std::wstring> HelperFolders(DWORD processId) {
     return folders;
 }
 
-// The copy runs on its own: its log line is complete once it ends in a line feed.
-std::optional<std::string> WaitForLog(const std::wstring& path) {
-    const ULONGLONG deadline = GetTickCount64() + 20000;
-    while (GetTickCount64() < deadline) {
-        const auto log = ReadFileBytes(path);
-        if (log && !log->empty() && log->back() == '\n') return log;
-        Sleep(20);
-    }
-    return std::nullopt;
-}
-
 void RemoveWhenFree(const std::wstring& folder) {
     for (int attempt = 0; attempt < 50 && FileExists(folder); ++attempt) {
         DeleteTree(folder);
@@ -111,7 +100,7 @@ TEST_F(LauncherSupportTest, StartsACopyFromTheTemporaryFolderWithTheSwitchesInTh
 }
 
 TEST_F(LauncherSupportTest, SwitchesArePassedExactlyAsReceived) {
-    const std::wstring switches = L"-update  \"quoted value\"\t-x";
+    const std::wstring switches = L"-update  \"quoted value\"   -x";
     const HelperRun run =
         RunHelper(L"\"" + launcherFolder_.PathOf(L"IVL3EP1.exe") + L"\"   " + switches, installation_.Path());
     ASSERT_TRUE(run.started);

@@ -91,7 +91,9 @@ TEST_F(PatchCallBackTest, TheCodePageQuestionIsAnsweredWithAnsi) {
     EXPECT_STREQ(static_cast<const char*>(PatchCallBack(99, nullptr)), "");
 }
 
-TEST_F(PatchCallBackTest, AnErrorTextIsShownUnderThePatchErrorCaption) {
+class PatchCallBackErrorTest : public InstallationTest {};
+
+TEST_F(PatchCallBackErrorTest, AnErrorTextIsShownUnderThePatchErrorCaption) {
     MessageBoxWatcher watcher;
     char text[] = "a.txt does not match the patch";
     EXPECT_STREQ(static_cast<const char*>(PatchCallBack(4, text)), "");

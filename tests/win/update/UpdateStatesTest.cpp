@@ -222,7 +222,7 @@ TEST_F(CopiedProgramTest, OnWindows7TheUpdateIsHandedToTheHelper) {
         const std::wstring folder = OutsideTemporaryFolder();
         ASSERT_TRUE(CopyFileW(RecorderPath().c_str(), (folder + L"\\LauncherSupport.dat").c_str(), FALSE));
         EXPECT_EQ(RunCopy(folder, version, mode), 0) << mode;
-        const auto log = ReadFileBytes(folder + L"\\LauncherSupport.dat.log");
+        const auto log = WaitForLog(folder + L"\\LauncherSupport.dat.log");
         ASSERT_TRUE(log.has_value()) << mode;
         const std::string program = ToNarrow(folder + L"\\updcopy-" + std::to_wstring(GetCurrentProcessId()) + L".exe");
         const std::string expected = "\"" + ToNarrow(folder) + "\\LauncherSupport.dat\" \"" + program +

@@ -50,6 +50,17 @@ inline bool FileExists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// A recording double runs on its own: its log line is complete once it ends in a line feed.
+inline std::optional<std::string> WaitForLog(const std::wstring& path) {
+    const ULONGLONG deadline = GetTickCount64() + 20000;
+    while (GetTickCount64() < deadline) {
+        const auto log = ReadFileBytes(path);
+        if (log && !log->empty() && log->back() == '\n') return log;
+        Sleep(20);
+    }
+    return std::nullopt;
+}
+
 inline PatchEntry Entry(PatchOp op, const std::string& name, const std::string& target = "") {
     PatchEntry entry;
     entry.op = op;

@@ -1,0 +1,152 @@
+#pragma once
+// The literal bytes of a patch body, squeezed by an adaptive binary range coder (the published scheme with
+// 11-bit probabilities and a held-back carry byte). Each byte is coded bit by bit, most significant first,
+// under the top three bits of the byte before it in the new file: enough to tell letters from digits and
+// punctuation, few enough contexts to learn within one small file. Platform-free.
+//
+// The decoder reads only its own span and says so when a stream asks for a byte past its end; it never
+// fails in any other way, a damaged stream just gives other bytes (the new file's SHA-256 catches those).
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <cstdint>
+#include <vector>
+
+namespace literal_coding {
+
+constexpr int kProbabilityBits = 11;
+constexpr uint32_t kProbabilityOne = 1u << kProbabilityBits;
+constexpr int kAdaptShift = 5;
+constexpr uint32_t kTop = 1u << 24;
+
+constexpr int kContextShift = 5;
+
+// One probability of a zero per tree node (255 used of 256), for each context of the preceding byte.
+class ByteModel {
+public:
+    ByteModel() { std::fill(std::begin(probabilities_), std::end(probabilities_), uint16_t(kProbabilityOne / 2)); }
+    uint16_t* Tree(uint8_t previous) { return &probabilities_[size_t(previous >> kContextShift) * 256]; }
+
+private:
+    uint16_t probabilities_[(256 >> kContextShift) * 256];
+};
+
+class Encoder {
+public:
+    void Byte(uint8_t previous, uint8_t value)
+    {
+        uint16_t* tree = model_.Tree(previous);
+        uint32_t node = 1;
+        for (int bit = 7; bit >= 0; --bit) {
+            const uint32_t one = (value >> bit) & 1;
+            Bit(tree[node], one);
+            node = (node << 1) | one;
+        }
+    }
+    // The coded bytes; the coder is spent afterwards.
+    std::vector<uint8_t> Finish()
+    {
+        for (int i = 0; i < 5; ++i)
+            ShiftLow();
+        return std::move(out_);
+    }
+
+private:
+    void Bit(uint16_t& probability, uint32_t one)
+    {
+        const uint32_t bound = (range_ >> kProbabilityBits) * probability;
+        if (!one) {
+            range_ = bound;
+            probability = uint16_t(probability + ((kProbabilityOne - probability) >> kAdaptShift));
+        } else {
+            low_ += bound;
+            range_ -= bound;
+            probability = uint16_t(probability - (probability >> kAdaptShift));
+        }
+        while (range_ < kTop) {
+            range_ <<= 8;
+            ShiftLow();
+        }
+    }
+    // Holds back a byte while a carry could still reach it (a run of 0xFF bytes waits with it).
+    void ShiftLow()
+    {
+        if (uint32_t(low_) < 0xFF000000u || (low_ >> 32) != 0) {
+            const uint8_t carry = uint8_t(low_ >> 32);
+            uint8_t held = cache_;
+            do {
+                out_.push_back(uint8_t(held + carry));
+                held = 0xFF;
+            } while (--pending_ != 0);
+            cache_ = uint8_t(low_ >> 24);
+        }
+        ++pending_;
+        low_ = (low_ & 0x00FFFFFFu) << 8;
+    }
+
+    ByteModel model_;
+    uint64_t low_ = 0;
+    uint32_t range_ = 0xFFFFFFFFu;
+    uint8_t cache_ = 0;
+    uint64_t pending_ = 1;
+    std::vector<uint8_t> out_;
+};
+
+class Decoder {
+public:
+    Decoder(const uint8_t* data, size_t size) : data_(data), size_(size)
+    {
+        for (int i = 0; i < 5; ++i)
+            code_ = (code_ << 8) | Next();
+    }
+    uint8_t Byte(uint8_t previous)
+    {
+        uint16_t* tree = model_.Tree(previous);
+        uint32_t node = 1;
+        while (node < 256)
+            node = (node << 1) | Bit(tree[node]);
+        return uint8_t(node);
+    }
+    // True when the stream was read to its last byte and not beyond: what an intact stream does.
+    bool UsedExactly() const { return !overrun_ && position_ == size_; }
+    bool Overrun() const { return overrun_; }
+
+private:
+    uint32_t Bit(uint16_t& probability)
+    {
+        const uint32_t bound = (range_ >> kProbabilityBits) * probability;
+        uint32_t one;
+        if (code_ < bound) {
+            range_ = bound;
+            probability = uint16_t(probability + ((kProbabilityOne - probability) >> kAdaptShift));
+            one = 0;
+        } else {
+            code_ -= bound;
+            range_ -= bound;
+            probability = uint16_t(probability - (probability >> kAdaptShift));
+            one = 1;
+        }
+        while (range_ < kTop) {
+            range_ <<= 8;
+            code_ = (code_ << 8) | Next();
+        }
+        return one;
+    }
+    uint8_t Next()
+    {
+        if (position_ < size_)
+            return data_[position_++];
+        overrun_ = true;
+        return 0;
+    }
+
+    ByteModel model_;
+    const uint8_t* data_;
+    size_t size_;
+    size_t position_ = 0;
+    uint32_t code_ = 0;
+    uint32_t range_ = 0xFFFFFFFFu;
+    bool overrun_ = false;
+};
+
+}  // namespace literal_coding
