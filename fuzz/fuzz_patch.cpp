@@ -19,6 +19,7 @@ namespace {
 
 std::vector<uint8_t> Text(const char* text) { return std::vector<uint8_t>(text, text + std::strlen(text)); }
 
+// make_seeds builds its patch seeds against the same tree.
 std::vector<TreeFile> SmallTree()
 {
     std::vector<uint8_t> pattern;
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     std::vector<uint8_t> patch;
     if (data[0] & 1) {
-        patch = {'I', 'V', 'P', 'A', 'T', 'C', 'H', 1};
+        patch = {'I', 'V', 'P', 'A', 'T', 'C', 'H', kPatchFormatVersion};
         patch.resize(kPatchHeaderSize);
         patch.insert(patch.end(), data + 1, data + size);
         SealPatch(patch);

@@ -1,7 +1,7 @@
 // Writes the starting corpus of every fuzz target: small valid inputs with each feature of the formats,
 // made by the same writers the tools use.
 //   make_seeds OUTDIR   (creates OUTDIR/csf, OUTDIR/csf_source, OUTDIR/big, OUTDIR/format, OUTDIR/cmdline,
-//                        OUTDIR/sku, OUTDIR/replay)
+//                        OUTDIR/sku, OUTDIR/replay, OUTDIR/patch)
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +10,7 @@
 
 #include "launcher/replays/ReplayHeaderBytes.h"
 #include "launcher/text/CsfTextFile.h"
+#include "patchkit/PatchFormat.h"
 #include "tools/CsfSource.h"
 
 namespace fs = std::filesystem;
@@ -71,6 +72,29 @@ const char kSource[] =
     "Empty:Label = none\n"
     "\"Quoted \\u00FF label\" = \"\"\n";
 
+// The tree fuzz_patch applies its inputs to.
+std::vector<TreeFile> PatchSeedTree()
+{
+    std::vector<uint8_t> pattern;
+    for (int i = 0; i < 300; ++i)
+        pattern.push_back(uint8_t(i * 7));
+    const std::string first = "the first file of the tree";
+    return {{"a", std::vector<uint8_t>(first.begin(), first.end())},
+            {"b.bin", pattern},
+            {"Data\\c.txt", {'c'}},
+            {"empty", {}}};
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// fuzz_patch reads a first byte 0 as "a whole patch follows" and 1 as "records follow a correct header".
+void WritePatchSeeds(const fs::path& folder, const std::string& name, const std::vector<TreeFile>& newTree)
+{
+    const std::vector<uint8_t> patch = BuildPatch(PatchSeedTree(), newTree);
+    WriteSeed(folder, name + "_whole", '\0' + AsString(patch));
+    WriteSeed(folder, name + "_records", '\1' + AsString(patch).substr(kPatchHeaderSize));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -128,5 +152,20 @@ int main(int argc, char** argv)
     replay.title.assign(kReplayTitleUnits, L'T');  // ends at its limit: every later field moves up
     replay.description = L"caf\u00E9";
     WriteSeed(out / "replay", "seed_title_at_limit", AsString(WriteReplayHeader(replay)));
+
+    // Patches: edits with coded literals, copies back in the new file, an add of stored bytes, a delete.
+    std::vector<TreeFile> edited = PatchSeedTree();
+    edited[0].bytes = Bytes("the second file of the tree, the second file");
+    edited[1].bytes.insert(edited[1].bytes.begin() + 100, {1, 2, 3, 4, 5});
+    edited[1].bytes.erase(edited[1].bytes.begin() + 200, edited[1].bytes.begin() + 210);
+    edited.erase(edited.begin() + 2);
+    edited.push_back({"Data\\maps\\new.map", Bytes("a new map, a new map, a new map of the new version")});
+    WritePatchSeeds(out / "patch", "seed_edits", edited);
+    std::vector<TreeFile> added = PatchSeedTree();
+    std::vector<uint8_t> noise;
+    for (uint32_t i = 0, x = 1; i < 200; ++i, x = x * 1103515245u + 12345u)
+        noise.push_back(uint8_t(x >> 24));
+    added[3].bytes = noise;
+    WritePatchSeeds(out / "patch", "seed_stored", added);
     return 0;
 }

@@ -123,8 +123,11 @@ void RelaunchForUpdate() {
     // The helper brings up a copy of this program from the temporary folder, in this current folder,
     // with the switches that follow the quoted path. It is started by its full path beside this program,
     // never looked up.
-    const std::wstring arguments =
-        L"\"" + program + L"\" -update -getPatch -patchBase " + ToWide(TheApp().GetUpdateBaseUrl());
+    // A base with blanks (a local folder) is quoted so that it stays one switch value; the new launcher
+    // takes the quotes off again.
+    std::wstring base = ToWide(TheApp().GetUpdateBaseUrl());
+    if (base.find_first_of(L" \t") != std::wstring::npos) base = L"\"" + base + L"\"";
+    const std::wstring arguments = L"\"" + program + L"\" -update -getPatch -patchBase " + base;
     CProcess helper;
     helper.Create(GetExeDirectory() + L"\\" + kUpdateHelper, arguments.c_str());
     helper.Close();

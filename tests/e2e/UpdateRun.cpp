@@ -1,5 +1,7 @@
-// The update scenarios' runner and files.
+// The update scenarios' runner: starts the launcher and answers the boxes of every launcher process.
 #include "tests/e2e/UpdateRun.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cwchar>

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "patchkit/DeltaEncoder.h"
+#include "patchkit/LiteralCoder.h"
 #include "patchkit/PatchFormat.h"
 #include "patchkit/Sha256.h"
 
@@ -359,7 +360,7 @@ TEST(PatchFormat, ResealedDamageNeverChangesTheTree)
 TEST(PatchFormat, HostileSizesAreRefusedBeforeAllocating)
 {
     // A hand-written patch: one add record that claims 2 GB of output from a 3-byte body.
-    Bytes patch = {'I', 'V', 'P', 'A', 'T', 'C', 'H', 1};
+    Bytes patch = {'I', 'V', 'P', 'A', 'T', 'C', 'H', kPatchFormatVersion};
     patch.resize(kPatchHeaderSize);
     patch.push_back(1);  // one record
     patch.push_back(1);
@@ -377,13 +378,34 @@ TEST(PatchFormat, HostileSizesAreRefusedBeforeAllocating)
     EXPECT_EQ(error, "a: patch file is corrupt (new size)");
 
     // A record count far above what the bytes can hold.
-    Bytes many = {'I', 'V', 'P', 'A', 'T', 'C', 'H', 1};
+    Bytes many = {'I', 'V', 'P', 'A', 'T', 'C', 'H', kPatchFormatVersion};
     many.resize(kPatchHeaderSize);
     for (uint8_t b : {0xFF, 0xFF, 0xFF, 0xFF, 0x0F})
         many.push_back(b);
     SealPatch(many);
     EXPECT_FALSE(ReadPatch(many.data(), many.size(), records, error));
     EXPECT_EQ(error, "patch file is corrupt (record count)");
+}
+
+// A body as the writer lays it out: instruction length and bytes, how the literals are packed, literals.
+Bytes MakeBody(const Bytes& instructions, uint8_t packing, const Bytes& literals)
+{
+    Bytes body = {uint8_t(instructions.size())};
+    body.insert(body.end(), instructions.begin(), instructions.end());
+    body.push_back(packing);
+    body.insert(body.end(), literals.begin(), literals.end());
+    return body;
+}
+
+Bytes Coded(const std::string& text)
+{
+    literal_coding::Encoder encoder;
+    uint8_t previous = 0;
+    for (char c : text) {
+        encoder.Byte(previous, uint8_t(c));
+        previous = uint8_t(c);
+    }
+    return encoder.Finish();
 }
 
 TEST(PatchFormat, InstructionsOutsideTheOldFileAreRefused)
@@ -393,22 +415,33 @@ TEST(PatchFormat, InstructionsOutsideTheOldFileAreRefused)
     record.change = PatchChange::Patch;
     const Bytes old = ToBytes("0123456789");
     record.oldSize = old.size();
+    const Bytes codedAb = Coded("ab");
+    const Bytes codedShort(codedAb.begin(), codedAb.end() - 1);
+    Bytes codedLong = codedAb;
+    codedLong.push_back(0);
     const struct {
         const char* name;
         Bytes body;
         uint64_t newSize;
         const char* error;
     } cases[] = {
-        {"copy past the old end", {0, 5, 32}, 5, "f: patch file is corrupt (copy outside the old file)"},
-        {"copy before the old start", {0, 2, 2}, 2, "f: patch file is corrupt (copy outside the old file)"},
-        {"copy of the old end", {0, 4, 12}, 4, nullptr},
-        {"copy before the output", {1, 'x', 3, 3}, 4, "f: patch file is corrupt (copy before the start)"},
-        {"literal longer than the body", {9, 'x'}, 9, "f: patch file is corrupt (literal)"},
-        {"literal beyond the new size", {3, 'a', 'b', 'c'}, 2, "f: patch file is corrupt (literal)"},
-        {"output short of the new size", {1, 'a'}, 5, "f: patch file is corrupt (copy)"},
-        {"bytes after the end", {1, 'a', 0}, 1, "f: patch file is corrupt (length)"},
-        {"overlong varint", {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, 1,
+        {"copy past the old end", MakeBody({0, 5, 32}, 0, {}), 5, "f: patch file is corrupt (copy outside the old file)"},
+        {"copy before the old start", MakeBody({0, 2, 2}, 0, {}), 2, "f: patch file is corrupt (copy outside the old file)"},
+        {"copy of the old end", MakeBody({0, 4, 12}, 0, {}), 4, nullptr},
+        {"copy before the output", MakeBody({1, 3, 3}, 0, ToBytes("x")), 4, "f: patch file is corrupt (copy before the start)"},
+        {"literal longer than its section", MakeBody({9}, 0, ToBytes("x")), 9, "f: patch file is corrupt (literal)"},
+        {"literal beyond the new size", MakeBody({3}, 0, ToBytes("abc")), 2, "f: patch file is corrupt (literal)"},
+        {"output short of the new size", MakeBody({1}, 0, ToBytes("a")), 5, "f: patch file is corrupt (copy)"},
+        {"instructions after the end", MakeBody({1, 0}, 0, ToBytes("a")), 1, "f: patch file is corrupt (length)"},
+        {"literal bytes left over", MakeBody({1}, 0, ToBytes("ab")), 1, "f: patch file is corrupt (length)"},
+        {"overlong varint", MakeBody({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, 0, {}), 1,
          "f: patch file is corrupt (literal)"},
+        {"instructions longer than the body", {5, 1, 'a'}, 1, "f: patch file is corrupt (body)"},
+        {"no packing byte", {1, 1}, 1, "f: patch file is corrupt (body)"},
+        {"unknown packing", MakeBody({1}, 2, ToBytes("a")), 1, "f: patch file is corrupt (body)"},
+        {"coded literals", MakeBody({2}, 1, codedAb), 2, nullptr},
+        {"coded literals cut short", MakeBody({2}, 1, codedShort), 2, "f: patch file is corrupt (literal)"},
+        {"coded literals with a byte left over", MakeBody({2}, 1, codedLong), 2, "f: patch file is corrupt (length)"},
     };
     for (const auto& c : cases) {
         record.body = c.body.data();
@@ -424,6 +457,103 @@ TEST(PatchFormat, InstructionsOutsideTheOldFileAreRefused)
             EXPECT_TRUE(ok) << c.name << ": " << error;
         }
     }
+}
+
+// Bytes of English-like text: words drawn from a small vocabulary, as comments and scripts are.
+Bytes Prose(std::mt19937& random, size_t size)
+{
+    static const char* const words[] = {"the", "patch", "file", "of", "a", "game", "map", "unit", "is", "and",
+                                        "to", "new", "old", "version", "with", "player", "data", "in"};
+    std::string text;
+    while (text.size() < size) {
+        text += words[random() % std::size(words)];
+        text += random() % 9 == 0 ? ".\n" : " ";
+    }
+    text.resize(size);
+    return ToBytes(text);
+}
+
+TEST(LiteralCoder, RoundTripsAndUsesItsInputExactly)
+{
+    std::mt19937 random(17);
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"nothing", {}},
+        {"one byte", {0xFF}},
+        {"zeros", Bytes(5000, 0)},
+        {"all ones", Bytes(5000, 0xFF)},
+        {"random", RandomBytes(random, 20000)},
+        {"prose", Prose(random, 20000)},
+    };
+    for (const auto& c : cases) {
+        literal_coding::Encoder encoder;
+        for (size_t i = 0; i < c.bytes.size(); ++i)
+            encoder.Byte(i > 0 ? c.bytes[i - 1] : 0, c.bytes[i]);
+        const Bytes coded = encoder.Finish();
+        literal_coding::Decoder decoder(coded.data(), coded.size());
+        Bytes decoded;
+        for (size_t i = 0; i < c.bytes.size(); ++i)
+            decoded.push_back(decoder.Byte(i > 0 ? decoded[i - 1] : 0));
+        EXPECT_EQ(decoded, c.bytes) << c.name;
+        EXPECT_TRUE(decoder.UsedExactly()) << c.name;
+        std::printf("%s: %zu bytes coded in %zu\n", c.name, c.bytes.size(), coded.size());
+        // Nineteen letters in use cost about four bits each; any bytes at all cost at most a little more
+        // than their eight.
+        if (std::string(c.name) == "prose")
+            EXPECT_LT(coded.size(), c.bytes.size() * 6 / 10);
+        EXPECT_LE(coded.size(), c.bytes.size() + c.bytes.size() / 50 + 5) << c.name;
+
+        // Without its last byte the stream runs short, and says so, before the last literal is out.
+        if (coded.empty())
+            continue;
+        literal_coding::Decoder cut(coded.data(), coded.size() - 1);
+        for (size_t i = 0; i < c.bytes.size(); ++i)
+            cut.Byte(i > 0 ? c.bytes[i - 1] : 0);
+        EXPECT_TRUE(cut.Overrun() || c.bytes.empty()) << c.name;
+        EXPECT_FALSE(cut.UsedExactly()) << c.name;
+    }
+}
+
+TEST(PatchFormat, TextIsCodedAndPackedDataStored)
+{
+    std::mt19937 random(23);
+    const Bytes prose = Prose(random, 30000);
+    const Bytes packed = RandomBytes(random, 30000);
+    size_t proseSize = 0, packedSize = 0;
+    EXPECT_EQ(RoundTrip({}, prose, &proseSize), prose);
+    EXPECT_EQ(RoundTrip({}, packed, &packedSize), packed);
+    std::printf("30000 bytes of prose added: patch %zu bytes; of random bytes: %zu\n", proseSize, packedSize);
+    // Prose from a vocabulary of 18 words costs little more than half its bytes; random bytes are stored as
+    // they are, so the patch is no larger than they are plus the record around them.
+    EXPECT_LT(proseSize, prose.size() * 6 / 10);
+    EXPECT_LE(packedSize, packed.size() + 200);
+}
+
+// Old data made of a few blocks repeated in many places, as code and tables are: a small edit must not
+// send the next copy to some other repeat of the block that follows it.
+TEST(PatchFormat, SmallEditsAmongRepeatedBlocksStayCheap)
+{
+    std::mt19937 random(29);
+    std::vector<Bytes> blocks;
+    for (int i = 0; i < 8; ++i)
+        blocks.push_back(RandomBytes(random, 48));
+    Bytes oldBytes;
+    while (oldBytes.size() < (1 << 20)) {
+        const Bytes& block = blocks[random() % blocks.size()];
+        oldBytes.insert(oldBytes.end(), block.begin(), block.end());
+        const Bytes unique = RandomBytes(random, 24);
+        oldBytes.insert(oldBytes.end(), unique.begin(), unique.end());
+    }
+    const int edits = 60;
+    const Bytes newBytes = Edited(random, oldBytes, edits);
+    size_t patchSize = 0;
+    EXPECT_EQ(RoundTrip(oldBytes, newBytes, &patchSize), newBytes);
+    std::printf("1 MB of repeated blocks, %d edits: patch %zu bytes\n", edits, patchSize);
+    // An edit costs its new bytes (6.5 on average for two kinds of three) and about six bytes of
+    // instructions; the record adds about 110.
+    EXPECT_LE(patchSize, 110u + edits * 16u);
 }
 
 TEST(PatchFormat, ProgressRunsFromZeroToTheSize)
