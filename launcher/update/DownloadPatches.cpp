@@ -52,11 +52,26 @@ bool Downloaded(PatchOp op) {
     return op != OpLocalCopy && op != OpPatchSelf;
 }
 
+// The byte counters are redrawn at most this often during a file, and always at its end: redrawing them
+// after every 16 KB chunk costs more than the transfer itself (about 1 ms a time under Wine). Messages are
+// still pumped after every chunk, so Cancel is seen at the next chunk.
+constexpr DWORD kRedrawIntervalMs = 50;
+
 // The running byte counters of the whole download.
 struct Progress {
     PatchProgressDialog& dialog;
     uint32_t done;
     uint32_t total;
+    DWORD lastShown = 0;
+
+    void Show(bool fileEnded) {
+        const DWORD now = GetTickCount();
+        if (fileEnded || now - lastShown >= kRedrawIntervalMs) {
+            lastShown = now;
+            dialog.SetBytes(done, total);
+        }
+        PumpMessages();
+    }
 };
 
 // Copies up to size bytes from the open source into the file; returns the bytes still missing (short
@@ -70,9 +85,8 @@ uint32_t Transfer(PatchFetcher& fetcher, HANDLE file, uint32_t size, Progress& p
         DWORD written = 0;
         if (!WriteFile(file, transferBuffer, read, &written, nullptr) || written != read) break;
         progress.done += read;
-        progress.dialog.SetBytes(progress.done, progress.total);
-        PumpMessages();
         remaining -= read;
+        progress.Show(remaining == 0);
     }
     return remaining;
 }
@@ -103,8 +117,7 @@ bool DownloadEntry(const PatchList& list, size_t index, PatchFetcher& fetcher, P
                    Progress& progress) {
     const PatchEntry& entry = list.entries[index];
     progress.dialog.SetFile(static_cast<int>(index + 1), static_cast<int>(list.Count()), entry.name);
-    progress.dialog.SetBytes(progress.done, progress.total);
-    PumpMessages();
+    progress.Show(true);
 
     const std::string location = list.baseUrl + entry.name;
     if (!fetcher.Open(location)) return false;

@@ -69,10 +69,12 @@ const GameRecord* FindRecord(const std::vector<GameRecord>& records, bool isStar
 
 // Play: the game is started with the pass-through tokens and the "-config" argument, and although it
 // ends after 2 s (asking for the update check) the launcher follows it until 20 s have passed, the splash
-// still shown; the update state then ends the run quietly.
+// still shown; the update state then finds no update in the installation's (empty) update folder and
+// ends the run.
 TEST(GameFollowing, EarlyEndIsFollowedThroughTheGracePeriod) {
     FixtureInstallation fixture;
     fixture.InstallGood();
+    fixture.SetBaseUrl(fixture.Root() + L"\\NoUpdates");
     ASSERT_FALSE(TableText(L"english", "Launcher:Caption").empty());
     ProgramStart start = fixture.LauncherStart(L"-win -mod \"My Mod.big\"");
     start.environment.push_back({L"IVL3_GAME0_RUN_MS", L"2000"});
@@ -84,7 +86,8 @@ TEST(GameFollowing, EarlyEndIsFollowedThroughTheGracePeriod) {
     };
 
     const ProgramOutcome outcome = RunProgram(start);
-    ExpectQuietEnd(outcome, 0);
+    ExpectOneMessage(outcome, TableText(L"english", "Launcher:Caption"),
+                     TableText(L"english", "PatchGet:NoPatchesAvailable"), 0);
     const std::vector<GameRecord> records = fixture.Game().Read();
     const GameRecord* started = FindRecord(records, true, 0);
     const GameRecord* ended = FindRecord(records, false, 0);
@@ -168,6 +171,7 @@ TEST(GameFollowing, LongGameIsFollowedToItsEnd) {
 TEST(GameFollowing, AnnouncedSuccessorIsFollowed) {
     FixtureInstallation fixture;
     fixture.InstallGood();
+    fixture.SetBaseUrl(fixture.Root() + L"\\NoUpdates");
     ProgramStart start = fixture.LauncherStart(L"-win");
     start.environment.push_back({L"IVL3_GAME0_RESTART_MS", L"1000"});
     start.environment.push_back({L"IVL3_GAME0_EXIT_CODE", L"5"});
@@ -175,7 +179,8 @@ TEST(GameFollowing, AnnouncedSuccessorIsFollowed) {
     start.environment.push_back({L"IVL3_GAME1_EXIT_CODE", L"123456789"});
 
     const ProgramOutcome outcome = RunProgram(start);
-    ExpectQuietEnd(outcome, 0);
+    ExpectOneMessage(outcome, TableText(L"english", "Launcher:Caption"),
+                     TableText(L"english", "PatchGet:NoPatchesAvailable"), 0);
     const std::vector<GameRecord> records = fixture.Game().Read();
     const GameRecord* first = FindRecord(records, true, 0);
     const GameRecord* firstEnd = FindRecord(records, false, 0);

@@ -543,7 +543,7 @@ TEST(PatchFormat, SmallEditsAmongRepeatedBlocksStayCheap)
     while (oldBytes.size() < (1 << 20)) {
         const Bytes& block = blocks[random() % blocks.size()];
         oldBytes.insert(oldBytes.end(), block.begin(), block.end());
-        const Bytes unique = RandomBytes(random, 24);
+        const Bytes unique = RandomBytes(random, 8);
         oldBytes.insert(oldBytes.end(), unique.begin(), unique.end());
     }
     const int edits = 60;
@@ -551,9 +551,9 @@ TEST(PatchFormat, SmallEditsAmongRepeatedBlocksStayCheap)
     size_t patchSize = 0;
     EXPECT_EQ(RoundTrip(oldBytes, newBytes, &patchSize), newBytes);
     std::printf("1 MB of repeated blocks, %d edits: patch %zu bytes\n", edits, patchSize);
-    // An edit costs its new bytes (6.5 on average for two kinds of three) and about six bytes of
-    // instructions; the record adds about 110.
-    EXPECT_LE(patchSize, 110u + edits * 16u);
+    // An edit costs its new bytes (6.5 on average for two kinds of three, so 4.3) and about four bytes of
+    // instructions; the record adds about 110. (Taking the first repeat the index offers cost about 800.)
+    EXPECT_LE(patchSize, 110u + edits * 9u);
 }
 
 TEST(PatchFormat, ProgressRunsFromZeroToTheSize)
