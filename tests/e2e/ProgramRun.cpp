@@ -69,13 +69,12 @@ void PressOk(HWND box) {
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
-// Records and answers each box once; a box that is gone may leave its handle to a later one.
-class BoxAnswerer {
+// Records and answers each box of the program once with OK; a box that is gone may leave its handle to a
+// later one.
+class OkToEveryBox : public BoxResponder {
 public:
-    explicit BoxAnswerer(DWORD processId) : processId_(processId) {}
-
-    void Poll(std::vector<SeenBox>& boxes) {
-        std::vector<HWND> visible = VisibleBoxesOf(processId_);
+    void Poll(DWORD processId, std::vector<SeenBox>& boxes) override {
+        std::vector<HWND> visible = VisibleBoxesOf(processId);
         std::erase_if(answered_, [&](HWND box) {
             return std::find(visible.begin(), visible.end(), box) == visible.end();
         });
@@ -88,7 +87,6 @@ public:
     }
 
 private:
-    DWORD processId_;
     std::set<HWND> answered_;
 };
 
@@ -133,6 +131,11 @@ std::wstring CommandLineOf(const ProgramStart& start) {
 }
 
 ProgramOutcome RunProgram(const ProgramStart& start) {
+    OkToEveryBox answerer;
+    return RunProgram(start, answerer);
+}
+
+ProgramOutcome RunProgram(const ProgramStart& start, BoxResponder& responder) {
     ProgramOutcome outcome;
     std::wstring commandLine = CommandLineOf(start);
     std::wstring environment = EnvironmentBlock(start.environment);
@@ -148,14 +151,13 @@ ProgramOutcome RunProgram(const ProgramStart& start) {
     OwnedHandle process(info.hProcess);
     OwnedHandle thread(info.hThread);
 
-    BoxAnswerer answerer(info.dwProcessId);
     const ULONGLONG deadline = GetTickCount64() + start.timeLimitMs;
     for (;;) {
         HANDLE waited = process.get();
         DWORD wait = MsgWaitForMultipleObjects(1, &waited, FALSE, kPollMs, QS_ALLINPUT);
         PumpOwnMessages();
         if (wait == WAIT_OBJECT_0) break;
-        answerer.Poll(outcome.boxes);
+        responder.Poll(info.dwProcessId, outcome.boxes);
         const bool goOn = !start.whileRunning || start.whileRunning(info.dwProcessId);
         const bool late = GetTickCount64() > deadline;
         if (!goOn || late) {

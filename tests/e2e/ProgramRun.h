@@ -36,7 +36,18 @@ struct ProgramOutcome {
     std::vector<SeenBox> boxes;
 };
 
+// Answers the message boxes while a program runs. Poll is called about every 20 ms with the started
+// program's id and adds that program's newly seen boxes to boxes, in order.
+class BoxResponder {
+public:
+    virtual ~BoxResponder() = default;
+    virtual void Poll(DWORD processId, std::vector<SeenBox>& boxes) = 0;
+};
+
+// Every box of the started program is answered with OK.
 ProgramOutcome RunProgram(const ProgramStart& start);
+// The responder answers the boxes (it may answer those of other processes too).
+ProgramOutcome RunProgram(const ProgramStart& start, BoxResponder& responder);
 
 // The command line that RunProgram builds: the quoted program, then the arguments.
 std::wstring CommandLineOf(const ProgramStart& start);

@@ -20,7 +20,9 @@ void ExpectQuietEnd(const ProgramOutcome& outcome, int exitCode) {
 void ExpectOneMessage(const ProgramOutcome& outcome, const std::wstring& caption, const std::wstring& text,
                       int exitCode) {
     ExpectEndedBy(outcome, exitCode);
-    ASSERT_EQ(outcome.boxes.size(), 1u);
-    EXPECT_EQ(outcome.boxes[0].caption, caption);
-    EXPECT_EQ(outcome.boxes[0].text, text);
+    const bool onlyThat =
+        outcome.boxes.size() == 1 && outcome.boxes[0].caption == caption && outcome.boxes[0].text == text;
+    EXPECT_TRUE(onlyThat) << "expected only the message: " << caption << " / " << text;
+    if (onlyThat) return;
+    for (const SeenBox& box : outcome.boxes) ADD_FAILURE() << "message: " << box.caption << " / " << box.text;
 }

@@ -113,7 +113,7 @@ TEST(UpdateApply, RunStartsTheDownloadedProgramAndWaitsForIt) {
         return AnswerOkButNeverRestart(box);
     });
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"));
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
     EXPECT_TRUE(ranBeforeSuccess.value_or(false)) << "the program had not run when the update was done";
     std::string lines;
     ASSERT_TRUE(ReadBytes(log, lines));
@@ -140,7 +140,7 @@ TEST(UpdateApply, RunRebootRegistersTheStoredFileAndOffersTheRestart) {
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English("Launcher:SysRestart"));
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:SysRestart"), 0);
     ASSERT_EQ(desk.Seen().size(), 1u);
     EXPECT_EQ(desk.Seen()[0].answer, IDCANCEL);
     EXPECT_TRUE(desk.Seen()[0].offered) << "the restart question has no Cancel button";
@@ -170,7 +170,7 @@ TEST(UpdateApply, CopyOntoTheRunningLauncherIsDeferredToTheRestart) {
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English("Launcher:SysRestart"));
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:SysRestart"), 0);
     EXPECT_TRUE(HasFiles(fixture, {{"IVL3EP1.exe", oldLauncher}}));
     const std::wstring pending = Lower(MultiText(GetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames)));
     EXPECT_NE(pending.find(L"patches\\00000000.dat"), std::wstring::npos) << pending;
@@ -192,7 +192,7 @@ TEST_P(ClimbingCopyTarget, FailsAndWritesNothingOutside) {
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English("PatchGet:PatchError"));
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("PatchGet:PatchError"), 0);
     EXPECT_TRUE(run.menuShown);
     EXPECT_FALSE(PathExists(JoinPath(fixture.Root(), L"evil.txt"))) << "written outside the installation";
     EXPECT_TRUE(IsUnchanged10(fixture));
@@ -252,7 +252,7 @@ TEST(UpdateApply, KilledDuringABinaryPatchLeavesEveryFileOldOrNew) {
                 barAtKill, newCount, oldFiles.size(), halfMade);
 
     UpdateRun again = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOnlyMessage(again.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"));
+    ExpectOneMessage(again.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
     EXPECT_TRUE(HasFiles(fixture, newFiles));
     EXPECT_EQ(CountFiles(JoinPath(fixture.LauncherDir(), L"Data\\*.new~")), 0)
         << "a half-made file of the killed run stayed behind";
@@ -284,6 +284,6 @@ TEST(UpdateApply, StagehandThenAnUpdateOverReadOnlyFiles) {
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"));
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
     EXPECT_TRUE(IsUpdated11(fixture));
 }

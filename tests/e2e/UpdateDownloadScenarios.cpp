@@ -73,7 +73,7 @@ TEST_P(GetPatchFrom, UpdatesTheInstallationAndOpensTheMenu) {
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"));
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
     EXPECT_TRUE(run.menuShown) << "the menu did not come back after the update";
     EXPECT_TRUE(IsUpdated11(fixture));
     EXPECT_TRUE(PathExists(fixture.SkuFile(L"1.1")));
@@ -113,8 +113,8 @@ TEST(CheckForUpdates, NoDownloadsNothing) {
         }
         return true;
     };
-    const ProgramOutcome outcome = RunWithDesk(start, desk);
-    ExpectOnlyMessage(outcome, English("Launcher:Caption"), offer);
+    const ProgramOutcome outcome = RunProgram(start, desk);
+    ExpectOneMessage(outcome, English("Launcher:Caption"), offer, 0);
     ASSERT_EQ(desk.Seen().size(), 1u);
     EXPECT_TRUE(desk.Seen()[0].offered) << "the question has no No button";
     EXPECT_TRUE(closed) << "the menu did not come back after No";
@@ -153,7 +153,7 @@ TEST_P(QueryFailure, ShowsItsMessageAndEnds) {
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English(GetParam().message));
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English(GetParam().message), 0);
     EXPECT_FALSE(run.menuShown);
     EXPECT_TRUE(IsUnchanged10(fixture));
 }
@@ -191,7 +191,7 @@ TEST_P(DownloadFailure, AppliesNothing) {
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchDownloadFailed"));
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchDownloadFailed"), 0);
     EXPECT_TRUE(run.menuShown);
     EXPECT_TRUE(IsUnchanged10(fixture));
 }
@@ -232,7 +232,7 @@ TEST(UpdateDownload, CancelDuringTheSecondFileAppliesNothing) {
         return true;
     });
     ASSERT_TRUE(cancelled) << "the second file was never shown";
-    ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchDownloadFailed"));
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchDownloadFailed"), 0);
     EXPECT_TRUE(IsUnchanged10(fixture));
     EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"Data\\intro.bik")));
     std::string first;

@@ -132,7 +132,7 @@ TEST_P(HandOver, UpdatesAndOpensTheInstalledLaunchersMenu) {
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
     if (!c.handsOver) {
-        ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"));
+        ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
         EXPECT_TRUE(run.menuShown);
         EXPECT_EQ(LauncherCopiesBelow(fixture.TempDir()), 0);
         EXPECT_TRUE(IsUpdated11(fixture));
@@ -145,7 +145,7 @@ TEST_P(HandOver, UpdatesAndOpensTheInstalledLaunchersMenu) {
     std::wstring updaterProgram;  // read while the updating copy still runs
     const bool menuCame = WaitUntil(
         [&] {
-            desk.Poll();
+            desk.AnswerWaitingBoxes();
             if (updaterProgram.empty() && !desk.Seen().empty()) updaterProgram = ProgramOf(desk.Seen()[0].processId);
             return (menu = MenuOfProgram(fixture.LauncherExe())) != nullptr;
         },
@@ -154,7 +154,7 @@ TEST_P(HandOver, UpdatesAndOpensTheInstalledLaunchersMenu) {
     DWORD menuProcess = 0;
     GetWindowThreadProcessId(menu, &menuProcess);
     PostClose(menu);
-    WaitUntil([&] { desk.Poll(); return !IsWindow(menu); }, kEndLimitMs);
+    WaitUntil([&] { desk.AnswerWaitingBoxes(); return !IsWindow(menu); }, kEndLimitMs);
     WaitForEnd(menuProcess);
 
     ASSERT_EQ(desk.Texts(), std::vector<std::wstring>{English("Launcher:PatchSuccessful")});

@@ -50,15 +50,15 @@ TEST_P(ApplyPatch, AppliesOnlyAListThatFitsTheInstallation) {
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-applyPatch " + WideAscii(c.listName), desk);
     if (c.applies) {
-        ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"));
+        ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
         EXPECT_TRUE(HasFiles(fixture, UpdatedData11()));
         EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"Data\\retired.txt")));
     } else if (c.missingVersion != nullptr) {
-        ExpectOnlyMessage(run.outcome, English("Launcher:LauncherErrorCaption"),
-                         MissingVersionText(L"english", c.missingVersion));
+        ExpectOneMessage(run.outcome, English("Launcher:LauncherErrorCaption"),
+                         MissingVersionText(L"english", c.missingVersion), 0);
         EXPECT_TRUE(HasFiles(fixture, InstalledFiles10()));
     } else {
-        ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), English(c.message));
+        ExpectOneMessage(run.outcome, English("Launcher:Caption"), English(c.message), 0);
         EXPECT_TRUE(HasFiles(fixture, InstalledFiles10()));
     }
     EXPECT_FALSE(run.menuShown);

@@ -30,11 +30,17 @@ struct DeskBox {
     bool offered = false;  // the box had that button
 };
 
-// Answers the message boxes of every other process, once each, in the order they come up.
-class BoxDesk {
+// Answers the message boxes of every other process, once each, in the order they come up; the started
+// program's own boxes are its outcome's.
+class BoxDesk : public BoxResponder {
 public:
     explicit BoxDesk(BoxAnswer answer = AnswerOkButNeverRestart) : answer_(std::move(answer)) {}
-    void Poll();
+    void Poll(DWORD processId, std::vector<SeenBox>& boxes) override;
+    // Answers the boxes up now when no program is being run.
+    void AnswerWaitingBoxes() {
+        std::vector<SeenBox> none;
+        Poll(0, none);
+    }
     const std::vector<DeskBox>& Seen() const { return seen_; }
     // The texts of the boxes seen, in order.
     std::vector<std::wstring> Texts() const;
@@ -45,17 +51,10 @@ private:
     std::vector<DeskBox> seen_;
 };
 
-// RunProgram with the desk answering every box; the outcome's boxes are the started program's own.
-ProgramOutcome RunWithDesk(const ProgramStart& start, BoxDesk& desk);
-
 struct UpdateRun {
     ProgramOutcome outcome;  // the started launcher
     bool menuShown = false;  // its menu came up (and was closed at once)
 };
-
-// The launcher ended by itself with exit code 0 after showing exactly this one message; all its messages
-// are listed when not.
-void ExpectOnlyMessage(const ProgramOutcome& outcome, const std::wstring& caption, const std::wstring& text);
 
 // The start of the fixture's launcher with the scenario's own temporary folder.
 ProgramStart UpdateStart(const FixtureInstallation& fixture, const std::wstring& arguments);

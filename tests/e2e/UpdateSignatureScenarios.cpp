@@ -67,7 +67,7 @@ TEST_P(SignedUpdate, IsAppliedOnlyWhenEverySignatureHolds) {
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
     const bool applies = c.message[0] == '\0';
     const std::wstring expected = English(applies ? "Launcher:PatchSuccessful" : c.message);
-    ExpectOnlyMessage(run.outcome, English("Launcher:Caption"), expected);
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), expected, 0);
     EXPECT_EQ(run.menuShown, c.menuAfter);
     const bool ran = PathExists(JoinPath(fixture.LauncherDir(), L"patches\\00000000.dat.log"));
     EXPECT_EQ(ran, applies) << "the update's program " << (ran ? "ran" : "did not run");

@@ -117,6 +117,7 @@ inline std::vector<std::pair<std::string, std::wstring>> UpdateTexts() {
             {"Launcher:PatchSuccessful", L"PatchSuccessful"},
             {"Launcher:SysRestart", L"SysRestart"},
             {"Launcher:MustRestart", L"MustRestart"},
+            {"PatchGet:Connecting", L"Connecting to the update server..."},
             {"PatchGet:FileCaption", L"File %d of %d"},
             {"PatchGet:BytesRead", L"%s of %s"},
             {"PatchGet:TimeRemaining", L"%u:%u"}};
