@@ -80,28 +80,39 @@ uint64_t Zigzag(int64_t value) { return (uint64_t(value) << 1) ^ uint64_t(value 
 // Writes literal/copy pairs, splitting runs longer than the format allows.
 class BodyWriter {
 public:
-    explicit BodyWriter(const uint8_t* data) : data_(data) {}
+    BodyWriter(const uint8_t* data, size_t split, bool hasReference)
+        : data_(data), split_(split), hasReference_(hasReference)
+    {
+    }
 
     void Literal(size_t from, size_t to)
     {
         while (to - from > kMaxRun) {
             PutLiteral(from, from + kMaxRun);
-            PutVarint(out_, 0);  // an empty copy separates the literal runs
+            Put(kCopyLength, 0);  // an empty copy separates the literal runs
             from += kMaxRun;
         }
         PutLiteral(from, to);
     }
-    // A copy from the old file at `start`, after Literal.
+    // A copy from the old file at `start`, or from the reference at `start` - split, after Literal.
     void OldCopy(size_t start, size_t length)
     {
+        const bool fromReference = start >= split_;
+        size_t& end = fromReference ? referenceEnd_ : oldEnd_;
+        if (fromReference)
+            start -= split_;
         for (bool first = true; length > 0; first = false) {
             const size_t part = std::min<size_t>(length, kMaxRun);
             if (!first)
-                PutVarint(out_, 0);  // no literal between the parts
-            PutVarint(out_, part);
-            PutVarint(out_, Zigzag(int64_t(start) - int64_t(oldEnd_)) << 1);
+                Put(kLiteralLength, 0);  // no literal between the parts
+            Put(kCopyLength, part);
+            uint64_t offset = Zigzag(int64_t(start) - int64_t(end));
+            // With a reference, the offset's low bit tells which of the two files it reads.
+            if (hasReference_)
+                offset = (offset << 1) | (fromReference ? 1 : 0);
+            Put(kCopySource, offset << 1);
             start += part;
-            oldEnd_ = start;
+            end = start;
             length -= part;
         }
     }
@@ -111,9 +122,9 @@ public:
         for (bool first = true; length > 0; first = false) {
             const size_t part = std::min<size_t>(length, kMaxRun);
             if (!first)
-                PutVarint(out_, 0);
-            PutVarint(out_, part);
-            PutVarint(out_, (uint64_t(distance - 1) << 1) | 1);
+                Put(kLiteralLength, 0);
+            Put(kCopyLength, part);
+            Put(kCopySource, (uint64_t(distance - 1) << 1) | 1);
             length -= part;
         }
     }
@@ -123,7 +134,16 @@ public:
     {
         std::vector<uint8_t> body;
         PutVarint(body, out_.size());
-        body.insert(body.end(), out_.begin(), out_.end());
+        const std::vector<uint8_t> steps = instructionCoder_.Finish();
+        // The reader refuses coded streams that claim to expand more than any real one does.
+        if (steps.size() < out_.size() && out_.size() <= kMaxInstructionExpansion * steps.size()) {
+            body.push_back(kInstructionsCoded);
+            PutVarint(body, steps.size());
+            body.insert(body.end(), steps.begin(), steps.end());
+        } else {
+            body.push_back(kInstructionsStored);
+            body.insert(body.end(), out_.begin(), out_.end());
+        }
         std::vector<uint8_t> coded = coder_.Finish();
         if (coded.size() < literals_.size()) {
             body.push_back(kLiteralsCoded);
@@ -136,24 +156,57 @@ public:
     }
 
 private:
+    enum Field { kLiteralLength, kCopyLength, kCopySource };
+
+    // One instruction field: its varint bytes as they are and through the instruction coder.
+    void Put(Field field, uint64_t value)
+    {
+        const size_t start = out_.size();
+        PutVarint(out_, value);
+        for (size_t at = start; at < out_.size(); ++at)
+            instructionCoder_.Coded(instructionModel_.Tree(field, int(at - start)), out_[at],
+                                   literal_coding::InstructionModel::kAdaptShift);
+    }
+
     void PutLiteral(size_t from, size_t to)
     {
-        PutVarint(out_, to - from);
+        Put(kLiteralLength, to - from);
         literals_.insert(literals_.end(), data_ + from, data_ + to);
         for (size_t at = from; at < to; ++at)
             coder_.Byte(at > 0 ? data_[at - 1] : 0, data_[at]);
     }
 
     const uint8_t* data_;
+    size_t split_;
+    bool hasReference_;
     size_t oldEnd_ = 0;
+    size_t referenceEnd_ = 0;
     std::vector<uint8_t> out_;  // the instructions
     std::vector<uint8_t> literals_;
     literal_coding::Encoder coder_;
+    literal_coding::InstructionModel instructionModel_;
+    literal_coding::Encoder instructionCoder_;
 };
 
 }  // namespace
 
-DeltaEncoder::DeltaEncoder(const uint8_t* old, size_t oldSize) : old_(old), oldSize_(oldSize)
+DeltaEncoder::DeltaEncoder(const uint8_t* old, size_t oldSize) : old_(old), oldSize_(oldSize), split_(oldSize)
+{
+    Index();
+}
+
+DeltaEncoder::DeltaEncoder(const uint8_t* old, size_t oldSize, const uint8_t* reference, size_t referenceSize)
+    : split_(oldSize), hasReference_(true)
+{
+    joined_.reserve(oldSize + referenceSize);
+    joined_.insert(joined_.end(), old, old + oldSize);
+    joined_.insert(joined_.end(), reference, reference + referenceSize);
+    old_ = joined_.data();
+    oldSize_ = joined_.size();
+    Index();
+}
+
+void DeltaEncoder::Index()
 {
     if (oldSize_ < kBlock)
         return;
@@ -176,7 +229,7 @@ DeltaEncoder::DeltaEncoder(const uint8_t* old, size_t oldSize) : old_(old), oldS
 
 std::vector<uint8_t> DeltaEncoder::Encode(const uint8_t* data, size_t size) const
 {
-    BodyWriter body(data);
+    BodyWriter body(data, split_, hasReference_);
     const int ownBits = BitsFor(std::clamp<size_t>(size, 2048, size_t(1) << 21));
     std::vector<uint32_t> own(size_t(1) << ownBits, 0);
 
@@ -192,7 +245,8 @@ std::vector<uint8_t> DeltaEncoder::Encode(const uint8_t* data, size_t size) cons
         const auto tryOld = [&](int64_t start) {
             if (start < 0 || size_t(start) >= oldSize_)
                 return;
-            const size_t length = MatchLength(old_ + start, data + position, std::min(rest, oldSize_ - size_t(start)));
+            const size_t length =
+                MatchLength(old_ + start, data + position, std::min(rest, PartEnd(size_t(start)) - size_t(start)));
             if (length >= kMinResumeMatch && length > bestLength) {
                 bestLength = length;
                 bestStart = size_t(start);
@@ -212,12 +266,13 @@ std::vector<uint8_t> DeltaEncoder::Encode(const uint8_t* data, size_t size) cons
             const uint32_t* ways = &index_[kWays * BlockHash(data + position, bits_)];
             for (size_t way = 0; way < kWays && ways[way] != 0; ++way) {
                 const size_t start = ways[way] - 1;
-                const size_t length = MatchLength(old_ + start, data + position, std::min(rest, oldSize_ - start));
+                const size_t length =
+                    MatchLength(old_ + start, data + position, std::min(rest, PartEnd(start) - start));
                 if (length < kBlock)
                     continue;
                 // Grow backwards over literals not yet written.
                 size_t back = 0;
-                while (back < position - literalStart && back < start &&
+                while (back < position - literalStart && back < start - PartStart(start) &&
                        old_[start - back - 1] == data[position - back - 1])
                     ++back;
                 // A far copy costs a few bytes more to write than one near the last.

@@ -9,11 +9,22 @@ class DeltaEncoder {
 public:
     // Indexes the old bytes, which must stay alive and unchanged while the encoder is used.
     DeltaEncoder(const uint8_t* old, size_t oldSize);
+    // Indexes the old bytes and a reference (the new file of an earlier record) to copy from as well.
+    DeltaEncoder(const uint8_t* old, size_t oldSize, const uint8_t* reference, size_t referenceSize);
     std::vector<uint8_t> Encode(const uint8_t* data, size_t size) const;
 
 private:
+    void Index();
+    // Copies never run from the old file into the reference: where the part holding `at` ends or starts.
+    size_t PartEnd(size_t at) const { return at < split_ ? split_ : oldSize_; }
+    size_t PartStart(size_t at) const { return at < split_ ? 0 : split_; }
+
+    // The old file, or the old file followed by the reference.
     const uint8_t* old_;
     size_t oldSize_;
+    size_t split_;
+    bool hasReference_ = false;
+    std::vector<uint8_t> joined_;
     size_t stride_ = 0;
     int bits_ = 0;
     // A block hash -> kWays slots, each 1 + a position in the old file or 0 for none.

@@ -95,6 +95,7 @@ private:
     int Check();
     int Build();
     int BuildOne(const Job& job);
+    bool OpenReference(const Job& job, MappedFile& reference);
     int Replace();
     int Fail(int status, const std::string& text)
     {
@@ -105,7 +106,7 @@ private:
     std::wstring root_;
     PatchReporter& reporter_;
     std::vector<PatchRecord> records_;
-    std::vector<Job> jobs_;
+    std::vector<Job> jobs_;  // one for each record, in the same order
 };
 
 FolderPatch::~FolderPatch()
@@ -172,12 +173,25 @@ int FolderPatch::Build()
     return kPatchDone;
 }
 
+// The reference is an earlier record's new file: built beside its target in this run, or found already in
+// place by the check. It is verified again here, as it is read, since it was written or checked earlier.
+bool FolderPatch::OpenReference(const Job& job, MappedFile& reference)
+{
+    const Job& source = jobs_[size_t(job.record - records_.data()) - job.record->reference];
+    const std::wstring& path = source.step == PatchStep::Write ? source.temp : source.target;
+    return reference.OpenForReading(path) && reference.Size() == job.record->referenceSize &&
+           Sha256Of(reference.Data(), size_t(reference.Size())) == job.record->referenceHash;
+}
+
 int FolderPatch::BuildOne(const Job& job)
 {
     const PatchRecord& record = *job.record;
     MappedFile old;
     if (record.change == PatchChange::Patch && !old.OpenForReading(job.target))
         return Fail(kPatchWrongInstallation, record.path + ": file cannot be read" + ErrorNumber(GetLastError()));
+    MappedFile reference;
+    if (record.reference != 0 && !OpenReference(job, reference))
+        return Fail(kPatchCorrupt, record.path + ": reference file differs");
     if (!CreateFolders(root_, job.target))
         return Fail(kPatchWriteFailed, record.path + ": folder cannot be created" + ErrorNumber(GetLastError()));
     MappedFile made;
@@ -191,7 +205,8 @@ int FolderPatch::BuildOne(const Job& job)
             stopped = true;
     };
     std::string error;
-    if (!DecodeRecord(record, old.Data(), size_t(old.Size()), made.WritableData(), error, progress))
+    const DecodeSources sources{old.Data(), size_t(old.Size()), reference.Data(), size_t(reference.Size())};
+    if (!DecodeRecord(record, sources, made.WritableData(), error, progress))
         return Fail(kPatchCorrupt, error);
     if (stopped)
         return kPatchStopped;

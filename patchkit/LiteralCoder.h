@@ -16,7 +16,7 @@ namespace literal_coding {
 
 constexpr int kProbabilityBits = 11;
 constexpr uint32_t kProbabilityOne = 1u << kProbabilityBits;
-constexpr int kAdaptShift = 5;
+constexpr int kAdaptShift = 4;
 constexpr uint32_t kTop = 1u << 24;
 
 constexpr int kContextShift = 5;
@@ -31,15 +31,38 @@ private:
     uint16_t probabilities_[(256 >> kContextShift) * 256];
 };
 
+// The instruction stream's bytes, each coded under which field of an instruction it belongs to (literal
+// length, copy length, copy source) and its place in that field's varint: lengths and offsets repeat their
+// first bytes far more than their later ones.
+class InstructionModel {
+public:
+    // Few instructions per file: their probabilities learn faster than the literals' do.
+    static constexpr int kAdaptShift = 4;
+    static constexpr int kFields = 3;
+    static constexpr int kPlaces = 4;
+    InstructionModel()
+    {
+        std::fill(std::begin(probabilities_), std::end(probabilities_), uint16_t(kProbabilityOne / 2));
+    }
+    uint16_t* Tree(int field, int place)
+    {
+        return &probabilities_[size_t(field * kPlaces + std::min(place, kPlaces - 1)) * 256];
+    }
+
+private:
+    uint16_t probabilities_[kFields * kPlaces * 256];
+};
+
 class Encoder {
 public:
-    void Byte(uint8_t previous, uint8_t value)
+    void Byte(uint8_t previous, uint8_t value) { Coded(model_.Tree(previous), value); }
+    // A byte under a tree of probabilities the caller keeps (the instruction stream has its own).
+    void Coded(uint16_t* tree, uint8_t value, int adapt = kAdaptShift)
     {
-        uint16_t* tree = model_.Tree(previous);
         uint32_t node = 1;
         for (int bit = 7; bit >= 0; --bit) {
             const uint32_t one = (value >> bit) & 1;
-            Bit(tree[node], one);
+            Bit(tree[node], one, adapt);
             node = (node << 1) | one;
         }
     }
@@ -52,16 +75,16 @@ public:
     }
 
 private:
-    void Bit(uint16_t& probability, uint32_t one)
+    void Bit(uint16_t& probability, uint32_t one, int adapt)
     {
         const uint32_t bound = (range_ >> kProbabilityBits) * probability;
         if (!one) {
             range_ = bound;
-            probability = uint16_t(probability + ((kProbabilityOne - probability) >> kAdaptShift));
+            probability = uint16_t(probability + ((kProbabilityOne - probability) >> adapt));
         } else {
             low_ += bound;
             range_ -= bound;
-            probability = uint16_t(probability - (probability >> kAdaptShift));
+            probability = uint16_t(probability - (probability >> adapt));
         }
         while (range_ < kTop) {
             range_ <<= 8;
@@ -99,12 +122,12 @@ public:
         for (int i = 0; i < 5; ++i)
             code_ = (code_ << 8) | Next();
     }
-    uint8_t Byte(uint8_t previous)
+    uint8_t Byte(uint8_t previous) { return Coded(model_.Tree(previous)); }
+    uint8_t Coded(uint16_t* tree, int adapt = kAdaptShift)
     {
-        uint16_t* tree = model_.Tree(previous);
         uint32_t node = 1;
         while (node < 256)
-            node = (node << 1) | Bit(tree[node]);
+            node = (node << 1) | Bit(tree[node], adapt);
         return uint8_t(node);
     }
     // True when the stream was read to its last byte and not beyond: what an intact stream does.
@@ -112,18 +135,18 @@ public:
     bool Overrun() const { return overrun_; }
 
 private:
-    uint32_t Bit(uint16_t& probability)
+    uint32_t Bit(uint16_t& probability, int adapt)
     {
         const uint32_t bound = (range_ >> kProbabilityBits) * probability;
         uint32_t one;
         if (code_ < bound) {
             range_ = bound;
-            probability = uint16_t(probability + ((kProbabilityOne - probability) >> kAdaptShift));
+            probability = uint16_t(probability + ((kProbabilityOne - probability) >> adapt));
             one = 0;
         } else {
             code_ -= bound;
             range_ -= bound;
-            probability = uint16_t(probability - (probability >> kAdaptShift));
+            probability = uint16_t(probability - (probability >> adapt));
             one = 1;
         }
         while (range_ < kTop) {

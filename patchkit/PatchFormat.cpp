@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "patchkit/LiteralCoder.h"
 
@@ -114,15 +115,18 @@ bool ReadRecord(ByteReader& reader, PatchRecord& record, std::string& error)
     if (record.change == PatchChange::Delete)
         return true;
     uint64_t bodySize = 0;
+    uint64_t reference = 0;
     if (!reader.Digest(record.newHash) || !reader.Varint(record.newSize) || record.newSize > kMaxFileSize ||
-        !reader.Varint(bodySize))
+        !reader.Varint(reference) || reference > kMaxFileSize || !reader.Varint(bodySize))
         return Fail(error, record.path + ": patch file is corrupt (new file)");
     record.body = reader.Take(bodySize);
     if (!record.body)
         return Fail(error, record.path + ": patch file is truncated");
     record.bodySize = size_t(bodySize);
-    // Each instruction of at least one byte adds at most two runs to the output.
-    if (record.newSize > 2 * kMaxRun * bodySize)
+    record.reference = size_t(reference);
+    // Each instruction of at least one byte adds at most two runs to the output, and a coded stream stands
+    // for at most kMaxInstructionExpansion bytes of instructions per byte.
+    if (record.newSize > 2 * kMaxRun * kMaxInstructionExpansion * bodySize)
         return Fail(error, record.path + ": patch file is corrupt (new size)");
     return true;
 }
@@ -198,6 +202,63 @@ private:
     literal_coding::Decoder decoder_;
 };
 
+// The instruction stream of a body, stored as it is or coded; the fields are read as varints either way,
+// and never past the instruction length the body declares.
+class InstructionSource {
+public:
+    enum Field { kLiteralLength, kCopyLength, kCopySource };
+
+    // Takes the instructions from the front of `body`; false when the body does not hold them.
+    bool Open(ByteReader& body)
+    {
+        uint64_t coded = 0;
+        const uint8_t* bytes = nullptr;
+        if (!body.Varint(length_) || !body.Byte(packing_) || packing_ > kInstructionsCoded)
+            return false;
+        if (packing_ == kInstructionsStored) {
+            bytes = body.Take(length_);
+            raw_ = ByteReader(bytes, bytes ? size_t(length_) : 0);
+            return bytes != nullptr;
+        }
+        if (!body.Varint(coded) || length_ > kMaxInstructionExpansion * coded || !(bytes = body.Take(coded)))
+            return false;
+        decoder_.emplace(bytes, size_t(coded));
+        return true;
+    }
+    bool AtEnd() const { return read_ == length_; }
+    bool Varint(Field field, uint64_t& value)
+    {
+        value = 0;
+        for (int place = 0; place < 10; ++place) {
+            if (read_ == length_)
+                return false;
+            ++read_;
+            uint8_t byte = 0;
+            if (packing_ == kInstructionsStored && !raw_.Byte(byte))
+                return false;
+            if (packing_ == kInstructionsCoded)
+                byte = decoder_->Coded(model_.Tree(field, place), literal_coding::InstructionModel::kAdaptShift);
+            // The tenth byte may only carry the top bit of a 64-bit value.
+            if (place == 9 && byte > 1)
+                return false;
+            value |= uint64_t(byte & 0x7F) << (7 * place);
+            if ((byte & 0x80) == 0)
+                return !decoder_ || !decoder_->Overrun();
+        }
+        return false;
+    }
+    // True when the stream was read to its last byte and not beyond.
+    bool UsedExactly() const { return AtEnd() && (decoder_ ? decoder_->UsedExactly() : raw_.AtEnd()); }
+
+private:
+    uint64_t length_ = 0;
+    uint64_t read_ = 0;
+    uint8_t packing_ = kInstructionsStored;
+    ByteReader raw_{nullptr, 0};
+    std::optional<literal_coding::Decoder> decoder_;
+    literal_coding::InstructionModel model_;
+};
+
 }  // namespace
 
 bool IsSafePatchPath(const std::string& path)
@@ -239,11 +300,22 @@ bool ReadPatch(const uint8_t* data, size_t size, std::vector<PatchRecord>& recor
     if (!reader.Varint(count) || count > reader.Remaining() / 36)
         return Fail(error, "patch file is corrupt (record count)");
     records.resize(size_t(count));
-    for (PatchRecord& record : records) {
+    for (size_t i = 0; i < records.size(); ++i) {
+        PatchRecord& record = records[i];
         if (!ReadRecord(reader, record, error)) {
             records.clear();
             return false;
         }
+        if (record.reference == 0)
+            continue;
+        // A reference is an earlier record that leaves a new file behind.
+        if (record.reference > i || records[i - record.reference].change == PatchChange::Delete) {
+            error = record.path + ": patch file is corrupt (reference)";
+            records.clear();
+            return false;
+        }
+        record.referenceHash = records[i - record.reference].newHash;
+        record.referenceSize = records[i - record.reference].newSize;
     }
     if (!reader.AtEnd() || HasDuplicates(records)) {
         records.clear();
@@ -255,40 +327,49 @@ bool ReadPatch(const uint8_t* data, size_t size, std::vector<PatchRecord>& recor
 bool DecodeRecord(const PatchRecord& record, const uint8_t* old, size_t oldSize, uint8_t* out, std::string& error,
                   const DecodeProgress& progress)
 {
+    return DecodeRecord(record, DecodeSources{old, oldSize, nullptr, 0}, out, error, progress);
+}
+
+bool DecodeRecord(const PatchRecord& record, const DecodeSources& sources, uint8_t* out, std::string& error,
+                  const DecodeProgress& progress)
+{
+    const uint8_t* old = sources.old;
+    const size_t oldSize = sources.oldSize;
+    const bool hasReference = record.reference != 0;
     if (record.change == PatchChange::Delete)
         return Fail(error, record.path + ": nothing to build for a deleted file");
     if (oldSize != (record.change == PatchChange::Patch ? record.oldSize : 0))
         return Fail(error, record.path + ": old file differs");
+    if (sources.referenceSize != (hasReference ? record.referenceSize : 0))
+        return Fail(error, record.path + ": reference file differs");
     const uint64_t total = record.newSize;
     const std::string corrupt = record.path + ": patch file is corrupt";
     ByteReader body(record.body, record.bodySize);
-    uint64_t instructionSize = 0;
-    const uint8_t* instructions = nullptr;
+    InstructionSource reader;
     uint8_t packing = 0;
-    if (!body.Varint(instructionSize) || !(instructions = body.Take(instructionSize)) || !body.Byte(packing) ||
-        packing > kLiteralsCoded)
+    if (!reader.Open(body) || !body.Byte(packing) || packing > kLiteralsCoded)
         return Fail(error, corrupt + " (body)");
-    ByteReader reader(instructions, size_t(instructionSize));
     const size_t literalSize = body.Remaining();
     LiteralSource literals(packing, body.Take(literalSize), literalSize);
     Progress report(progress, total);
     uint64_t produced = 0;
     uint64_t oldEnd = 0;
+    uint64_t referenceEnd = 0;
     while (!reader.AtEnd()) {
         uint64_t literal = 0;
-        if (!reader.Varint(literal) || literal > kMaxRun || literal > total - produced ||
-            !literals.Read(out, produced, literal))
+        if (!reader.Varint(InstructionSource::kLiteralLength, literal) || literal > kMaxRun ||
+            literal > total - produced || !literals.Read(out, produced, literal))
             return Fail(error, corrupt + " (literal)");
         produced += literal;
         if (produced == total)
             break;
         uint64_t length = 0, source = 0;
-        if (!reader.Varint(length) || length > kMaxRun || length > total - produced)
+        if (!reader.Varint(InstructionSource::kCopyLength, length) || length > kMaxRun || length > total - produced)
             return Fail(error, corrupt + " (copy)");
         // A copy of nothing only separates two long literals.
         if (length == 0)
             continue;
-        if (!reader.Varint(source))
+        if (!reader.Varint(InstructionSource::kCopySource, source))
             return Fail(error, corrupt + " (copy)");
         if (source & 1) {
             const uint64_t distance = (source >> 1) + 1;
@@ -304,28 +385,42 @@ bool DecodeRecord(const PatchRecord& record, const uint8_t* old, size_t oldSize,
                     to[i] = from[i];
             }
         } else {
-            const int64_t start = int64_t(oldEnd) + Unzigzag(source >> 1);
-            if (start < 0 || uint64_t(start) > oldSize || length > oldSize - uint64_t(start))
+            uint64_t offset = source >> 1;
+            const bool fromReference = hasReference && (offset & 1);
+            if (hasReference)
+                offset >>= 1;
+            const uint8_t* from = fromReference ? sources.reference : old;
+            const uint64_t fromSize = fromReference ? sources.referenceSize : oldSize;
+            uint64_t& end = fromReference ? referenceEnd : oldEnd;
+            const int64_t start = int64_t(end) + Unzigzag(offset);
+            if (start < 0 || uint64_t(start) > fromSize || length > fromSize - uint64_t(start))
                 return Fail(error, corrupt + " (copy outside the old file)");
-            std::memcpy(out + produced, old + start, size_t(length));
-            oldEnd = uint64_t(start) + length;
+            std::memcpy(out + produced, from + start, size_t(length));
+            end = uint64_t(start) + length;
         }
         produced += length;
         report.Reached(produced);
     }
-    if (!reader.AtEnd() || produced != total || !literals.UsedExactly())
+    if (!reader.UsedExactly() || produced != total || !literals.UsedExactly())
         return Fail(error, corrupt + " (length)");
     report.Reached(produced);
     return true;
 }
 
 bool DecodeRecordToVector(const PatchRecord& record, const std::vector<uint8_t>& old, std::vector<uint8_t>& out,
-                          std::string& error, uint64_t limit)
+                          std::string& error, uint64_t limit, const std::vector<uint8_t>* reference)
 {
     if (record.newSize > limit)
         return Fail(error, record.path + ": new file is too large");
+    DecodeSources sources{old.data(), old.size(), nullptr, 0};
+    if (reference) {
+        if (Sha256Of(reference->data(), reference->size()) != record.referenceHash)
+            return Fail(error, record.path + ": reference file differs");
+        sources.reference = reference->data();
+        sources.referenceSize = reference->size();
+    }
     out.assign(size_t(record.newSize), 0);
-    if (!DecodeRecord(record, old.data(), old.size(), out.data(), error))
+    if (!DecodeRecord(record, sources, out.data(), error))
         return false;
     if (Sha256Of(out.data(), out.size()) != record.newHash)
         return Fail(error, record.path + ": new file differs after patching");
@@ -403,13 +498,20 @@ bool ApplyPatchToTree(const uint8_t* data, size_t size, std::vector<TreeFile>& t
         if (steps.back() == PatchStep::Refuse)
             return false;
     }
+    // New files are built in record order, so a reference is there already: built now, or found new.
+    const auto newBytes = [&](size_t i) -> const std::vector<uint8_t>* {
+        if (steps[i] == PatchStep::Write)
+            return &built[i];
+        return &tree[byPath.find(LowerAscii(records[i].path))->second].bytes;
+    };
     for (size_t i = 0; i < records.size(); ++i) {
         if (steps[i] != PatchStep::Write)
             continue;
         const auto found = byPath.find(LowerAscii(records[i].path));
         static const std::vector<uint8_t> none;
         const std::vector<uint8_t>& old = found != byPath.end() ? tree[found->second].bytes : none;
-        if (!DecodeRecordToVector(records[i], old, built[i], error, limit))
+        const std::vector<uint8_t>* reference = records[i].reference ? newBytes(i - records[i].reference) : nullptr;
+        if (!DecodeRecordToVector(records[i], old, built[i], error, limit, reference))
             return false;
     }
 

@@ -2,7 +2,7 @@
 // Our patch file: one file that turns an old installation tree into a new one. Platform-free.
 //
 // Layout (integers are unsigned LEB128 varints unless a width is given):
-//   8 bytes   "IVPATCH" and the format version byte 2
+//   8 bytes   "IVPATCH" and the format version byte 3
 //   32 bytes  SHA-256 of everything after these 40 bytes, so a damaged file is refused before any work
 //   count     number of records, then the records, sorted by path:
 //     path    length and bytes: relative, UTF-8, "\" between folders; never absolute, no drive, no "..",
@@ -10,8 +10,16 @@
 //     kind    1 byte: 1 add, 2 delete, 3 patch
 //     old     (delete, patch) SHA-256 of the old file (32 bytes), old size
 //     new     (add, patch) SHA-256 of the new file (32 bytes), new size
+//     ref     (add, patch) 0, or R: the record R places before this one (an add or a patch) is this one's
+//             reference, whose new file this one may copy from as well (files that resemble each other
+//             cost little); the new files are built in record order, so the reference is always complete
+//             and verified first, on a re-run too
 //     body    (add, patch) length, then:
-//               instruction length and bytes,
+//               instruction length (the bytes the instructions take as they are),
+//               1 byte: how the instructions are packed: 0 stored, 1 coded,
+//               (coded) the coded length; then the instruction bytes, as they are or coded (see
+//               LiteralCoder.h: each byte under its field and its place in the field's varint); a coded
+//               stream never stands for more than kMaxInstructionExpansion times its own length,
 //               1 byte: how the literal section is packed: 0 stored, 1 coded (see LiteralCoder.h),
 //               the literal section: the bytes of all literal runs in order, to its end
 // The instructions rebuild the new file from left to right as pairs:
@@ -19,12 +27,17 @@
 //   copy      (only while the output is short of the new size) length C; C = 0 ends the pair at once,
 //             otherwise a source word S follows:
 //             S even: from the old file at (end of the previous old copy) + zigzag(S >> 1), so a copy that
-//                     resumes after a small change costs one byte;
+//                     resumes after a small change costs one byte; where the record has a reference,
+//                     T = S >> 1 tells the two apart: T even from the old file at (end of the previous old
+//                     copy) + zigzag(T >> 1), T odd from the reference at (end of the previous copy from
+//                     the reference) + zigzag(T >> 1);
 //             S odd:  from the output already written, (S >> 1) + 1 bytes back (may overlap, byte by byte)
-// An add is a body against an empty old file (only literals and copies from its own output).
-// One literal or copy is at most kMaxRun bytes, so a body of n bytes can never declare more than about
-// n * kMaxRun bytes of output; the reader refuses sizes above that or above kMaxFileSize. The literal
-// section must be used to its last byte, no more and no less.
+// An add is a body against an empty old file (literals, copies from its own output and from its reference).
+// One literal or copy is at most kMaxRun bytes and a body of n bytes holds at most
+// n * kMaxInstructionExpansion instruction bytes, so it can never declare more than about
+// 2 * n * kMaxInstructionExpansion * kMaxRun bytes of output; the reader refuses sizes above that or above
+// kMaxFileSize. The instruction stream and the literal section must be used to their last byte, no more
+// and no less.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -45,10 +58,13 @@ std::vector<uint8_t> BuildPatch(const std::vector<TreeFile>& oldFiles, const std
 
 enum class PatchChange : uint8_t { Add = 1, Delete = 2, Patch = 3 };
 
-constexpr uint8_t kPatchFormatVersion = 2;
+constexpr uint8_t kPatchFormatVersion = 3;
 constexpr size_t kPatchHeaderSize = 40;
 constexpr uint8_t kLiteralsStored = 0;
 constexpr uint8_t kLiteralsCoded = 1;
+constexpr uint8_t kInstructionsStored = 0;
+constexpr uint8_t kInstructionsCoded = 1;
+constexpr uint64_t kMaxInstructionExpansion = 64;
 constexpr uint64_t kMaxRun = uint64_t(1) << 18;
 constexpr uint64_t kMaxFileSize = 0x7FFFFFFF;
 
@@ -59,6 +75,9 @@ struct PatchRecord {
     uint64_t oldSize = 0;
     Sha256Digest newHash{};  // add, patch
     uint64_t newSize = 0;
+    size_t reference = 0;  // add, patch: 0, or how many records back the reference is
+    Sha256Digest referenceHash{};  // the reference's new file, filled in by ReadPatch
+    uint64_t referenceSize = 0;
     const uint8_t* body = nullptr;  // add, patch: points into the patch bytes given to ReadPatch
     size_t bodySize = 0;
 };
@@ -73,15 +92,28 @@ bool IsSafePatchPath(const std::string& path);
 // Called with the number of bytes written so far: at 0, after each further 1/32 of the file, at the end.
 using DecodeProgress = std::function<void(uint64_t produced)>;
 
-// Rebuilds the record's new bytes into `out`, which holds exactly record.newSize bytes, from the old bytes.
+// What a record's copies read: its old file and, where the record has one, its reference's new file. Both
+// are the caller's to verify (the record says the reference's SHA-256 and size).
+struct DecodeSources {
+    const uint8_t* old = nullptr;
+    size_t oldSize = 0;
+    const uint8_t* reference = nullptr;
+    size_t referenceSize = 0;
+};
+
+// Rebuilds the record's new bytes into `out`, which holds exactly record.newSize bytes, from the sources.
 // Never reads or writes outside the given buffers; false with a reason when the body does not fit.
 // The new SHA-256 is the caller's to check.
+bool DecodeRecord(const PatchRecord& record, const DecodeSources& sources, uint8_t* out, std::string& error,
+                  const DecodeProgress& progress = nullptr);
+// The same for a record without a reference.
 bool DecodeRecord(const PatchRecord& record, const uint8_t* old, size_t oldSize, uint8_t* out,
                   std::string& error, const DecodeProgress& progress = nullptr);
 
 // The same into a vector, refusing records whose new size is above `limit`; also checks the new SHA-256.
 bool DecodeRecordToVector(const PatchRecord& record, const std::vector<uint8_t>& old, std::vector<uint8_t>& out,
-                          std::string& error, uint64_t limit = uint64_t(1) << 28);
+                          std::string& error, uint64_t limit = uint64_t(1) << 28,
+                          const std::vector<uint8_t>* reference = nullptr);
 
 // The file found at a record's path before anything is changed.
 struct FoundFile {

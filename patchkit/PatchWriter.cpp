@@ -1,7 +1,9 @@
 // Writing a patch file from two trees held in memory.
 #include <algorithm>
 #include <cstring>
+#include <cstdint>
 #include <map>
+#include <unordered_map>
 
 #include "patchkit/DeltaEncoder.h"
 #include "patchkit/PatchFormat.h"
@@ -40,7 +42,79 @@ bool IndexTree(const std::vector<TreeFile>& files, std::map<std::string, const T
     return true;
 }
 
-void PutRecord(std::vector<uint8_t>& out, const TreeFile* oldFile, const TreeFile* newFile)
+// Finds, for each new file, the earlier new file of the patch that shares the most 16-byte blocks with it.
+// Blocks are taken where their hash has its low bits clear, so the same text picks the same blocks in
+// both files whatever its position. Only a file's first few thousand blocks count: enough to tell which
+// file resembles it, without indexing every block of a large program.
+class ReferenceFinder {
+public:
+    // The index of the earlier file that shares the most with `bytes` (none: SIZE_MAX), then remembers
+    // `bytes` as file `index`.
+    size_t Find(const std::vector<uint8_t>& bytes, size_t index)
+    {
+        std::map<size_t, size_t> votes;
+        ForEachAnchor(bytes, [&](uint64_t hash) {
+            const auto found = anchors_.find(hash);
+            if (found != anchors_.end())
+                ++votes[found->second];
+        });
+        size_t best = SIZE_MAX, bestVotes = kMinVotes - 1;
+        for (const auto& [file, count] : votes) {
+            if (count > bestVotes) {
+                best = file;
+                bestVotes = count;
+            }
+        }
+        ForEachAnchor(bytes, [&](uint64_t hash) { anchors_[hash] = index; });
+        return best;
+    }
+
+private:
+    static constexpr size_t kBlock = 16;
+    static constexpr size_t kMinVotes = 2;
+    static constexpr size_t kMaxAnchors = 8192;
+
+    template <typename Visit>
+    static void ForEachAnchor(const std::vector<uint8_t>& bytes, Visit visit)
+    {
+        size_t anchors = 0;
+        for (size_t at = 0; at + kBlock <= bytes.size() && anchors < kMaxAnchors; ++at) {
+            uint64_t a, b;
+            std::memcpy(&a, bytes.data() + at, 8);
+            std::memcpy(&b, bytes.data() + at + 8, 8);
+            uint64_t hash = a * 0x9E3779B97F4A7C15ull ^ b * 0xC2B2AE3D27D4EB4Full;
+            hash ^= hash >> 31;
+            if ((hash & 7) == 0) {
+                visit(hash);
+                ++anchors;
+            }
+        }
+    }
+
+    std::unordered_map<uint64_t, size_t> anchors_;
+};
+
+// The smaller of the bodies without and with the reference; `reference` becomes 0 where none pays.
+std::vector<uint8_t> EncodeBody(const std::vector<uint8_t>& old, const TreeFile& newFile,
+                                const std::vector<uint8_t>* referenceBytes, size_t& reference)
+{
+    std::vector<uint8_t> body =
+        DeltaEncoder(old.data(), old.size()).Encode(newFile.bytes.data(), newFile.bytes.size());
+    if (!referenceBytes) {
+        reference = 0;
+        return body;
+    }
+    std::vector<uint8_t> withReference =
+        DeltaEncoder(old.data(), old.size(), referenceBytes->data(), referenceBytes->size())
+            .Encode(newFile.bytes.data(), newFile.bytes.size());
+    if (withReference.size() + 2 < body.size())
+        return withReference;
+    reference = 0;
+    return body;
+}
+
+void PutRecord(std::vector<uint8_t>& out, const TreeFile* oldFile, const TreeFile* newFile,
+               const TreeFile* referenceFile, size_t reference)
 {
     const TreeFile& named = newFile ? *newFile : *oldFile;
     PutVarint(out, named.path.size());
@@ -57,8 +131,9 @@ void PutRecord(std::vector<uint8_t>& out, const TreeFile* oldFile, const TreeFil
     PutVarint(out, newFile->bytes.size());
     static const std::vector<uint8_t> none;
     const std::vector<uint8_t>& old = oldFile ? oldFile->bytes : none;
-    const std::vector<uint8_t> body = DeltaEncoder(old.data(), old.size()).Encode(newFile->bytes.data(),
-                                                                                 newFile->bytes.size());
+    const std::vector<uint8_t> body =
+        EncodeBody(old, *newFile, referenceFile ? &referenceFile->bytes : nullptr, reference);
+    PutVarint(out, reference);
     PutVarint(out, body.size());
     out.insert(out.end(), body.begin(), body.end());
 }
@@ -89,8 +164,15 @@ std::vector<uint8_t> BuildPatch(const std::vector<TreeFile>& oldFiles, const std
     std::vector<uint8_t> patch = {'I', 'V', 'P', 'A', 'T', 'C', 'H', kPatchFormatVersion};
     patch.resize(kPatchHeaderSize, 0);
     PutVarint(patch, changes.size());
-    for (const auto& [key, files] : changes)
-        PutRecord(patch, files.first, files.second);
+    ReferenceFinder finder;
+    std::vector<const TreeFile*> written;  // the new file of each record so far, or null
+    for (const auto& [key, files] : changes) {
+        const size_t index = written.size();
+        const size_t found = files.second ? finder.Find(files.second->bytes, index) : SIZE_MAX;
+        const TreeFile* referenceFile = found != SIZE_MAX ? written[found] : nullptr;
+        PutRecord(patch, files.first, files.second, referenceFile, found != SIZE_MAX ? index - found : 0);
+        written.push_back(files.second);
+    }
     SealPatch(patch);
     return patch;
 }

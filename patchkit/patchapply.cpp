@@ -102,11 +102,20 @@ bool Inspect(const std::string& path, FoundFile& found)
     return true;
 }
 
-bool Build(const PatchRecord& record, const std::string& target, std::string& error)
+// `referencePath` is where the reference's new file is now (built beside its target, or already in place).
+bool Build(const PatchRecord& record, const std::string& target, const std::string& referencePath,
+           std::string& error)
 {
     Mapping old;
     if (record.change == PatchChange::Patch && !old.Read(target)) {
         error = record.path + ": file cannot be read";
+        return false;
+    }
+    Mapping reference;
+    if (record.reference != 0 &&
+        (!reference.Read(referencePath) ||
+         Sha256Of(reference.Data(), reference.Size()) != record.referenceHash)) {
+        error = record.path + ": reference file differs";
         return false;
     }
     std::error_code code;
@@ -116,7 +125,8 @@ bool Build(const PatchRecord& record, const std::string& target, std::string& er
         error = record.path + ": new file cannot be written";
         return false;
     }
-    if (!DecodeRecord(record, old.Data(), old.Size(), made.Data(), error))
+    const DecodeSources sources{old.Data(), old.Size(), reference.Data(), reference.Size()};
+    if (!DecodeRecord(record, sources, made.Data(), error))
         return false;
     if (Sha256Of(made.Data(), made.Size()) != record.newHash) {
         error = record.path + ": new file differs after patching";
@@ -151,8 +161,14 @@ int Apply(const std::string& patchFile, const std::string& root)
             return 1;
         }
     }
+    const auto newFilePath = [&](size_t i) {
+        const std::string target = LocalPath(root, records[i].path);
+        return steps[i] == PatchStep::Write ? target + ".new~" : target;
+    };
     for (size_t i = 0; i < records.size(); ++i) {
-        if (steps[i] == PatchStep::Write && !Build(records[i], LocalPath(root, records[i].path), error)) {
+        const std::string referencePath = records[i].reference ? newFilePath(i - records[i].reference) : "";
+        if (steps[i] == PatchStep::Write &&
+            !Build(records[i], LocalPath(root, records[i].path), referencePath, error)) {
             std::fprintf(stderr, "patchapply: %s\n", error.c_str());
             return 1;
         }

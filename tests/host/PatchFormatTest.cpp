@@ -325,7 +325,8 @@ TEST(PatchFormat, FlippedBytesAreRefused)
 
 // With the checksum made right again, damage inside the records must still be caught by the field checks,
 // the instruction checks or the new file's SHA-256, and the tree must stay as it was. Only a changed name
-// can still make a consistent patch (it then adds or deletes another file).
+// (it then adds or deletes another file) or a changed reference of a record that copies nothing from its
+// reference (the new file comes out the same) can still make a consistent patch.
 TEST(PatchFormat, ResealedDamageNeverChangesTheTree)
 {
     const std::vector<TreeFile> oldTree = {{"x.bin", ToBytes("the old contents of x, long enough to be matched")},
@@ -336,6 +337,18 @@ TEST(PatchFormat, ResealedDamageNeverChangesTheTree)
         const auto at = std::search(patch.begin(), patch.end(), name.begin(), name.end());
         ASSERT_NE(at, patch.end()) << name;
         names.emplace_back(at - patch.begin(), at - patch.begin() + name.size());
+    }
+    std::vector<PatchRecord> records;
+    std::string readError;
+    ASSERT_TRUE(ReadPatch(patch.data(), patch.size(), records, readError)) << readError;
+    for (const PatchRecord& record : records) {
+        if (!record.body)
+            continue;
+        // The reference is the one byte before the body's one-byte length.
+        ASSERT_EQ(record.reference, 0u);
+        ASSERT_LT(record.bodySize, 128u);
+        const size_t at = size_t(record.body - patch.data()) - 2;
+        names.emplace_back(at, at + 1);
     }
     const auto inName = [&](size_t at) {
         return std::any_of(names.begin(), names.end(), [at](auto range) { return at >= range.first && at < range.second; });
@@ -369,6 +382,7 @@ TEST(PatchFormat, HostileSizesAreRefusedBeforeAllocating)
     patch.insert(patch.end(), 32, 0);
     for (uint8_t b : {0xFF, 0xFF, 0xFF, 0xFF, 0x07})  // new size 0x7FFFFFFF
         patch.push_back(b);
+    patch.push_back(0);  // no reference
     patch.push_back(3);  // body size
     patch.insert(patch.end(), {0, 0x80, 0x80});
     SealPatch(patch);
@@ -387,12 +401,31 @@ TEST(PatchFormat, HostileSizesAreRefusedBeforeAllocating)
     EXPECT_EQ(error, "patch file is corrupt (record count)");
 }
 
-// A body as the writer lays it out: instruction length and bytes, how the literals are packed, literals.
+// A body as the writer lays it out: instruction length, stored instruction bytes, how the literals are
+// packed, literals.
 Bytes MakeBody(const Bytes& instructions, uint8_t packing, const Bytes& literals)
 {
-    Bytes body = {uint8_t(instructions.size())};
+    Bytes body = {uint8_t(instructions.size()), kInstructionsStored};
     body.insert(body.end(), instructions.begin(), instructions.end());
     body.push_back(packing);
+    body.insert(body.end(), literals.begin(), literals.end());
+    return body;
+}
+
+// The same with the instructions coded: each is a field number (0 literal length, 1 copy length, 2 copy
+// source) and a value below 128. `declared` overrides the instruction length the body states.
+Bytes MakeCodedBody(const std::vector<std::pair<int, uint8_t>>& instructions, const Bytes& literals,
+                    int declared = -1)
+{
+    literal_coding::InstructionModel model;
+    literal_coding::Encoder encoder;
+    for (const auto& [field, value] : instructions)
+        encoder.Coded(model.Tree(field, 0), value, literal_coding::InstructionModel::kAdaptShift);
+    const Bytes coded = encoder.Finish();
+    Bytes body = {uint8_t(declared >= 0 ? declared : int(instructions.size())), kInstructionsCoded,
+                  uint8_t(coded.size())};
+    body.insert(body.end(), coded.begin(), coded.end());
+    body.push_back(kLiteralsStored);
     body.insert(body.end(), literals.begin(), literals.end());
     return body;
 }
@@ -419,6 +452,9 @@ TEST(PatchFormat, InstructionsOutsideTheOldFileAreRefused)
     const Bytes codedShort(codedAb.begin(), codedAb.end() - 1);
     Bytes codedLong = codedAb;
     codedLong.push_back(0);
+    Bytes codedLeftOver = MakeCodedBody({{0, 1}, {1, 4}, {2, 0}}, ToBytes("x"));
+    codedLeftOver.insert(codedLeftOver.begin() + 3 + codedLeftOver[2], 0);
+    ++codedLeftOver[2];
     const struct {
         const char* name;
         Bytes body;
@@ -436,9 +472,16 @@ TEST(PatchFormat, InstructionsOutsideTheOldFileAreRefused)
         {"literal bytes left over", MakeBody({1}, 0, ToBytes("ab")), 1, "f: patch file is corrupt (length)"},
         {"overlong varint", MakeBody({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, 0, {}), 1,
          "f: patch file is corrupt (literal)"},
-        {"instructions longer than the body", {5, 1, 'a'}, 1, "f: patch file is corrupt (body)"},
-        {"no packing byte", {1, 1}, 1, "f: patch file is corrupt (body)"},
+        {"instructions longer than the body", {5, 0, 1, 'a'}, 1, "f: patch file is corrupt (body)"},
+        {"no packing byte", {1, 0, 1}, 1, "f: patch file is corrupt (body)"},
         {"unknown packing", MakeBody({1}, 2, ToBytes("a")), 1, "f: patch file is corrupt (body)"},
+        {"unknown instruction packing", {1, 2, 1, 0, 'a'}, 1, "f: patch file is corrupt (body)"},
+        {"coded instructions", MakeCodedBody({{0, 1}, {1, 4}, {2, 0}}, ToBytes("x")), 5, nullptr},
+        {"coded instructions declared short", MakeCodedBody({{0, 1}, {1, 4}, {2, 0}}, ToBytes("x"), 2), 5,
+         "f: patch file is corrupt (copy)"},
+        {"coded instructions with a byte left over", codedLeftOver, 5, "f: patch file is corrupt (length)"},
+        {"coded instructions expanding too far", MakeCodedBody({{0, 1}}, ToBytes("x"), 200), 1,
+         "f: patch file is corrupt (body)"},
         {"coded literals", MakeBody({2}, 1, codedAb), 2, nullptr},
         {"coded literals cut short", MakeBody({2}, 1, codedShort), 2, "f: patch file is corrupt (literal)"},
         {"coded literals with a byte left over", MakeBody({2}, 1, codedLong), 2, "f: patch file is corrupt (length)"},
@@ -503,7 +546,7 @@ TEST(LiteralCoder, RoundTripsAndUsesItsInputExactly)
         // than their eight.
         if (std::string(c.name) == "prose")
             EXPECT_LT(coded.size(), c.bytes.size() * 6 / 10);
-        EXPECT_LE(coded.size(), c.bytes.size() + c.bytes.size() / 50 + 5) << c.name;
+        EXPECT_LE(coded.size(), c.bytes.size() + c.bytes.size() / 40 + 5) << c.name;
 
         // Without its last byte the stream runs short, and says so, before the last literal is out.
         if (coded.empty())
@@ -554,6 +597,100 @@ TEST(PatchFormat, SmallEditsAmongRepeatedBlocksStayCheap)
     // An edit costs its new bytes (6.5 on average for two kinds of three, so 4.3) and about four bytes of
     // instructions; the record adds about 110. (Taking the first repeat the index offers cost about 800.)
     EXPECT_LE(patchSize, 110u + edits * 9u);
+}
+
+// New files that resemble each other: each after the first copies from an earlier one (its reference)
+// rather than carrying the shared text again, and a half-patched tree is still finished.
+TEST(PatchFormat, NewFilesCopyFromEarlierNewFiles)
+{
+    std::mt19937 random(31);
+    const Bytes shared = Prose(random, 6000);
+    const auto variant = [&](const char* head) {
+        Bytes bytes = ToBytes(head);
+        bytes.insert(bytes.end(), shared.begin(), shared.end());
+        const Bytes tail = Prose(random, 300);
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        return bytes;
+    };
+    const Bytes oldUnit = Prose(random, 3000);
+    const std::vector<TreeFile> oldTree = {{"units\\a.txt", oldUnit}};
+    const std::vector<TreeFile> newTree = {{"maps\\one.txt", variant("one\n")},
+                                           {"maps\\two.txt", variant("second\n")},
+                                           {"units\\a.txt", Edited(random, variant("unit\n"), 3)}};
+    const Bytes patch = BuildPatch(oldTree, newTree);
+    std::vector<PatchRecord> records;
+    std::string error;
+    ASSERT_TRUE(ReadPatch(patch.data(), patch.size(), records, error)) << error;
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].reference, 0u);
+    EXPECT_EQ(records[1].reference, 1u);
+    EXPECT_NE(records[2].reference, 0u);
+    EXPECT_EQ(records[1].referenceHash, records[0].newHash);
+    EXPECT_EQ(records[1].referenceSize, records[0].newSize);
+    // The shared text is paid for once: the patch holds one coded copy of it and little more.
+    const size_t alone = BuildPatch({}, {newTree[0]}).size();
+    std::printf("three files sharing 6000 bytes: patch %zu bytes, the first alone %zu\n", patch.size(), alone);
+    EXPECT_LT(patch.size(), alone + 1200);
+
+    std::vector<TreeFile> tree = oldTree;
+    ASSERT_TRUE(ApplyPatchToTree(patch.data(), patch.size(), tree, error)) << error;
+    std::sort(tree.begin(), tree.end(), [](const TreeFile& a, const TreeFile& b) { return a.path < b.path; });
+    EXPECT_EQ(tree, newTree);
+
+    // Stopped after the first file was put in place: its new bytes are found there.
+    std::vector<TreeFile> half = {newTree[0], oldTree[0]};
+    ASSERT_TRUE(ApplyPatchToTree(patch.data(), patch.size(), half, error)) << error;
+    std::sort(half.begin(), half.end(), [](const TreeFile& a, const TreeFile& b) { return a.path < b.path; });
+    EXPECT_EQ(half, newTree);
+
+    // A reference that is not the one the record names is refused.
+    Bytes out;
+    const Bytes wrong = variant("one\n");
+    EXPECT_FALSE(DecodeRecordToVector(records[1], {}, out, error, 1 << 20, &wrong));
+    EXPECT_EQ(error, "maps\\two.txt: reference file differs");
+    EXPECT_FALSE(DecodeRecord(records[1], nullptr, 0, out.data(), error));
+    EXPECT_EQ(error, "maps\\two.txt: reference file differs");
+}
+
+// A hand-written patch of a delete and an add; the add's reference is given.
+Bytes PatchWithReference(uint8_t reference)
+{
+    Bytes patch = {'I', 'V', 'P', 'A', 'T', 'C', 'H', kPatchFormatVersion};
+    patch.resize(kPatchHeaderSize);
+    patch.push_back(2);  // two records
+    for (const char* path : {"a", "b"}) {
+        patch.push_back(1);
+        patch.push_back(uint8_t(path[0]));
+        const bool add = path[0] == 'b';
+        patch.push_back(uint8_t(add ? PatchChange::Add : PatchChange::Delete));
+        patch.insert(patch.end(), 32, 0);
+        patch.push_back(0);  // size
+        if (!add)
+            continue;
+        patch.push_back(reference);
+        const Bytes body = MakeBody({}, 0, {});
+        patch.push_back(uint8_t(body.size()));
+        patch.insert(patch.end(), body.begin(), body.end());
+    }
+    SealPatch(patch);
+    return patch;
+}
+
+TEST(PatchFormat, ReferencesOnlyToEarlierNewFiles)
+{
+    const struct {
+        uint8_t reference;
+        bool ok;
+    } cases[] = {{0, true}, {1, false}, {2, false}, {100, false}};
+    for (const auto& c : cases) {
+        const Bytes patch = PatchWithReference(c.reference);
+        std::vector<PatchRecord> records;
+        std::string error;
+        EXPECT_EQ(ReadPatch(patch.data(), patch.size(), records, error), c.ok) << int(c.reference);
+        if (!c.ok) {
+            EXPECT_EQ(error, "b: patch file is corrupt (reference)") << int(c.reference);
+        }
+    }
 }
 
 TEST(PatchFormat, ProgressRunsFromZeroToTheSize)

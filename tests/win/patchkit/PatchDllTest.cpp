@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "launcher/launch/CProcess.h"
+#include "patchkit/FolderPatcher.h"
 #include "patchkit/PatchFormat.h"
 #include "tests/win/support/TempFolder.h"
 
@@ -29,6 +30,7 @@ std::vector<Event> g_events;
 std::vector<std::string> g_errors;
 int g_stopAtFile = -1;  // answer null to the id 8 of that file
 std::wstring g_startedMarker;
+std::wstring g_spoiledAtFirstDone;  // written over when the first file is done, as if something else did
 
 char g_empty[] = "";
 char g_ansi[] = "ANSI";
@@ -41,6 +43,13 @@ void* __stdcall RecordingCallback(unsigned long id, void* argument)
     if (id == 4 && argument)
         g_errors.push_back(static_cast<const char*>(argument));
     g_events.push_back(event);
+    if (id == 8 && !g_spoiledAtFirstDone.empty() &&
+        std::count_if(g_events.begin(), g_events.end(), [](const Event& e) { return e.id == 8; }) == 1) {
+        HANDLE file = CreateFileW(g_spoiledAtFirstDone.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, "spoiled", 7, &written, nullptr);
+        CloseHandle(file);
+    }
     if (id == 6 && !g_startedMarker.empty())
         CloseHandle(CreateFileW(g_startedMarker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     if (id == 8 && g_stopAtFile >= 0 &&
@@ -357,6 +366,60 @@ TEST_F(PatchDll, StopAskedByTheCallbackChangesNothing)
     g_stopAtFile = -1;
     EXPECT_NE(status, 0);
     EXPECT_TRUE(g_errors.empty());
+    EXPECT_EQ(TreeAt(Installation()), before);
+}
+
+// Maps that share most of their text: the later ones copy from the first one's new file.
+Trees SimilarTrees()
+{
+    std::mt19937 random(35);
+    std::string shared;
+    while (shared.size() < 20000)
+        shared += "unit " + std::to_string(random() % 500) + " stands at " + std::to_string(random() % 90) + "\n";
+    const auto map = [&](const std::string& name) { return ToBytes("map " + name + "\n" + shared + name); };
+    return Trees{
+        {{"Data\\maps\\c.map", ToBytes("an old map of another kind entirely")}},
+        {{"Data\\maps\\a.map", map("a")}, {"Data\\maps\\b.map", map("b")}, {"Data\\maps\\c.map", map("c")}},
+    };
+}
+
+TEST_F(PatchDll, FilesCopyFromEarlierNewFilesAlsoOnARerun)
+{
+    const Trees trees = SimilarTrees();
+    Prepare(trees);
+    std::vector<PatchRecord> records;
+    std::string error;
+    const Bytes patch = BuildPatch(trees.oldTree, trees.newTree);
+    ASSERT_TRUE(ReadPatch(patch.data(), patch.size(), records, error)) << error;
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[1].reference, 1u);
+    EXPECT_NE(records[2].reference, 0u);
+    EXPECT_LT(patch.size(), 20000u);  // the shared text once, not three times
+
+    EXPECT_EQ(library_.Apply(Command()), 0);
+    EXPECT_TRUE(g_errors.empty()) << g_errors.front();
+    EXPECT_EQ(TreeAt(Installation()), Sorted(trees.newTree));
+
+    // Interrupted after a.map was put in place: the others are built from it where it is now.
+    DeleteTree(Installation());
+    WriteTree(folder_, L"game", trees.oldTree);
+    ASSERT_TRUE(folder_.WriteFile(L"game\\Data\\maps\\a.map", trees.newTree[0].bytes));
+    EXPECT_EQ(library_.Apply(Command()), 0);
+    EXPECT_TRUE(g_errors.empty()) << g_errors.front();
+    EXPECT_EQ(TreeAt(Installation()), Sorted(trees.newTree));
+}
+
+TEST_F(PatchDll, ReferenceChangedAfterItWasBuiltIsRefused)
+{
+    const Trees trees = SimilarTrees();
+    Prepare(trees);
+    const std::vector<TreeFile> before = TreeAt(Installation());
+    g_spoiledAtFirstDone = Installation() + L"\\Data\\maps\\a.map.new~";
+    const int status = library_.Apply(Command());
+    g_spoiledAtFirstDone.clear();
+    EXPECT_EQ(status, kPatchCorrupt);
+    ASSERT_EQ(g_errors.size(), 1u);
+    EXPECT_EQ(g_errors[0], "Data\\maps\\b.map: reference file differs");
     EXPECT_EQ(TreeAt(Installation()), before);
 }
 
