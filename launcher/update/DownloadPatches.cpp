@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "launcher/config/FolderListing.h"
+#include "launcher/config/OwnedHandle.h"
 #include "launcher/core/RunStates.h"
 #include "launcher/update/PatchDownload.h"
 #include "launcher/update/PatchFetcher.h"
@@ -19,11 +20,6 @@ enum DownloadResult { DownloadDone = 0, DownloadFailed = 2, NotAdministrator = 3
 
 // One buffer serves the transfer and the hash pass: nothing is allocated per chunk.
 uint8_t transferBuffer[kPatchHashBlock];
-
-struct HandleCloser {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using FileHandle = std::unique_ptr<void, HandleCloser>;
 
 struct SidFreer {
     void operator()(PSID sid) const { FreeSid(sid); }
@@ -127,7 +123,7 @@ bool DownloadEntry(const PatchList& list, size_t index, PatchFetcher& fetcher, P
         fetcher.Close();
         return false;
     }
-    FileHandle file(raw);
+    OwnedHandle file(raw);
 
     // A negative size reads as a huge count: the transfer runs to the end of the data and the entry fails.
     const uint32_t remaining = Transfer(fetcher, raw, static_cast<uint32_t>(entry.size), progress);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "launcher/config/GameConfig.h"
+#include "launcher/config/OwnedHandle.h"
 #include "launcher/config/Paths.h"
 #include "launcher/config/Registry.h"
 #include "launcher/config/TextConversion.h"
@@ -128,7 +129,7 @@ bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
     HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (raw == INVALID_HANDLE_VALUE) return false;
-    std::unique_ptr<void, decltype(&CloseHandle)> file(raw, CloseHandle);
+    OwnedHandle file(raw);
     LARGE_INTEGER size = {};
     if (!GetFileSizeEx(raw, &size) || size.QuadPart > 16 * 1024 * 1024) return false;
     bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
@@ -140,7 +141,7 @@ bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
 bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
     HANDLE raw = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (raw == INVALID_HANDLE_VALUE) return false;
-    std::unique_ptr<void, decltype(&CloseHandle)> file(raw, CloseHandle);
+    OwnedHandle file(raw);
     DWORD written = 0;
     return bytes.empty() ||
            (WriteFile(raw, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size());

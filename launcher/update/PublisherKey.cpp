@@ -4,17 +4,13 @@
 #include <memory>
 
 #include "launcher/config/GameConfig.h"
+#include "launcher/config/OwnedHandle.h"
 #include "launcher/config/Paths.h"
 
 namespace {
 
 // A public key file is a few hundred bytes; anything far bigger is not one.
 constexpr DWORD kMaxKeyFileBytes = 64 * 1024;
-
-struct HandleCloser {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using FileHandle = std::unique_ptr<void, HandleCloser>;
 
 struct LocalFreer {
     void operator()(void* memory) const { LocalFree(memory); }
@@ -30,7 +26,7 @@ KeyFile ReadKeyFile(const std::wstring& path, std::vector<uint8_t>& bytes) {
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? KeyFile::Missing
                                                                               : KeyFile::Unreadable;
     }
-    FileHandle file(raw);
+    OwnedHandle file(raw);
     const DWORD size = GetFileSize(raw, nullptr);
     if (size == INVALID_FILE_SIZE || size == 0 || size > kMaxKeyFileBytes) return KeyFile::Unreadable;
     bytes.resize(size);

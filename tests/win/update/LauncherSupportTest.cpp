@@ -6,9 +6,11 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "launcher/config/FolderListing.h"
 #include "tests/win/update/UpdateTestSupport.h"
 
 namespace {
@@ -52,12 +54,11 @@ std::vector<std::wstring> HelperFolders(DWORD processId) {
     std::vector<std::wstring> folders;
     const std::wstring temp = TemporaryFolder();
     WIN32_FIND_DATAW found = {};
-    HANDLE find = FindFirstFileW((temp + L"ivl3update-" + std::to_wstring(processId) + L"-*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return folders;
+    FolderListing listing(temp + L"ivl3update-" + std::to_wstring(processId) + L"-*", found);
+    if (!listing.IsOpen()) return folders;
     do {
         folders.push_back(temp + found.cFileName);
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
+    } while (listing.Next(found));
     return folders;
 }
 
@@ -66,6 +67,15 @@ void RemoveWhenFree(const std::wstring& folder) {
         DeleteTree(folder);
         if (FileExists(folder)) Sleep(100);
     }
+}
+
+// The one launcher copy that the helper started and what it recorded; its folder is removed afterwards.
+void ReadStartedCopy(const HelperRun& run, std::wstring& copy, std::optional<std::string>& log) {
+    const std::vector<std::wstring> folders = HelperFolders(run.processId);
+    ASSERT_EQ(folders.size(), 1u);
+    copy = folders[0] + L"\\IVL3EP1.exe";
+    log = WaitForLog(copy + L".log");
+    RemoveWhenFree(folders[0]);
 }
 
 class LauncherSupportTest : public ::testing::Test {
@@ -86,11 +96,9 @@ TEST_F(LauncherSupportTest, StartsACopyFromTheTemporaryFolderWithTheSwitchesInTh
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.exitCode, 0u);
 
-    const std::vector<std::wstring> folders = HelperFolders(run.processId);
-    ASSERT_EQ(folders.size(), 1u);
-    const std::wstring copy = folders[0] + L"\\IVL3EP1.exe";
-    const auto log = WaitForLog(copy + L".log");
-    RemoveWhenFree(folders[0]);
+    std::wstring copy;
+    std::optional<std::string> log;
+    ASSERT_NO_FATAL_FAILURE(ReadStartedCopy(run, copy, log));
     ASSERT_TRUE(log.has_value()) << "the copy was not started";
     const std::string expected = "\"" + ToNarrow(copy) + "\" " + ToNarrow(switches) + "\t" +
                                  ToNarrow(installation_.Path()) + "\n";
@@ -105,11 +113,9 @@ TEST_F(LauncherSupportTest, SwitchesArePassedExactlyAsReceived) {
         RunHelper(L"\"" + launcherFolder_.PathOf(L"IVL3EP1.exe") + L"\"   " + switches, installation_.Path());
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.exitCode, 0u);
-    const std::vector<std::wstring> folders = HelperFolders(run.processId);
-    ASSERT_EQ(folders.size(), 1u);
-    const std::wstring copy = folders[0] + L"\\IVL3EP1.exe";
-    const auto log = WaitForLog(copy + L".log");
-    RemoveWhenFree(folders[0]);
+    std::wstring copy;
+    std::optional<std::string> log;
+    ASSERT_NO_FATAL_FAILURE(ReadStartedCopy(run, copy, log));
     ASSERT_TRUE(log.has_value());
     EXPECT_EQ(log->substr(0, log->find('\t')), "\"" + ToNarrow(copy) + "\" " + ToNarrow(switches));
 }
