@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The download benchmark: one large file served by nginx on 127.0.0.1, fetched natively by curl (the
 # reference), then under Wine by the launcher's own DownloadPatches and by plain WinINet read loops of
-# 16 KB and 256 KB, and the progress window's updates alone. Prints seconds, MB/s and each rate as a share of curl's; asserts nothing. Builds
-# nothing: it expects bench_download_speed in the Windows build (default build/windows).
+# 16 KB and 256 KB, and the progress window's updates alone. Prints seconds, MB/s and each rate as a share of curl's; asserts nothing. It builds
+# bench_download_speed in a configured Windows build (default build/windows; build/windows64 for the 64-bit one).
 #   bash bench/download.sh [build folder] [megabytes, default 200]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +10,7 @@ root=$(pwd)
 build=$(cd "${1:-build/windows}" && pwd)
 megabytes=${2:-200}
 program="$build/bench/programs/bench_download_speed.exe"
+cmake --build "$build" -j2 --target bench_download_speed >/dev/null
 [ -f "$program" ] || {
   echo "bench: $program is not built (cmake --build $build --target bench_download_speed)" >&2
   exit 1
@@ -55,7 +56,7 @@ base="http://127.0.0.1:$port"
 # shellcheck source=scripts/wine-env.sh
 source scripts/wine-env.sh
 # The prefix's first creation has steps that may report failure harmlessly; the prefix is checked instead.
-wine_prepare "$work" >/dev/null || true
+wine_prepare "$work" "$(wine_build_bits "$build")" >/dev/null || true
 [ -f "$WINEPREFIX/system.reg" ] || { echo "bench: no Wine prefix in $WINEPREFIX" >&2; exit 1; }
 trap 'stop_server; wine_finish' EXIT
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the benchmarks of the launcher under Wine and prints their figures. Builds nothing: it expects the
-# Windows build (default build/windows, or the folder given as the first argument).
+# Runs the benchmarks of the launcher under Wine and prints their figures. It builds the benchmark programs
+# in a configured Windows build (default build/windows, or the folder given as the first argument: build/windows64
+# for the 64-bit build); the test command never builds or runs them.
 #   bash bench/run.sh [build folder] [latency runs] [follow seconds] [menu runs] [browser runs]
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +11,8 @@ seconds=${3:-60}
 menu_runs=${4:-10}
 browser_runs=${5:-3}
 programs="$build/bench/programs"
+cmake --build "$build" -j2 --target bench_launch_latency bench_follow_cost bench_menu_start \
+  bench_replay_browser_open bench_one_dialog >/dev/null || exit 1
 for program in bench_launch_latency bench_follow_cost bench_menu_start bench_replay_browser_open bench_one_dialog; do
   if [ ! -f "$programs/$program.exe" ]; then
     echo "bench: $programs/$program.exe is not built (cmake --build $build --target $program)" >&2

@@ -39,7 +39,14 @@ std::wstring CurrentFolder()
 
 }  // namespace
 
-extern "C" __declspec(dllexport) int __stdcall RTPatchApply32(const char* commandText, PatchLibraryCallback callback,
+// The 32-bit compiler decorates the name itself; the 64-bit library takes it from patchw32_x64.def.
+#ifdef _WIN64
+#define PATCH_ENTRY_EXPORT
+#else
+#define PATCH_ENTRY_EXPORT __declspec(dllexport)
+#endif
+
+extern "C" PATCH_ENTRY_EXPORT int __stdcall RTPatchApply32(const char* commandText, PatchLibraryCallback callback,
                                                               int /*wait*/)
 {
     PatchReporter reporter(callback);

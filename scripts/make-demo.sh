@@ -8,7 +8,7 @@
 # refreshes every file and value it writes, and so undoes an update that was applied.
 #
 #   source scripts/wine-env.sh; wine_prepare build/windows
-#   scripts/make-demo.sh build/windows [language]
+#   scripts/make-demo.sh build/windows [language]        (or build/windows64 for the 64-bit build)
 #
 # The language (default english) is the one the installer recorded for the machine and the player. The
 # last two lines name the installation folder:
@@ -45,22 +45,24 @@ note() {
 
 # --- Wine helpers -------------------------------------------------------------------------------------
 
-# Our programs are 32-bit, so every value goes to the 32-bit view of the registry.
+# Every value goes to the registry view of the build's programs: the 32-bit view for the 32-bit build,
+# the 64-bit view for the 64-bit one (reg_view, set from the build below).
 reg_set() {
   local key=$1 name=$2 type=$3 data=$4
-  wine reg add "$key" /v "$name" /t "$type" /d "$data" /f /reg:32 >/dev/null 2>&1 ||
+  wine reg add "$key" /v "$name" /t "$type" /d "$data" /f "$reg_view" >/dev/null 2>&1 ||
     die "cannot write $key\\$name"
 }
 
-# The data of one value as a 32-bit program reads it, or nothing.
+# The data of one value as the build's programs read it, or nothing.
 reg_get() {
   local key=$1 name=$2
-  wine reg query "$key" /v "$name" /reg:32 2>/dev/null | tr -d '\r' |
+  wine reg query "$key" /v "$name" "$reg_view" 2>/dev/null | tr -d '\r' |
     sed -n "s/^ *$name *REG_[A-Z_]* *//p"
 }
 
+# Through the build's own loader: the winepath command starts the default (32-bit) one.
 unix_path() {
-  winepath -u "$1" 2>/dev/null | tr -d '\r'
+  wine winepath.exe -u "$1" 2>/dev/null | tr -d '\r'
 }
 
 # --- The installer's registry -------------------------------------------------------------------------
@@ -89,7 +91,7 @@ write_base_game_key() {
   reg_set "HKLM\\$BASE_GAME_KEY" InstallPath REG_SZ "$BASE_GAME_DIR_WIN"
 }
 
-# Reads back what the launcher reads first, through the same 32-bit view.
+# Reads back what the launcher reads first, through the same view.
 verify_registry() {
   [ "$(reg_get "HKLM\\$MAIN_KEY" InstallPath)" = "$INSTALL_DIR_WIN" ] ||
     die "the expansion's InstallPath does not read back"
@@ -143,7 +145,7 @@ install_string_files() {
 # One language pack per language, "lang\<language>.big", holding that language's string file under
 # "Launcher\" and a short read-me.
 pack_language_packs() {
-  local bigtool="$build/host-tools/tools/bigtool" csf lang stage
+  local bigtool="$host_tools/tools/bigtool" csf lang stage
   [ -x "$bigtool" ] || die "$bigtool is missing: build the Windows tree first"
   mkdir -p "$install_dir/lang"
   rm -f "$install_dir/lang/"*.big
@@ -237,7 +239,7 @@ install_publisher_key() {
 # programs), and for every shipped language the signed patch list that a launcher at 1.1 asks for
 # ("ivl3ep1_<language>_1.1.patchinfo"), naming one patch file from the one tree to the other.
 publish_demo_update() {
-  local patchpublish="$build/host-tools/tools/patchpublish" stage="$build/demo-stage/update" update_dir csf lang
+  local patchpublish="$host_tools/tools/patchpublish" stage="$build/demo-stage/update" update_dir csf lang
   [ -x "$patchpublish" ] || die "$patchpublish is missing: build the Windows tree first"
   rm -rf "$stage"
   mkdir -p "$stage/old" "$stage/new"
@@ -308,7 +310,7 @@ prepare_user_data() {
 # file system keeps none), and one file of the right ending that is not a replay, which the
 # browser leaves out.
 write_browser_replays() {
-  local replaytool="$build/host-tools/tools/replaytool" replays="$user_data/Replays"
+  local replaytool="$host_tools/tools/replaytool" replays="$user_data/Replays"
   "$replaytool" write "$replays/Ashen Pass Rematch.EFReplay" --version 1.2 --title 'Ashen Pass Rematch' \
     --description 'The rematch on the demo map, recorded with version 1.2.' --map 'Ashen Pass' --players 2 ||
     die "replaytool could not write the rematch"
@@ -325,7 +327,7 @@ write_browser_replays() {
 
 # A replay recorded with an older version, so that watching it starts that version of the game.
 write_demo_replay() {
-  local replaytool="$build/host-tools/tools/replaytool" replay
+  local replaytool="$host_tools/tools/replaytool" replay
   [ -x "$replaytool" ] || die "$replaytool is missing: build the Windows tree first"
   mkdir -p "$user_data/Replays"
   replay="$user_data/Replays/$REPLAY_NAME.EFReplay"
@@ -344,6 +346,18 @@ export WINEPREFIX="$build/wine"
 [ -f "$WINEPREFIX/system.reg" ] ||
   die "no Wine prefix in $WINEPREFIX: run 'source scripts/wine-env.sh; wine_prepare $1' first"
 export WINEDEBUG=${WINEDEBUG:--all}
+# shellcheck source=scripts/wine-env.sh
+source "$(dirname "$0")/wine-env.sh"
+if [ "$(wine_build_bits "$build")" = 64 ]; then
+  export WINE_LOADER=$WINE_LOADER_64
+  reg_view=/reg:64
+else
+  export WINE_LOADER=$WINE_LOADER_32
+  reg_view=/reg:32
+fi
+# The native tools: the tree's own, or the folder that both Windows trees share.
+host_tools=$(sed -n 's/^IVL3_HOST_TOOLS_DIR:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)
+host_tools=${host_tools:-$build/host-tools}
 
 shopt -s nullglob
 string_files=("$build/strings/"*.csf)

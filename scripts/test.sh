@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: host unit tests under the sanitizers, each fuzz target briefly, then the Windows tests
-# and the end-to-end scenarios of the real programs under Wine. Exits non-zero when any of them fails.
+# and the end-to-end scenarios of the real programs under Wine, for the 64-bit build and, where this machine
+# can start 32-bit programs, for the 32-bit build too. Exits non-zero when any of them fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -32,6 +33,7 @@ step() {  # name, command...
   echo "==== $name"
   if ! "$@"; then
     failures+=("$name")
+    return 1
   fi
 }
 
@@ -83,41 +85,57 @@ run_fuzz() {
 step "host build" bash -c 'cmake --preset host >/dev/null && cmake --build --preset host'
 step "host tests" run_ctest host
 step "fuzz targets (${fuzz_seconds}s each)" run_fuzz
-step "windows build" bash -c 'cmake --preset windows >/dev/null && cmake --build --preset windows'
-
 # shellcheck source=scripts/wine-env.sh
 source scripts/wine-env.sh
-wine_prepare build/windows
-wine_prepare_test_drives build/windows
-trap wine_finish EXIT
-run_windows_tests() {
-  local results=build/windows/test-results status=0
+
+# The 64-bit build's Windows tests always run; the 32-bit build's, which is the shipped one, wherever this
+# machine can start 32-bit programs. IVL3_RUN_32BIT=yes or =no forces the choice.
+builds=(windows64)
+if wine_can_run_32bit; then
+  builds=(windows windows64)
+  echo "==== Windows builds tested: 32-bit (build/windows) and 64-bit (build/windows64)"
+else
+  echo "==== Windows builds tested: 64-bit (build/windows64); the 32-bit build is left out: $(wine_32bit_missing_reason)"
+fi
+
+run_windows_tests() {  # build folder
+  local results=$1/test-results status=0
   rm -rf "$results"
   mkdir -p "$results"
-  ctest --preset windows --timeout 900 >"$results/ctest.log" 2>&1 </dev/null || status=$?
+  ctest --test-dir "$1" --output-on-failure --timeout 900 >"$results/ctest.log" 2>&1 </dev/null || status=$?
   cat "$results/ctest.log"
   # shellcheck disable=SC2046
-  count_gtest_reports "$results" $(ctest --preset windows -N | sed -nE 's/^ *Test +#[0-9]+: +//p')
+  count_gtest_reports "$results" $(ctest --test-dir "$1" -N | sed -nE 's/^ *Test +#[0-9]+: +//p')
   return "$status"
 }
-step "windows tests" run_windows_tests
 
 # The trailers scenario once more with the game disc in a drive: a drive E labelled IVL3EP1 exists only
 # for this run (Wine reads drive labels when its server starts).
-run_disc_scenarios() {
-  local results=build/windows/test-results status=0
-  wine_add_labelled_drive E IVL3EP1 build/windows/test-disc
-  wine build/windows/tests/e2e/e2e_tests.exe --gtest_filter='MenuTrailers.*' \
+run_disc_scenarios() {  # build folder
+  local build=$1 results=$1/test-results status=0
+  wine_add_labelled_drive E IVL3EP1 "$build/test-disc"
+  wine "$build/tests/e2e/e2e_tests.exe" --gtest_filter='MenuTrailers.*' \
     --gtest_output="xml:Z:$root/$results/e2e_with_disc.xml" </dev/null >"$results/disc.log" 2>&1 || status=$?
-  wine build/windows/tests/win/win_ui_tests.exe --gtest_filter='GameTrailersTest.*' \
+  wine "$build/tests/win/win_ui_tests.exe" --gtest_filter='GameTrailersTest.*' \
     --gtest_output="xml:Z:$root/$results/ui_with_disc.xml" </dev/null >>"$results/disc.log" 2>&1 || status=$?
   cat "$results/disc.log"
   wine_remove_drive E
   count_gtest_reports "$results" e2e_with_disc ui_with_disc
   return "$status"
 }
-step "windows tests with the game disc" run_disc_scenarios
 
+for preset in "${builds[@]}"; do
+  build=build/$preset
+  step "$preset build" bash -c "cmake --preset $preset >/dev/null && cmake --build --preset $preset" || continue
+  wine_prepare "$build"
+  wine_prepare_test_drives "$build"
+  trap wine_finish EXIT
+  step "$preset tests" run_windows_tests "$build"
+  step "$preset tests with the game disc" run_disc_scenarios "$build"
+  wine_finish
+done
+
+echo "==== Windows builds tested: ${builds[*]}"
 echo "==== finished in $(( $(date +%s) - started )) s"
 if [ ${#failures[@]} -gt 0 ]; then
   printf 'failed step: %s\n' "${failures[@]}"

@@ -1,10 +1,63 @@
-# Sourced by the test and demo scripts: a private Wine prefix for one build tree, a persistent wineserver,
-# and a virtual display when none is given.
-#   source scripts/wine-env.sh; wine_prepare build/windows
+# Sourced by the test and demo scripts: a private Wine prefix for one build tree, run by the Wine loader
+# that matches the build, a persistent wineserver, and a virtual display when none is given.
+#   source scripts/wine-env.sh; wine_prepare build/windows      (32-bit build)
+#   source scripts/wine-env.sh; wine_prepare build/windows64    (64-bit build)
+#
+# The loader is always named: /usr/bin/wine picks the 32-bit loader whenever it is installed, even on a
+# kernel that cannot start 32-bit programs.
+WINE_LOADER_32=/usr/lib/wine/wine
+WINE_LOADER_64=/usr/lib/wine/wine64
 
+# Whether this machine starts 32-bit programs, found out by starting one: the 32-bit Wine loader. Some
+# kernels have 32-bit support switched off at boot; there it fails with "Exec format error".
+# IVL3_RUN_32BIT=yes or =no forces the answer.
+wine_can_run_32bit() {
+  case "${IVL3_RUN_32BIT:-}" in
+    yes) return 0 ;;
+    no) return 1 ;;
+  esac
+  "$WINE_LOADER_32" --version >/dev/null 2>&1
+}
+
+# Why the 32-bit programs cannot run here, in one line (after wine_can_run_32bit failed).
+wine_32bit_missing_reason() {
+  if [ "${IVL3_RUN_32BIT:-}" = no ]; then
+    echo "IVL3_RUN_32BIT=no"
+  elif [ ! -x "$WINE_LOADER_32" ]; then
+    echo "$WINE_LOADER_32 is not installed"
+  else
+    echo "this machine cannot start 32-bit programs ($("$WINE_LOADER_32" --version 2>&1 | tail -n 1))"
+  fi
+}
+
+# 64 for a tree built with the x86_64 toolchain, 32 otherwise.
+wine_build_bits() {
+  if grep -q '^CMAKE_CXX_COMPILER:.*x86_64-w64-mingw32' "$1/CMakeCache.txt" 2>/dev/null; then
+    echo 64
+  else
+    echo 32
+  fi
+}
+
+# "wine" in these scripts, and in the scripts they start, is the loader of the prepared build.
+wine() {
+  "$WINE_LOADER" "$@"
+}
+export -f wine
+
+# Prepares the prefix of one build tree: wine_prepare FOLDER [32|64]; without the second argument the
+# bits are read from FOLDER's CMake cache. The 64-bit build gets a 64-bit prefix; the 32-bit build keeps
+# Wine's default prefix, where it runs as on 64-bit Windows.
 wine_prepare() {
-  local build
+  local build bits
   build=$(cd "$1" && pwd)
+  bits=${2:-$(wine_build_bits "$build")}
+  if [ "$bits" = 64 ]; then
+    export WINE_LOADER=$WINE_LOADER_64 WINEARCH=win64
+  else
+    export WINE_LOADER=$WINE_LOADER_32
+    unset WINEARCH
+  fi
   export WINEPREFIX="$build/wine"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winealsa.drv,winepulse.drv=d"
@@ -25,10 +78,21 @@ wine_prepare() {
     wine_substitute_missing_fonts
     wine_clear_proxy
   fi
-  # A persistent server: without it every program start pays for a new one. Its output goes nowhere, so
-  # that it never holds a caller's pipe open.
+  wine_start_server
+}
+
+# A persistent server: without it every program start pays for a new one. Its output goes nowhere, so
+# that it never holds a caller's pipe open.
+wine_start_server() {
   wineserver -p </dev/null >/dev/null 2>&1
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+# Wine's mount manager learns the drives, and reads their labels, only when a new server starts.
+wine_restart_server() {
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w
+  wine_start_server
 }
 
 # A new prefix links the user's documents, desktop and other folders to the Unix home folder; whatever a
@@ -92,6 +156,8 @@ wine_finish() {
   if [ -n "${WINE_XVFB_PID:-}" ]; then
     kill "$WINE_XVFB_PID" 2>/dev/null || true
     wait "$WINE_XVFB_PID" 2>/dev/null || true
+    # The next wine_prepare starts a display of its own.
+    unset WINE_XVFB_PID DISPLAY
   fi
 }
 
@@ -107,10 +173,7 @@ wine_add_labelled_drive() {
   folder=$(cd "$folder" && pwd)
   printf '%s\n' "$label" > "$folder/.windows-label"
   ln -sfn "$folder" "$WINEPREFIX/dosdevices/${letter}:"
-  wineserver -k >/dev/null 2>&1 || true
-  wineserver -w
-  wineserver -p </dev/null >/dev/null 2>&1
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  wine_restart_server
 }
 
 # The drives the Windows tests look for: one labelled volume, named to the tests by the environment.
@@ -126,8 +189,5 @@ wine_remove_drive() {
   local letter
   letter=$(printf '%s' "$1" | tr '[:upper:]' '[:lower:]')
   rm -f "$WINEPREFIX/dosdevices/${letter}:"
-  wineserver -k >/dev/null 2>&1 || true
-  wineserver -w
-  wineserver -p </dev/null >/dev/null 2>&1
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  wine_restart_server
 }

@@ -163,14 +163,6 @@ std::vector<TreeFile> TreeAt(const std::wstring& root)
     return Sorted(files);
 }
 
-std::vector<std::string> Paths(const std::vector<TreeFile>& tree)
-{
-    std::vector<std::string> paths;
-    for (const TreeFile& file : tree)
-        paths.push_back(file.path);
-    return paths;
-}
-
 struct Trees {
     std::vector<TreeFile> oldTree;
     std::vector<TreeFile> newTree;
@@ -240,6 +232,25 @@ void ExpectFileProgress(const std::vector<Event>& events, unsigned long files)
     }
     EXPECT_TRUE(values.empty());
     EXPECT_EQ(done, files);
+}
+
+// Each side finds the other by name: the launcher looks the entry point up by its 32-bit standard-call
+// name, in the 64-bit build as well, and the library calls back the launcher's PatchCallBack (ordinal 1).
+TEST(PatchDllExports, EntryPointAndCallBackCarryTheNamesEachSideLooksUp)
+{
+    HMODULE library = LoadLibraryW((ExeFolder() + L"\\..\\..\\patchkit\\patchw32.dll").c_str());
+    ASSERT_NE(library, nullptr);
+    EXPECT_NE(GetProcAddress(library, "RTPatchApply32@12"), nullptr);
+    EXPECT_EQ(GetProcAddress(library, "RTPatchApply32"), nullptr) << "exported under one name only";
+    FreeLibrary(library);
+
+    HMODULE launcher = LoadLibraryExW((ExeFolder() + L"\\..\\..\\launcher\\IVL3EP1.exe").c_str(), nullptr,
+                                      DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(launcher, nullptr);
+    const FARPROC callBack = GetProcAddress(launcher, "PatchCallBack");
+    EXPECT_NE(callBack, nullptr);
+    EXPECT_EQ(GetProcAddress(launcher, MAKEINTRESOURCEA(1)), callBack);
+    FreeLibrary(launcher);
 }
 
 TEST_F(PatchDll, PatchesAddsAndDeletesInTheCurrentFolder)
