@@ -32,7 +32,7 @@ wine_32bit_missing_reason() {
 
 # 64 for a tree built with the x86_64 toolchain, 32 otherwise.
 wine_build_bits() {
-  if grep -q '^CMAKE_CXX_COMPILER:.*x86_64-w64-mingw32' "$1/CMakeCache.txt" 2>/dev/null; then
+  if grep -q '^CMAKE_TOOLCHAIN_FILE:.*x86_64' "$1/CMakeCache.txt" 2>/dev/null; then
     echo 64
   else
     echo 32
@@ -71,6 +71,11 @@ wine_prepare() {
     echo "wine: creating the prefix $WINEPREFIX"
     wine wineboot -i >/dev/null 2>&1 || true
     wineserver -w
+    if [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
+      echo "wine: the prefix could not be created with $WINE_LOADER" >&2
+      rm -rf "$WINEPREFIX"
+      return 1
+    fi
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
     cp -f /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
     wine_keep_user_folders_in_prefix
