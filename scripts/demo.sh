@@ -7,18 +7,28 @@
 # With no DISPLAY everything runs on a virtual display, in Wine's virtual desktop, and screenshots are
 # saved in the build folder: of the menu (its two pages, the language dialog and the replay browser, then
 # the menu quits), or of the splash and the game (the game is then closed so that the command ends).
+#
+# It runs the 32-bit build, the one that ships, where this machine can start 32-bit programs, and the 64-bit
+# build otherwise (IVL3_RUN_32BIT=yes or =no forces the choice).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-build=build/windows
 
 bash scripts/setup.sh
-cmake --preset windows >/dev/null
-cmake --build --preset windows
-
-had_display=${DISPLAY:-}
 # shellcheck source=scripts/wine-env.sh
 source scripts/wine-env.sh
+if wine_can_run_32bit; then
+  preset=windows
+  echo "demo: the 32-bit build (build/windows)"
+else
+  preset=windows64
+  echo "demo: the 64-bit build (build/windows64): $(wine_32bit_missing_reason)"
+fi
+build=build/$preset
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" --target demo_installation
+
+had_display=${DISPLAY:-}
 wine_prepare "$build"
 trap wine_finish EXIT
 
@@ -103,5 +113,5 @@ elif [ -z "$had_display" ]; then
 fi
 status=0
 wait "$launcher" || status=$?
-# Wine passes the program's 32-bit exit code on as a byte: -1 arrives as 255.
+# Wine passes the program's exit code on as a byte: -1 arrives as 255.
 echo "demo: the launcher ended with exit code $status"

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   wine wine32:i386 wine64 fonts-wine
-  g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 mingw-w64-tools
+  g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-posix mingw-w64-tools
   cmake make ninja-build g++ googletest
   xvfb xauth x11-utils imagemagick
   clang libclang-rt-14-dev

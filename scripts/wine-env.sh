@@ -26,7 +26,7 @@ wine_32bit_missing_reason() {
   elif [ ! -x "$WINE_LOADER_32" ]; then
     echo "$WINE_LOADER_32 is not installed"
   else
-    echo "this machine cannot start 32-bit programs ($("$WINE_LOADER_32" --version 2>&1 | tail -n 1))"
+    echo "this machine cannot start 32-bit programs ($WINE_LOADER_32: $( ("$WINE_LOADER_32" --version) 2>&1 | tail -n 1 | sed 's/.*: //'))"
   fi
 }
 
