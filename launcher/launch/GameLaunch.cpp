@@ -72,48 +72,52 @@ void AnnounceGame(const CProcess& game) {
     PostMessageW(HWND_BROADCAST, message, game.ProcessId(), game.ThreadId());
 }
 
-enum class SliceResult { ProcessEnded, CloseSplash, TimedOut };
+enum class SliceResult { ProcessEnded, CloseSplash, Message, TimedOut };
 
-// One slice of the follow loop. A process that cannot be waited on (an announced one that could not be
-// opened, or a failing wait) counts as ended, so the loop neither waits for it forever nor spins: the
-// caller pauses after an end inside the grace period.
-SliceResult WaitOneSlice(const CProcess& game, HANDLE closeEvent) {
-    if (!game.HoldsProcess()) return SliceResult::ProcessEnded;
-    const HANDLE handles[2] = {game.Handle(), closeEvent};
-    // Without the event only the process is waited on.
-    const DWORD count = closeEvent != nullptr ? 2 : 1;
-    switch (WaitForMultipleObjects(count, handles, FALSE, kFollowSliceMs)) {
-        case WAIT_OBJECT_0 + 1: return SliceResult::CloseSplash;
-        case WAIT_TIMEOUT: return SliceResult::TimedOut;
-        default: return SliceResult::ProcessEnded;
-    }
+// One slice of the follow loop: a single wait that wakes when the game ends, when the game signals that it
+// has loaded, when a window message arrives for this thread, or after 50 ms. A game already seen to end is
+// not waited on again (its handle would end every wait at once), so inside the grace period the slice
+// waits for the event and the messages only. A failing wait counts as an end, after a pause, so the loop
+// neither waits for it forever nor spins.
+SliceResult WaitOneSlice(const CProcess& game, bool gameEnded, HANDLE closeEvent) {
+    HANDLE handles[2] = {};
+    DWORD count = 0;
+    const bool waitOnGame = !gameEnded && game.HoldsProcess();
+    if (waitOnGame) handles[count++] = game.Handle();
+    if (closeEvent != nullptr) handles[count++] = closeEvent;
+    // Messages that arrived since the queue was last emptied wake it, also when a timed-out round did not
+    // look at the queue.
+    const DWORD result = MsgWaitForMultipleObjects(count, handles, FALSE, kFollowSliceMs, QS_ALLINPUT);
+    if (result == WAIT_TIMEOUT) return SliceResult::TimedOut;
+    if (result == WAIT_OBJECT_0 + count) return SliceResult::Message;
+    if (waitOnGame && result == WAIT_OBJECT_0) return SliceResult::ProcessEnded;
+    if (result < WAIT_OBJECT_0 + count) return SliceResult::CloseSplash;
+    Sleep(kFollowSliceMs);
+    return SliceResult::ProcessEnded;
 }
 
 // Follows the game until it has ended and the grace period is over. An end inside the grace period does
 // not end the following, so that a successor announced shortly after the old process ended is taken.
+// While nothing happens, a round is the one wait: the queue is emptied only after something woke it.
 void FollowGame(CProcess& game, SplashScreen& splash, HANDLE closeEvent) {
     const DWORD start = GetTickCount();
-    bool graceOver = false;
+    bool gameEnded = !game.HoldsProcess();
+    bool pump = true;
     for (;;) {
-        PumpMessages();
-        // Unsigned difference: right also across the wrap of the tick count.
-        if (!graceOver && GetTickCount() - start > kGracePeriodMs) graceOver = true;
-
+        if (pump) PumpMessages();
         DWORD processId = 0;
         DWORD threadId = 0;
-        if (splash.TakeAnnouncement(processId, threadId) && processId != 0) game.Attach(processId, threadId);
-
-        switch (WaitOneSlice(game, closeEvent)) {
-            case SliceResult::ProcessEnded:
-                if (graceOver) return;
-                Sleep(kFollowSliceMs);
-                break;
-            case SliceResult::CloseSplash:
-                if (splash.Window() != nullptr) DestroyWindow(splash.Window());
-                break;
-            case SliceResult::TimedOut:
-                break;
+        if (splash.TakeAnnouncement(processId, threadId) && processId != 0) {
+            game.Attach(processId, threadId);
+            gameEnded = !game.HoldsProcess();
         }
+        // Unsigned difference: right also across the wrap of the tick count.
+        if (gameEnded && GetTickCount() - start > kGracePeriodMs) return;
+
+        const SliceResult slice = WaitOneSlice(game, gameEnded, closeEvent);
+        pump = slice != SliceResult::TimedOut;
+        if (slice == SliceResult::ProcessEnded) gameEnded = true;
+        if (slice == SliceResult::CloseSplash && splash.Window() != nullptr) DestroyWindow(splash.Window());
     }
 }
 

@@ -64,7 +64,11 @@ BOOL CReplayBrowser::OnInitDialog() {
     list_.Attach(list);
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     for (const ColumnSpec& column : kColumns) list_.AddColumn(LabelText(column.label), column.width, column.kind);
+    // The list draws once, complete, instead of once per row.
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     ScanFolder(GetReplayFolder());
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
     return TRUE;
 }
 
@@ -83,7 +87,7 @@ void CReplayBrowser::ScanFolder(const std::wstring& folder) {
         if (path.size() > kMaxReplayPath || !HasReplaySuffix(path)) continue;
         ReplayHeader header;
         std::wstring version;
-        if (!header.Read(path, version)) continue;  // not a replay after all: left out silently
+        if (!header.ReadListed(path, entry.ftCreationTime, version)) continue;  // not a replay: left out silently
         auto item = std::make_unique<ReplayListItem>();
         item->fileName = entry.cFileName;
         item->version = version;
