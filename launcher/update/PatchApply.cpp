@@ -88,7 +88,9 @@ bool RegisterRunOnce(size_t index, const std::string& stored, ApplyRun& run) {
     const bool opened = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                                         KEY_ALL_ACCESS, nullptr, key.receive(), nullptr) == ERROR_SUCCESS;
     const std::wstring valueName = L"EXEPatch" + std::to_wstring(index);
-    const std::wstring path = FullPathOf(ToWide(stored));
+    // Quoted: the logon runner splits an unquoted command at its first blank, so with a blank in the
+    // installation's path it would start whatever program stands at the shorter name.
+    const std::wstring path = L"\"" + FullPathOf(ToWide(stored)) + L"\"";
     // A value that could not be written would never run: that is a failure too, not a pending restart.
     const bool written =
         opened && RegSetValueExW(key.get(), valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),

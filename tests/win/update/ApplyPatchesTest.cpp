@@ -281,8 +281,30 @@ TEST_F(ApplyPatchesTest, RunRebootRegistersTheFullPathUnderItsIndexAndAsksForARe
         RegDeleteValueW(key.get(), L"EXEPatch3");
     EXPECT_EQ(result, 1);
     ASSERT_TRUE(value.has_value());
-    EXPECT_EQ(_wcsicmp(value->c_str(), StoredPath(3).c_str()), 0) << *value;
+    // Quoted, so a blank in the installation's path cannot make the logon runner start a shorter name.
+    const std::wstring quoted = L"\"" + StoredPath(3) + L"\"";
+    EXPECT_EQ(_wcsicmp(value->c_str(), quoted.c_str()), 0) << *value;
     EXPECT_TRUE(FileExists(StoredPath(3)));  // it runs from there at the next start
+}
+
+TEST_F(ApplyPatchesTest, RunRebootQuotesAPathWithBlanks) {
+    TempFolder parent;
+    const std::wstring installation = parent.PathOf(L"Program Files\\Ironvale Emberfall");
+    ASSERT_TRUE(parent.MakeFolder(L"Program Files\\Ironvale Emberfall\\patches"));
+    ASSERT_TRUE(parent.WriteFile(L"Program Files\\Ironvale Emberfall\\patches\\00000000.dat", std::string("program")));
+    ScopedCurrentFolder inInstallation(installation);
+    ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", installation));
+    TheGameConfig() = GameConfig();
+
+    const int result = ApplyPatches(ListOf({Entry(OpRunReboot, "later.exe")}));
+    const auto value = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch0");
+    RegKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, KEY_SET_VALUE, key.receive()) == ERROR_SUCCESS)
+        RegDeleteValueW(key.get(), L"EXEPatch0");
+    EXPECT_EQ(result, 1);
+    ASSERT_TRUE(value.has_value());
+    const std::wstring quoted = L"\"" + installation + L"\\patches\\00000000.dat\"";
+    EXPECT_EQ(_wcsicmp(value->c_str(), quoted.c_str()), 0) << *value;
 }
 
 // The running program's file cannot be replaced now: the move waits for the next start, which replaces
