@@ -16,7 +16,8 @@ cmake --build "$build" -j2 >/dev/null
 cp "$root"/demo/strings/*.txt "$build/corpus/csf_source/" 2>/dev/null || true
 
 status=0
-for target in csf csf_source big format cmdline sku replay patchlist patch; do
+for target in csf csf_source big format cmdline sku replay patchlist patch update_paths patch_command \
+    support_request; do
     program="$build/fuzz_$target"
     if [ ! -x "$program" ]; then
         echo "fuzz_$target: not built"

@@ -1,6 +1,7 @@
 // stagehand: run in a game installation folder ahead of patching. It makes every file of the folder tree
-// writable and puts the binary-patch library into the user's temporary folder. It shows nothing, reads no
-// arguments and always ends with exit code 0: a failing step is skipped, never reported.
+// writable (junctions and symbolic links are not followed) and puts the binary-patch library into the
+// user's temporary folder. It shows nothing, reads no arguments and always ends with exit code 0: a
+// failing step is skipped, never reported.
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -36,10 +37,16 @@ bool IsDirectory(const WIN32_FIND_DATAW& entry) {
     return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// A junction or symbolic link may lead out of the installation, where nothing is ours to change.
+bool IsLink(const WIN32_FIND_DATAW& entry) {
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 void ClearReadOnlyTree(const wchar_t* folder);
 
 void VisitEntry(const wchar_t* folder, const wchar_t* listingFolder, const WIN32_FIND_DATAW& entry) {
     wchar_t path[kPathChars];
+    if (IsLink(entry)) return;  // neither followed nor changed: a file link's attributes are its target's
     if (IsDirectory(entry)) {
         // "." and ".." start with a dot, and so do folders such as version-control data that must not
         // be touched.

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "support/SupportRequest.h"
+
 namespace {
 
 // A handle closed when it goes out of scope.
@@ -24,40 +26,6 @@ public:
 private:
     HANDLE handle_;
 };
-
-struct Request {
-    std::wstring launcherPath;
-    std::wstring switches;  // everything after the quoted path and its blanks, as received
-};
-
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
-
-// The program's own name: quoted up to the closing quote, else up to the first blank.
-size_t SkipProgramName(const std::wstring& line) {
-    if (!line.empty() && line[0] == L'"') {
-        const size_t close = line.find(L'"', 1);
-        return close == std::wstring::npos ? line.size() : close + 1;
-    }
-    size_t end = 0;
-    while (end < line.size() && !IsBlank(line[end])) ++end;
-    return end;
-}
-
-size_t SkipBlanks(const std::wstring& line, size_t at) {
-    while (at < line.size() && IsBlank(line[at])) ++at;
-    return at;
-}
-
-// False unless the launcher's path follows in double quotes.
-bool ReadRequest(const std::wstring& line, Request& request) {
-    size_t at = SkipBlanks(line, SkipProgramName(line));
-    if (at >= line.size() || line[at] != L'"') return false;
-    const size_t close = line.find(L'"', at + 1);
-    if (close == std::wstring::npos || close == at + 1) return false;
-    request.launcherPath = line.substr(at + 1, close - at - 1);
-    request.switches = line.substr(SkipBlanks(line, close + 1));
-    return true;
-}
 
 std::wstring FileNameOf(const std::wstring& path) {
     const size_t slash = path.find_last_of(L"\\/");
@@ -99,8 +67,8 @@ bool StartCopy(const std::wstring& program, const std::wstring& switches) {
 }
 
 int Run() {
-    Request request;
-    if (!ReadRequest(GetCommandLineW(), request)) return 1;
+    SupportRequest request;
+    if (!ReadSupportRequest(GetCommandLineW(), request)) return 1;
     const std::wstring name = FileNameOf(request.launcherPath);
     std::wstring folder;
     if (name.empty() || !CreateFreshFolder(folder)) return 1;

@@ -14,8 +14,8 @@
 namespace {
 
 constexpr wchar_t kDialogClassName[] = L"RTS_GAME_LAUNCHER";
-// The installer's maintenance program, by this fixed path.
-constexpr wchar_t kInstallerProgram[] = L"C:\\WINDOWS\\system32\\msiexec.exe";
+// The installer's maintenance program, in the system folder.
+constexpr wchar_t kInstallerName[] = L"\\msiexec.exe";
 
 RunStateTable LauncherHandlers() {
     RunStateTable table;
@@ -33,6 +33,15 @@ void RelaunchInstalledLauncher() {
     const std::wstring program = CombinePath(TheGameConfig().InstallPath(), L"IVL3EP1.exe");
     const std::wstring quoted = L"\"" + program + L"\"";
     ShellExecuteW(nullptr, L"open", quoted.c_str(), L"-ui", nullptr, SW_SHOWNORMAL);
+}
+
+// Found through the system folder: Windows need not live in C:\WINDOWS, and a fixed path there could name a
+// folder that someone else made. Empty when the folder cannot be read.
+std::wstring InstallerProgram() {
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    return std::wstring(folder, length) + kInstallerName;
 }
 
 // Another launcher shows its menu: bring that one forward instead of opening a second. Between its
@@ -63,8 +72,9 @@ int MenuState() {
 }
 
 int UninstallState() {
+    const std::wstring program = InstallerProgram();
     const std::wstring parameters = L"/i " + TheProductSettings().GetPackage();
-    ShellExecuteW(nullptr, L"open", kInstallerProgram, parameters.c_str(), L".", SW_SHOWNORMAL);
+    if (!program.empty()) ShellExecuteW(nullptr, L"open", program.c_str(), parameters.c_str(), L".", SW_SHOWNORMAL);
     return Exit;
 }
 

@@ -13,6 +13,7 @@
 #include "launcher/update/PatchHash.h"
 #include "launcher/update/PatchProgressDialog.h"
 #include "launcher/update/PublisherKey.h"
+#include "launcher/update/UpdatePaths.h"
 
 namespace {
 
@@ -157,6 +158,8 @@ int DownloadPatches(const PatchList& list) {
     PublisherKey key;
     key.LoadInstalled();
 
+    // A link in place of the folder would lead the emptying and the stored files anywhere: not touched.
+    if (IsReparsePoint(L"patches")) return DownloadFailed;
     EmptyPatchFolder();
     if (!CreatePatchFolder()) return DownloadFailed;
 

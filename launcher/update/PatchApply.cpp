@@ -49,12 +49,17 @@ void ShowErrorWithPath(const char* label, const std::wstring& argument, size_t m
     ShowTextMessage(FormatText(strings.Get(label), {argument}, maxChars), strings.Get("Launcher:LauncherErrorCaption"));
 }
 
-// "patches\%08i.dat" of the current folder; beside the program for a local patch list.
+// "patches" of the current folder; beside the program for a local patch list.
+std::string StoredPatchFolder() {
+    if (TheApp().applyPatch.empty()) return "patches";
+    return ToNarrow(GetExeDirectory()) + "\\patches";
+}
+
+// "patches\%08i.dat" in that folder.
 std::string StoredPatchPath(size_t index) {
     char name[32] = {};
-    std::snprintf(name, sizeof(name), "patches\\%08i.dat", static_cast<int>(index));
-    if (TheApp().applyPatch.empty()) return name;
-    return ToNarrow(GetExeDirectory()) + "\\" + name;
+    std::snprintf(name, sizeof(name), "%08i.dat", static_cast<int>(index));
+    return StoredPatchFolder() + "\\" + name;
 }
 
 // The system start runs the program from another current folder, so it is registered by its full path.
@@ -83,7 +88,9 @@ bool RegisterRunOnce(size_t index, const std::string& stored, ApplyRun& run) {
     const bool opened = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                                         KEY_ALL_ACCESS, nullptr, key.receive(), nullptr) == ERROR_SUCCESS;
     const std::wstring valueName = L"EXEPatch" + std::to_wstring(index);
-    const std::wstring path = FullPathOf(ToWide(stored));
+    // Quoted: the logon runner splits an unquoted command at its first blank, so with a blank in the
+    // installation's path it would start whatever program stands at the shorter name.
+    const std::wstring path = L"\"" + FullPathOf(ToWide(stored)) + L"\"";
     // A value that could not be written would never run: that is a failure too, not a pending restart.
     const bool written =
         opened && RegSetValueExW(key.get(), valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
@@ -98,9 +105,8 @@ bool RegisterRunOnce(size_t index, const std::string& stored, ApplyRun& run) {
 
 // A target in use (the running launcher itself) is moved at the next system start instead. The boot-time
 // move replaces the old file, which is still there: without that the update would never arrive.
-bool MoveIntoPlace(const std::string& stored, const std::string& target, ApplyRun& run) {
+bool MoveIntoPlace(const std::string& stored, const std::wstring& to, ApplyRun& run) {
     const std::wstring from = FullPathOf(ToWide(stored));
-    const std::wstring to = FullPathOf(ToWide(target));
     if (MoveFileExW(from.c_str(), to.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
         return true;
@@ -111,18 +117,20 @@ bool MoveIntoPlace(const std::string& stored, const std::string& target, ApplyRu
 }
 
 bool CopyEntry(const PatchEntry& entry, const std::string& stored, std::string& target, ApplyRun& run) {
-    if (target.empty() || !PrepareTargetPath(entry.name, target)) return false;
-    return MoveIntoPlace(stored, target, run);
+    std::wstring to;
+    if (target.empty() || !PrepareTargetPath(entry.name, target, to)) return false;
+    return MoveIntoPlace(stored, to, run);
 }
 
-bool CopyLocalFile(const PatchEntry& entry, std::string& target) {
-    if (target.empty() || !StaysInsideInstallation(entry.name) || !PrepareTargetPath(entry.name, target))
+// to receives the target's full path.
+bool CopyLocalFile(const PatchEntry& entry, std::string& target, std::wstring& to) {
+    std::wstring from;
+    if (target.empty() || !ResolveInsideInstallation(entry.name, from) || !PrepareTargetPath(entry.name, target, to))
         return false;
-    const std::wstring to = ToWide(target);
     const DWORD attributes = GetFileAttributesW(to.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         SetFileAttributesW(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    return CopyFileW(ToWide(entry.name).c_str(), to.c_str(), FALSE) != FALSE;
+    return CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE;
 }
 
 bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
@@ -149,8 +157,7 @@ bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
 
 // The copied definition file gets its third and fourth lines exchanged. A file with fewer lines, or with
 // a line too long to read, fails the entry rather than being written back damaged.
-bool SwapSkuFileLines(const std::string& target) {
-    const std::wstring path = ToWide(target);
+bool SwapSkuFileLines(const std::wstring& path) {
     std::string bytes;
     std::vector<std::string> lines;
     if (!ReadWholeFile(path, bytes) || !ReadSkuLines(bytes, lines) || !SwapThirdAndFourthLines(lines)) return false;
@@ -160,6 +167,7 @@ bool SwapSkuFileLines(const std::string& target) {
 bool ApplyEntry(size_t index, const PatchEntry& entry, ApplyRun& run) {
     const std::string stored = StoredPatchPath(index);
     std::string target = entry.target;
+    std::wstring fullTarget;
     switch (entry.op) {
     case OpRun:
         return RunProgram(stored);
@@ -170,9 +178,9 @@ bool ApplyEntry(size_t index, const PatchEntry& entry, ApplyRun& run) {
     case OpCopy:
         return CopyEntry(entry, stored, target, run);
     case OpLocalCopy:
-        return CopyLocalFile(entry, target);
+        return CopyLocalFile(entry, target, fullTarget);
     case OpLocalCopySku:
-        return CopyLocalFile(entry, target) && SwapSkuFileLines(target);
+        return CopyLocalFile(entry, target, fullTarget) && SwapSkuFileLines(fullTarget);
     default:
         return false;
     }
@@ -186,6 +194,8 @@ void ShowMissingLibrary() {
 
 int ApplyPatches(const PatchList& list) {
     if (!IsUserAdmin()) return 3;
+    // A link in place of the stored files' folder could hand any file to the entries: nothing is applied.
+    if (IsReparsePoint(ToWide(StoredPatchFolder()))) return 2;
     ApplyRun run;
     run.progress.Create();
     run.progress.HideCancel();  // applying cannot be cancelled
@@ -224,12 +234,15 @@ bool ApplyBinaryPatch(PatchProgressDialog* progress, const std::string& patchFil
     return status == 0;
 }
 
-bool PrepareTargetPath(const std::string& name, std::string& target) {
+bool PrepareTargetPath(const std::string& name, std::string& target, std::wstring& fullTarget) {
     if (!target.empty() && target.back() == '\\') target += name;
     // Checked before any folder is made: a list may only place files inside the installation.
-    if (!StaysInsideInstallation(target)) return false;
-    for (size_t slash = target.find('\\'); slash != std::string::npos; slash = target.find('\\', slash + 1)) {
-        const std::wstring folder = ToWide(target.substr(0, slash));
+    if (!ResolveInsideInstallation(target, fullTarget)) return false;
+    // The folders below the installation folder, which exists.
+    const size_t installationEnd = InstallationFolder().size();
+    for (size_t slash = fullTarget.find(L'\\', installationEnd + 1); slash != std::wstring::npos;
+         slash = fullTarget.find(L'\\', slash + 1)) {
+        const std::wstring folder = fullTarget.substr(0, slash);
         if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
     }
     return true;

@@ -11,7 +11,9 @@ class PatchProgressDialog;
 // 0 all done, 1 all done and a restart is needed, 2 an operation failed, 3 not an administrator.
 int ApplyPatches(const PatchList& list);
 bool ApplyBinaryPatch(PatchProgressDialog* progress, const std::string& patchFile);
-bool PrepareTargetPath(const std::string& name, std::string& target);
+// Appends name to a target ending in "\", confines the target to the installation and makes its folders;
+// fullTarget receives the full path that the file calls use.
+bool PrepareTargetPath(const std::string& name, std::string& target, std::wstring& fullTarget);
 
 // Called by patchw32.dll on the launcher's thread during a binary patch; exported by name.
 extern "C" __declspec(dllexport) void* __stdcall PatchCallBack(DWORD id, void* argument);

@@ -13,14 +13,31 @@ PatchFetcher::~PatchFetcher() {
     if (session_) InternetCloseHandle(session_);
 }
 
+namespace {
+
+// The server's own answer that WinINet kept for this thread with its last extended error.
+std::string LastServerResponse() {
+    char text[1024] = {};
+    DWORD error = 0;
+    DWORD length = sizeof text;
+    if (!InternetGetLastResponseInfoA(&error, text, &length)) return {};
+    return std::string(text, length < sizeof text ? length : sizeof text - 1);
+}
+
+}  // namespace
+
 void PatchFetcher::Fail(DWORD error) {
-    if (!failed_) firstError_ = error ? error : ERROR_GEN_FAILURE;
+    if (!failed_) {
+        firstError_ = error ? error : ERROR_GEN_FAILURE;
+        if (firstError_ == ERROR_INTERNET_EXTENDED_ERROR) ftpReply_ = FtpReplyCode(LastServerResponse());
+    }
     failed_ = true;
 }
 
 bool PatchFetcher::ServerRefused() const {
-    return firstError_ == ERROR_INTERNET_EXTENDED_ERROR || firstError_ == ERROR_INTERNET_ITEM_NOT_FOUND ||
-           firstError_ == ERROR_FILE_NOT_FOUND || firstError_ == ERROR_PATH_NOT_FOUND;
+    if (firstError_ == ERROR_INTERNET_EXTENDED_ERROR) return ftpReply_ == kFtpFileNotFound;
+    return firstError_ == ERROR_INTERNET_ITEM_NOT_FOUND || firstError_ == ERROR_FILE_NOT_FOUND ||
+           firstError_ == ERROR_PATH_NOT_FOUND;
 }
 
 bool PatchFetcher::Open(const std::string& location) {

@@ -32,6 +32,8 @@ public:
     // The system error of the first failure (0 for none): a URL that the server itself refused, as an FTP
     // server refuses a missing file, differs from a connection that failed.
     DWORD FirstError() const { return firstError_; }
+    // Whether the first failure was the server saying it has no such file; an FTP server's other error
+    // replies ("try later", "busy") are failures of the connection, not answers.
     bool ServerRefused() const;
 
 private:
@@ -43,6 +45,7 @@ private:
     HANDLE file_ = INVALID_HANDLE_VALUE;
     bool failed_ = false;
     DWORD firstError_ = 0;
+    int ftpReply_ = 0;  // the FTP server's reply code with the first failure, 0 for none
 };
 
 enum class FetchResult { Fetched, OpenFailed, ReadFailed, TooLarge };

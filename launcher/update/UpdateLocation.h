@@ -18,3 +18,11 @@ bool IsFtpLocation(const std::string& location);  // "ftp://" in any case
 // cache between us and an HTTP server answers it. FTP has no caches and no query part (the suffix would
 // name another file), so ftp:// locations are requested as they are.
 std::string WithRequestSuffix(const std::string& url, uint32_t tick);
+
+// The reply code of an FTP server's last answer, as WinINet keeps it after a failed request: the three
+// digits that start the answer's final line ("550 No such file"; the lines of a longer answer before it
+// carry "550-"). 0 when no line reads as a reply.
+int FtpReplyCode(const std::string& response);
+// Only "file not found" (550) says that the server has no such file; any other refusal (421 "try later",
+// 450 "busy", 530 "not logged in") is a server that could not serve the file now.
+constexpr int kFtpFileNotFound = 550;

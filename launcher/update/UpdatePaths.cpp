@@ -4,19 +4,20 @@
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // "...", ". ." or ".. " name nothing a reader can tell at a glance: the system trims trailing dots and
 // blanks, so they may end up meaning "." or "..".
-bool OnlyDotsAndBlanks(const std::string& part) {
-    return part.find_first_not_of(". ") == std::string::npos;
+bool OnlyDotsAndBlanks(const std::wstring& part) {
+    return part.find_first_not_of(L". ") == std::wstring::npos;
 }
 
-// Moves depth by one part of the path; false when the part climbs above the start or is unclear.
-bool StepInto(const std::string& part, int& depth) {
-    if (part.empty() || part == ".") return true;
-    if (part == "..") return --depth >= 0;
-    if (OnlyDotsAndBlanks(part)) return false;
+// Moves depth by one part of the path; false when the part climbs above the start, is unclear or names
+// a device.
+bool StepInto(const std::wstring& part, int& depth) {
+    if (part.empty() || part == L".") return true;
+    if (part == L"..") return --depth >= 0;
+    if (OnlyDotsAndBlanks(part) || IsReservedDeviceName(part)) return false;
     ++depth;
     return true;
 }
@@ -32,12 +33,12 @@ bool StartsWithIgnoringCase(const std::wstring& text, const std::wstring& start)
 
 }  // namespace
 
-bool StaysInsideInstallation(const std::string& path) {
+bool StaysInsideInstallation(const std::wstring& path) {
     if (path.empty() || IsSeparator(path.front())) return false;
-    if (path.find(':') != std::string::npos) return false;
+    if (path.find(L':') != std::wstring::npos) return false;
     int depth = 0;
-    std::string part;
-    for (char c : path) {
+    std::wstring part;
+    for (wchar_t c : path) {
         if (!IsSeparator(c)) {
             part += c;
             continue;
@@ -46,6 +47,28 @@ bool StaysInsideInstallation(const std::string& path) {
         part.clear();
     }
     return StepInto(part, depth);
+}
+
+bool IsReservedDeviceName(const std::wstring& part) {
+    // The system opens the device whatever follows the name's first dot, and ignores trailing blanks.
+    std::wstring name = part.substr(0, part.find(L'.'));
+    while (!name.empty() && name.back() == L' ') name.pop_back();
+    for (wchar_t& c : name) c = AsciiLower(c);
+    for (const wchar_t* device : {L"con", L"prn", L"aux", L"nul", L"conin$", L"conout$"})
+        if (name == device) return true;
+    if (name.size() != 4 || (name.compare(0, 3, L"com") != 0 && name.compare(0, 3, L"lpt") != 0)) return false;
+    const wchar_t digit = name[3];
+    return (digit >= L'1' && digit <= L'9') || digit == 0x00B9 || digit == 0x00B2 || digit == 0x00B3;
+}
+
+bool IsBelowFolder(const std::wstring& fullPath, const std::wstring& folder) {
+    if (folder.empty() || fullPath.size() <= folder.size() + 1) return false;
+    return StartsWithIgnoringCase(fullPath, folder) && fullPath[folder.size()] == L'\\';
+}
+
+bool NamesDataStream(const std::wstring& fullPath) {
+    const size_t afterDrive = fullPath.size() >= 2 && fullPath[1] == L':' ? 2 : 0;
+    return fullPath.find(L':', afterDrive) != std::wstring::npos;
 }
 
 bool SplitLocalPatchName(const std::wstring& argument, const std::wstring& sku, std::wstring& language,

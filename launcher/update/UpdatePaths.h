@@ -9,11 +9,39 @@
 constexpr size_t kMaxSkuLineChars = 999;
 
 // Whether a path that a patch list names as a copy target or local-copy source stays inside the folder it
-// is taken relative to: not empty, no drive (no ":" at all; a colon elsewhere names a data stream), no
-// leading "\" or "/" (also no UNC name), and no ".." that climbs above the start. Both "\" and "/"
-// separate. A part made only of dots and blanks other than "." and ".." is refused, since the system
-// trims such names and what they would mean is not plain.
-bool StaysInsideInstallation(const std::string& path);
+// is taken relative to. The path is the list's 8-bit text already made wide with the code page the
+// launcher opens files with: in a double-byte code page a lead byte can swallow a following "\" byte, so
+// only the wide text shows the parts the system will see. Not empty, no drive (no ":" at all; a colon
+// elsewhere names a data stream), no leading "\" or "/" (also no UNC name), and no ".." that climbs above
+// the start. Both "\" and "/" separate. A part made only of dots and blanks other than "." and ".." is
+// refused, since the system trims such names and what they would mean is not plain; so is a part that
+// names a device (see IsReservedDeviceName).
+bool StaysInsideInstallation(const std::wstring& path);
+
+// Whether one part of a path opens a device instead of a file: CON, PRN, AUX, NUL, CONIN$, CONOUT$,
+// COM1-9 and LPT1-9 (also with the superscript digits 1-3 that the system counts as digits), in any
+// letter case, alone or followed by blanks or by an extension.
+bool IsReservedDeviceName(const std::wstring& part);
+
+// Whether fullPath lies below folder: folder (without a trailing "\") is its start in any ASCII letter
+// case and a "\" follows with more after it. Both are full paths as the system resolves them.
+bool IsBelowFolder(const std::wstring& fullPath, const std::wstring& folder);
+
+// Whether a full path names a data stream: a ":" anywhere after the drive's "X:".
+bool NamesDataStream(const std::wstring& fullPath);
+
+// Windows only (UpdatePathsWin.cpp). The full path that a list's path names inside the installation
+// (GameConfig "InstallPath"), or false: the path is made wide with the ANSI code page, checked with
+// StaysInsideInstallation, resolved below the installation folder, and must still start there, name no
+// data stream and pass through no junction or symbolic link (any reparse point) from the installation
+// folder down to the target itself. Parts that do not exist yet are left to the caller to create.
+bool ResolveInsideInstallation(const std::string& path, std::wstring& fullPath);
+bool ResolveInsideInstallation(const std::wstring& path, std::wstring& fullPath);
+// The installation folder (GameConfig "InstallPath") as a full path without a trailing "\"; empty when
+// there is none.
+std::wstring InstallationFolder();
+// Whether path exists and is a junction, a symbolic link or another reparse point.
+bool IsReparsePoint(const std::wstring& path);
 
 // The "-applyPatch" argument is "<SKU>_<language>_<version>...": the SKU (letter case ignored, ASCII) and
 // "_", the language up to the next "_", and the three characters after it as the required version. False

@@ -110,6 +110,11 @@ bool CopyInto(const std::wstring& source, const std::wstring& target) {
 void DeleteTree(const std::wstring& path) {
     DWORD attributes = AttributesOf(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // A link goes by itself; what it leads to is not this tree's to delete.
+        if (!RemoveDirectoryW(path.c_str())) DeleteFileW(path.c_str());
+        return;
+    }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileW(path.c_str());

@@ -13,8 +13,15 @@ namespace {
 // administrator.
 const HKEY kClassesRoot = HKEY_LOCAL_MACHINE;
 constexpr wchar_t kClasses[] = L"Software\\Classes";
-constexpr wchar_t kInstallerProgram[] = L"C:\\WINDOWS\\system32\\msiexec.exe";
-constexpr wchar_t kSavedInstaller[] = L"C:\\WINDOWS\\system32\\msiexec.exe.saved-by-test";
+// The installer's program where the launcher looks for it: in the system folder, which this test program,
+// built like the launcher, is given too.
+std::wstring SystemFolder() {
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(folder, length) : std::wstring();
+}
+const std::wstring kInstallerProgram = SystemFolder() + L"\\msiexec.exe";
+const std::wstring kSavedInstaller = kInstallerProgram + L".saved-by-test";
 constexpr wchar_t kDllOverrides[] = L"Software\\Wine\\DllOverrides";
 
 std::wstring RecorderBuilt() { return BuildPath(L"tests\\doubles\\recorder.exe"); }
@@ -98,18 +105,18 @@ ShellHandlerRecorder::~ShellHandlerRecorder() {
 }
 
 RecorderAtInstallerPath::RecorderAtInstallerPath() {
-    DeleteFileW((std::wstring(kInstallerProgram) + L".log").c_str());
+    DeleteFileW((kInstallerProgram + L".log").c_str());
     // A saved original left by an interrupted run is the real one: keep it and put it back at the end.
-    hadOriginal_ = GetFileAttributesW(kSavedInstaller) != INVALID_FILE_ATTRIBUTES ||
-                   MoveFileExW(kInstallerProgram, kSavedInstaller, MOVEFILE_REPLACE_EXISTING) != 0;
-    placed_ = CopyFileW(RecorderBuilt().c_str(), kInstallerProgram, FALSE) != 0;
+    hadOriginal_ = GetFileAttributesW(kSavedInstaller.c_str()) != INVALID_FILE_ATTRIBUTES ||
+                   MoveFileExW(kInstallerProgram.c_str(), kSavedInstaller.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    placed_ = CopyFileW(RecorderBuilt().c_str(), kInstallerProgram.c_str(), FALSE) != 0;
     override_ = std::make_unique<ScopedRegText>(HKEY_CURRENT_USER, kDllOverrides, L"msiexec.exe", L"native");
 }
 
 RecorderAtInstallerPath::~RecorderAtInstallerPath() {
-    DeleteFileW((std::wstring(kInstallerProgram) + L".log").c_str());
-    if (hadOriginal_) MoveFileExW(kSavedInstaller, kInstallerProgram, MOVEFILE_REPLACE_EXISTING);
+    DeleteFileW((kInstallerProgram + L".log").c_str());
+    if (hadOriginal_) MoveFileExW(kSavedInstaller.c_str(), kInstallerProgram.c_str(), MOVEFILE_REPLACE_EXISTING);
     override_.reset();
 }
 
-const wchar_t* RecorderAtInstallerPath::Program() { return kInstallerProgram; }
+const wchar_t* RecorderAtInstallerPath::Program() { return kInstallerProgram.c_str(); }

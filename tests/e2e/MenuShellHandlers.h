@@ -37,9 +37,10 @@ private:
     std::vector<std::unique_ptr<ScopedRegText>> changed_;  // values of keys that were there before
 };
 
-// The recorder at "C:\WINDOWS\system32\msiexec.exe", the installer's program the launcher starts by that
-// fixed path. Through the same 32-bit path it lands where the launcher's start looks (file-system
-// redirection applies to both); the DLL override "native" keeps Wine from preferring its builtin program.
+// The recorder at "<system folder>\msiexec.exe", the installer's program the launcher starts from the
+// folder GetSystemDirectoryW names. This program asks the same and is built like the launcher, so the copy
+// lands where the launcher's start looks (file-system redirection applies to both); the DLL override
+// "native" keeps Wine from preferring its builtin program.
 class RecorderAtInstallerPath {
 public:
     RecorderAtInstallerPath();

@@ -9,6 +9,7 @@
 #include "tests/e2e/FileTree.h"
 #include "tests/e2e/ProgramRun.h"
 #include "tests/e2e/ScenarioFolder.h"
+#include "tests/win/support/FolderLink.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ public:
         return relative.empty() ? folder_.PathOf(L"install") : folder_.PathOf(L"install\\" + relative);
     }
     std::wstring Temp() const { return folder_.PathOf(L"temp"); }
+    // A folder beside the installation, not part of it.
+    std::wstring Outside(const std::wstring& relative = L"") const {
+        return relative.empty() ? folder_.PathOf(L"outside") : folder_.PathOf(L"outside\\" + relative);
+    }
     std::wstring TempLibrary() const { return JoinPath(Temp(), L"patchw32.dll"); }
 
     void AddFile(const std::wstring& relative, DWORD attributes, const std::string& bytes = "data") const {
@@ -124,4 +129,25 @@ TEST(Stagehand, WithoutTheLibraryStillClearsTheTree) {
     EXPECT_EQ(tree.Attributes(L"Data\\Maps\\deep.map") & kReadOnly, 0u);
     EXPECT_EQ(tree.Attributes(L"top.ini") & kReadOnly, 0u);
     EXPECT_FALSE(PathExists(tree.TempLibrary()));
+}
+
+// A junction or symbolic link in the installation may lead anywhere: what lies behind it keeps its
+// read-only files, while the rest of the tree is cleared as always.
+TEST(Stagehand, DoesNotFollowLinksOutOfTheInstallation) {
+    StagehandTree tree;
+    tree.AddTypicalFiles();
+    tree.AddFile(L"IVL3EP1.exe", 0);
+    ASSERT_TRUE(WriteBytes(tree.Outside(L"Deep\\system.cfg"), "theirs"));
+    ASSERT_TRUE(SetFileAttributesW(tree.Outside(L"Deep\\system.cfg").c_str(), kReadOnly | kHiddenSystem));
+    ASSERT_TRUE(WriteBytes(tree.Outside(L"top.cfg"), "theirs"));
+    ASSERT_TRUE(SetFileAttributesW(tree.Outside(L"top.cfg").c_str(), kReadOnly));
+    ASSERT_TRUE(MakeFolderLink(tree.Install(L"Data\\Linked"), tree.Outside())) << "no link could be made here";
+
+    ExpectEndedWithZero(tree.Run());
+    RemoveFolderLink(tree.Install(L"Data\\Linked"));
+
+    EXPECT_EQ(AttributesOf(tree.Outside(L"top.cfg")) & kReadOnly, kReadOnly);
+    EXPECT_EQ(AttributesOf(tree.Outside(L"Deep\\system.cfg")) & kReadOnly, kReadOnly);
+    EXPECT_EQ(tree.Attributes(L"Data\\Maps\\deep.map") & kReadOnly, 0u);
+    EXPECT_EQ(tree.Attributes(L"top.ini") & kReadOnly, 0u);
 }

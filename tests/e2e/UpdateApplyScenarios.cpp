@@ -146,7 +146,9 @@ TEST(UpdateApply, RunRebootRegistersTheStoredFileAndOffersTheRestart) {
     EXPECT_TRUE(desk.Seen()[0].offered) << "the restart question has no Cancel button";
     EXPECT_FALSE(run.menuShown);
     const std::wstring stored = JoinPath(fixture.LauncherDir(), L"patches\\00000003.dat");
-    EXPECT_EQ(Lower(GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch3").value_or(L"(none)")), Lower(stored));
+    // Quoted: the fixture's folder has blanks, at which the logon runner would split an unquoted command.
+    EXPECT_EQ(Lower(GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch3").value_or(L"(none)")),
+              Lower(L"\"" + stored + L"\""));
     EXPECT_TRUE(PathExists(stored));
     EXPECT_FALSE(PathExists(stored + L".log")) << "run now instead of at the next start";
     EXPECT_TRUE(IsUpdated11(fixture));

@@ -43,4 +43,22 @@ TEST(UpdateLocation, HttpRequestsCarryTheTickAndFtpRequestsDoNot) {
     EXPECT_EQ(WithRequestSuffix("FTP://h/a.patchinfo", 7), "FTP://h/a.patchinfo");
 }
 
+TEST(UpdateLocation, FtpReplyCodeIsTheFinalLinesCode) {
+    const struct {
+        const char* response;
+        int code;
+    } cases[] = {
+        {"550 No such file or directory.\r\n", 550},
+        {"421 Service not available, try later.", 421},
+        {"450-Busy\r\n450-still busy\r\n450 Try again later.\r\n", 450},
+        {"220 Welcome\r\n550 Not found\r\n", 550},
+        {"550-first line only", 0},
+        {"55 short", 0},
+        {"abc def", 0},
+        {"", 0},
+        {"530", 530},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FtpReplyCode(c.response), c.code) << c.response;
+}
+
 }  // namespace

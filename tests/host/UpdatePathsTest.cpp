@@ -9,41 +9,90 @@
 namespace {
 
 struct PathCase {
-    const char* path;
+    const wchar_t* path;
     bool inside;
 };
 
 TEST(StaysInsideInstallation, AcceptsOnlyPathsBelowTheStart)
 {
     const PathCase cases[] = {
-        {"game.exe", true},
-        {"Data\\Maps\\map.big", true},
-        {"Data/Maps/map.big", true},
-        {"Data\\", true},
-        {"Data\\..\\game.exe", true},
-        {"a\\b\\..\\..\\c", true},
-        {".\\game.exe", true},
-        {"Data\\\\double.big", true},
-        {"name with blanks.txt", true},
-        {"", false},
-        {"\\Windows\\system32\\x.dll", false},
-        {"/etc/passwd", false},
-        {"\\\\server\\share\\x", false},
-        {"//server/share/x", false},
-        {"C:\\Windows\\x.dll", false},
-        {"c:relative.dll", false},
-        {"file.txt:stream", false},
-        {"..", false},
-        {"..\\x", false},
-        {"../x", false},
-        {"Data\\..\\..\\x", false},
-        {"a\\b\\..\\..\\..\\x", false},
-        {"Data\\..", true},
-        {"...\\x", false},
-        {"Data\\.. \\x", false},
-        {". .", false},
+        {L"game.exe", true},
+        {L"Data\\Maps\\map.big", true},
+        {L"Data/Maps/map.big", true},
+        {L"Data\\", true},
+        {L"Data\\..\\game.exe", true},
+        {L"a\\b\\..\\..\\c", true},
+        {L".\\game.exe", true},
+        {L"Data\\\\double.big", true},
+        {L"name with blanks.txt", true},
+        {L"", false},
+        {L"\\Windows\\system32\\x.dll", false},
+        {L"/etc/passwd", false},
+        {L"\\\\server\\share\\x", false},
+        {L"//server/share/x", false},
+        {L"C:\\Windows\\x.dll", false},
+        {L"c:relative.dll", false},
+        {L"file.txt:stream", false},
+        {L"Data\\file.txt::$DATA", false},
+        {L"..", false},
+        {L"..\\x", false},
+        {L"../x", false},
+        {L"Data\\..\\..\\x", false},
+        {L"a\\b\\..\\..\\..\\x", false},
+        {L"Data\\..", true},
+        {L"...\\x", false},
+        {L"Data\\.. \\x", false},
+        {L". .", false},
+        // The bytes 0x95 0x5C are one character in code page 932 (U+8868): what a byte check takes for
+        // "\x95\\x\\" is one part, and the four ".." then climb out of the installation.
+        {L"\u8868x\\\u8868x\\..\\..\\..\\..\\Windows\\evil.dll", false},
+        {L"\u8868x\\\u8868x\\..\\..\\game.exe", true},
+        {L"\u8868\\data.big", true},
+        // Devices, in any part and with or without an extension.
+        {L"CON", false},
+        {L"Data\\nul.txt", false},
+        {L"aux\\x.dll", false},
+        {L"Data\\Com1.dat", false},
+        {L"lpt9", false},
+        {L"PRN .log", false},
+        {L"conout$", false},
+        {L"Data\\com\u00B9.txt", false},
+        {L"console.txt", true},
+        {L"com10.txt", true},
+        {L"lpt0", true},
+        {L"Data\\nul_file.txt", true},
     };
-    for (const PathCase& c : cases) EXPECT_EQ(StaysInsideInstallation(c.path), c.inside) << c.path;
+    for (const PathCase& c : cases)
+        EXPECT_EQ(StaysInsideInstallation(c.path), c.inside) << static_cast<int>(std::wstring(c.path).size());
+}
+
+TEST(IsBelowFolder, NeedsTheFolderAndAPartBoundary)
+{
+    const struct {
+        const wchar_t* full;
+        bool below;
+    } cases[] = {
+        {L"C:\\Games\\Ivl3\\game.exe", true},
+        {L"c:\\games\\IVL3\\Data\\x.big", true},
+        {L"C:\\Games\\Ivl3", false},
+        {L"C:\\Games\\Ivl3\\", false},
+        {L"C:\\Games\\Ivl3Evil\\x.dll", false},
+        {L"C:\\Games\\x.dll", false},
+        {L"C:\\Windows\\evil.dll", false},
+        {L"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsBelowFolder(c.full, L"C:\\Games\\Ivl3"), c.below) << static_cast<int>(std::wstring(c.full).size());
+    EXPECT_FALSE(IsBelowFolder(L"C:\\x", L""));
+}
+
+TEST(NamesDataStream, AnyColonAfterTheDrive)
+{
+    EXPECT_FALSE(NamesDataStream(L"C:\\Games\\game.exe"));
+    EXPECT_TRUE(NamesDataStream(L"C:\\Games\\game.exe:hidden"));
+    EXPECT_TRUE(NamesDataStream(L"C:\\Games\\game.exe::$DATA"));
+    EXPECT_TRUE(NamesDataStream(L"\\\\server\\share\\a:b"));
+    EXPECT_FALSE(NamesDataStream(L"\\\\server\\share\\a"));
 }
 
 struct NameCase {

@@ -3,7 +3,8 @@
 
     serve.py KIND ROOT CONTROL_DIR
 
-KIND is "http" (nginx), "ftp" (pyftpdlib, anonymous, read-only) or "dropping-http" (answers every GET
+KIND is "http" (nginx), "ftp" (pyftpdlib, anonymous, read-only; a download of a file named
+"reply-NNN..." is refused with the FTP reply NNN) or "dropping-http" (answers every GET
 with the full Content-Length but sends only the first half of the body, then closes). ROOT is the folder
 served. The caller and this script talk through files in CONTROL_DIR only, because a Windows test program
 under Wine cannot wait on a Linux process:
@@ -163,7 +164,14 @@ def serve_ftp(root, control, deadline):
     authorizer.add_anonymous(root, perm="elr")  # list and read only
 
     class ReadOnlyHandler(FTPHandler):
-        pass
+        def ftp_RETR(self, file):
+            # "reply-NNN<anything>" is refused with the FTP reply NNN, as a busy or failing server refuses
+            # a download ("421 try later", "450 busy"); the file need not exist.
+            name = os.path.basename(file)
+            if name.startswith("reply-") and name[6:9].isdigit():
+                self.respond(name[6:9] + " Refused by the test server, try again later.")
+                return
+            return FTPHandler.ftp_RETR(self, file)
 
     ReadOnlyHandler.authorizer = authorizer
     # Passive data connections listen on the control connection's address, 127.0.0.1, on a free port.

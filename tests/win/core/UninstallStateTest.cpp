@@ -1,13 +1,14 @@
-// The uninstall state starts the installer's maintenance program by its fixed path with the package
+// The uninstall state starts the installer's maintenance program from the system folder with the package
 // value. For this test our recording program stands at that path in the test prefix, so the test sees
 // exactly what was started, with which arguments and in which folder, and nothing else runs.
 //
-// Where the fixed path lands: the prefix is a 64-bit one and this test, like the launcher, is a 32-bit
-// program, so file-system redirection turns "C:\WINDOWS\system32" into "C:\windows\syswow64" for both.
-// The recorder is therefore copied through the very same path the launcher uses, and lands where the
-// launcher's start looks. Wine 8 runs a real program it finds there instead of its builtin msiexec; the
-// "msiexec.exe" = "native" DLL override set for the test keeps it that way where the builtin would
-// otherwise be preferred. The original program, the override and the log are restored at the end.
+// Where that path lands: the launcher asks GetSystemDirectoryW, and so does this test, which is built like
+// the launcher (32-bit or 64-bit); in a 64-bit prefix a 32-bit program's system folder is redirected to
+// "C:\windows\syswow64" for both. The recorder is therefore copied through the very same path the
+// launcher uses, and lands where the launcher's start looks. Wine 8 runs a real program it finds there
+// instead of its builtin msiexec; the "msiexec.exe" = "native" DLL override set for the test keeps it that
+// way where the builtin would otherwise be preferred. The original program, the override and the log are
+// restored at the end.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -24,11 +25,18 @@
 
 namespace {
 
-constexpr wchar_t kInstallerProgram[] = L"C:\\WINDOWS\\system32\\msiexec.exe";
-constexpr wchar_t kInstallerLog[] = L"C:\\WINDOWS\\system32\\msiexec.exe.log";
-constexpr wchar_t kSavedInstaller[] = L"C:\\WINDOWS\\system32\\msiexec.exe.saved-by-test";
 constexpr wchar_t kDllOverrides[] = L"Software\\Wine\\DllOverrides";
 constexpr DWORD kLogWaitLimitMs = 20000;
+
+// The installer's program where the launcher looks for it, and the files the test keeps beside it.
+std::wstring SystemFolder() {
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(folder, length) : std::wstring();
+}
+const std::wstring kInstallerProgram = SystemFolder() + L"\\msiexec.exe";
+const std::wstring kInstallerLog = kInstallerProgram + L".log";
+const std::wstring kSavedInstaller = kInstallerProgram + L".saved-by-test";
 
 std::wstring ModuleFolder() {
     wchar_t path[MAX_PATH] = {};
@@ -44,18 +52,18 @@ std::wstring RecorderPath() { return ModuleFolder() + L"\\..\\doubles\\recorder.
 class RecorderAtInstallerPath {
 public:
     RecorderAtInstallerPath() : previousOverride_(GetRegText(HKEY_CURRENT_USER, kDllOverrides, L"msiexec.exe")) {
-        DeleteFileW(kInstallerLog);
+        DeleteFileW(kInstallerLog.c_str());
         // A saved original left by an interrupted run is the real one: keep it and put it back at the end.
-        hadOriginal_ = GetFileAttributesW(kSavedInstaller) != INVALID_FILE_ATTRIBUTES ||
-                       MoveFileExW(kInstallerProgram, kSavedInstaller, MOVEFILE_REPLACE_EXISTING) != 0;
-        placed_ = CopyFileW(RecorderPath().c_str(), kInstallerProgram, FALSE) != 0;
+        hadOriginal_ = GetFileAttributesW(kSavedInstaller.c_str()) != INVALID_FILE_ATTRIBUTES ||
+                       MoveFileExW(kInstallerProgram.c_str(), kSavedInstaller.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+        placed_ = CopyFileW(RecorderPath().c_str(), kInstallerProgram.c_str(), FALSE) != 0;
         SetRegText(HKEY_CURRENT_USER, kDllOverrides, L"msiexec.exe", L"native");
     }
     RecorderAtInstallerPath(const RecorderAtInstallerPath&) = delete;
     RecorderAtInstallerPath& operator=(const RecorderAtInstallerPath&) = delete;
     ~RecorderAtInstallerPath() {
-        DeleteFileW(kInstallerLog);
-        if (hadOriginal_) MoveFileExW(kSavedInstaller, kInstallerProgram, MOVEFILE_REPLACE_EXISTING);
+        DeleteFileW(kInstallerLog.c_str());
+        if (hadOriginal_) MoveFileExW(kSavedInstaller.c_str(), kInstallerProgram.c_str(), MOVEFILE_REPLACE_EXISTING);
         if (previousOverride_)
             SetRegText(HKEY_CURRENT_USER, kDllOverrides, L"msiexec.exe", *previousOverride_);
         else
@@ -119,7 +127,7 @@ TEST(UninstallState, StartsTheInstallerProgramWithThePackageInTheCurrentFolder) 
     const std::wstring startFolder = line->substr(tab + 1);
 
     // The program as the shell wrote it, quoted or not, then the parameters exactly.
-    const std::wstring quotedProgram = L"\"" + std::wstring(kInstallerProgram) + L"\"";
+    const std::wstring quotedProgram = L"\"" + kInstallerProgram + L"\"";
     const std::wstring parameters = L" /i " + package;
     ASSERT_GT(commandLine.size(), parameters.size()) << commandLine;
     const std::wstring programPart = commandLine.substr(0, commandLine.size() - parameters.size());

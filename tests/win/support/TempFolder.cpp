@@ -69,6 +69,11 @@ bool TempFolder::WriteFile(const std::wstring& relative, const std::string& byte
 void DeleteTree(const std::wstring& path) {
     DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // A link goes by itself; what it leads to is not this tree's to delete.
+        if (!RemoveDirectoryW(path.c_str())) DeleteFileW(path.c_str());
+        return;
+    }
     SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         DeleteFileW(path.c_str());

@@ -11,7 +11,9 @@
 #include "launcher/config/Registry.h"
 #include "launcher/config/TextConversion.h"
 #include "launcher/update/PatchApply.h"
+#include "launcher/update/UpdatePaths.h"
 #include "patchkit/PatchFormat.h"
+#include "tests/win/support/FolderLink.h"
 #include "tests/win/update/UpdateTestSupport.h"
 
 namespace {
@@ -118,6 +120,11 @@ TEST_F(ApplyPatchesTest, CopyTargetsOutsideTheInstallationFail) {
         {"data.bin", outside},
         {"..\\..\\outside.bin", "Created\\"},
         {"data.bin", "\\\\127.0.0.1\\share\\outside.bin"},
+        {"data.bin", "Created\\CON"},
+        {"data.bin", "Created\\nul.txt"},
+        {"data.bin", "Created\\com1.dll"},
+        {"data.bin", "Created\\game.exe:hidden"},
+        {"data.bin", "Created\\game.exe::$DATA"},
     };
     for (const auto& c : cases) {
         TempFolder installation;
@@ -131,6 +138,66 @@ TEST_F(ApplyPatchesTest, CopyTargetsOutsideTheInstallationFail) {
         EXPECT_TRUE(MessageBoxes(watcher).empty()) << c.target;
     }
     EXPECT_FALSE(FileExists(folder_.PathOf(L"outside.bin")));
+}
+
+// Under a double-byte code page the byte 0x5C after a lead byte is no separator: the path is judged on the
+// wide text the file calls see. Converted here with code page 932 explicitly, as a Japanese system's
+// ANSI code page would convert the list's bytes.
+TEST_F(ApplyPatchesTest, PathsAreJudgedAfterTheDoubleByteConversion) {
+    const auto wideIn932 = [](const std::string& bytes) {
+        std::wstring wide(bytes.size(), L'\0');
+        const int length = MultiByteToWideChar(932, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
+                                               static_cast<int>(wide.size()));
+        wide.resize(length > 0 ? length : 0);
+        return wide;
+    };
+    const std::wstring escaping = wideIn932("\x95\\x\\\x95\\x\\..\\..\\..\\..\\Windows\\evil.dll");
+    ASSERT_EQ(escaping.substr(0, 3), L"\u8868x\\") << "code page 932 is not available";
+    std::wstring full;
+    EXPECT_FALSE(ResolveInsideInstallation(escaping, full));
+    EXPECT_TRUE(full.empty());
+
+    const std::wstring inside = wideIn932("\x95\\x\\\x95\\x\\..\\game.exe");
+    ASSERT_TRUE(ResolveInsideInstallation(inside, full));
+    EXPECT_EQ(_wcsicmp(full.c_str(), folder_.PathOf(L"\u8868x\\game.exe").c_str()), 0) << full;
+}
+
+// A link below the installation could carry a write anywhere: a target or source reached through one
+// fails, and so does a stored-files folder that is one.
+TEST_F(ApplyPatchesTest, PathsThroughALinkFail) {
+    TempFolder outside;
+    ASSERT_TRUE(outside.WriteFile(L"victim.dll", std::string("theirs")));
+    ASSERT_TRUE(MakeFolderLink(folder_.PathOf(L"Linked"), outside.Path())) << "no link could be made here";
+    Store(0, Bytes("planted"));
+    ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("planted")));
+
+    const PatchList lists[] = {
+        ListOf({Entry(OpCopy, "victim.dll", "Linked\\victim.dll")}),
+        ListOf({Entry(OpCopy, "victim.dll", "Linked\\")}),
+        ListOf({Entry(OpCopy, "new.dll", "Linked\\Sub\\new.dll")}),
+        ListOf({Entry(OpLocalCopy, "source.txt", "Linked\\victim.dll")}),
+        ListOf({Entry(OpLocalCopy, "Linked\\victim.dll", "copy.dll")}),
+    };
+    for (const PatchList& list : lists) {
+        MessageBoxWatcher watcher;
+        EXPECT_EQ(ApplyPatches(list), 2) << list.entries[0].name << " -> " << list.entries[0].target;
+        EXPECT_TRUE(MessageBoxes(watcher).empty());
+    }
+    EXPECT_EQ(ReadFileBytes(outside.PathOf(L"victim.dll")), "theirs");
+    EXPECT_FALSE(FileExists(outside.PathOf(L"Sub")));
+    EXPECT_FALSE(FileExists(folder_.PathOf(L"copy.dll")));
+    EXPECT_TRUE(FileExists(StoredPath(0)));
+    RemoveFolderLink(folder_.PathOf(L"Linked"));
+
+    // The stored files' folder itself.
+    TempFolder planted;
+    ASSERT_TRUE(planted.WriteFile(L"00000000.dat", std::string("planted")));
+    DeleteTree(folder_.PathOf(L"patches"));
+    ASSERT_TRUE(MakeFolderLink(folder_.PathOf(L"patches"), planted.Path()));
+    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpCopy, "game.dll", "game.dll")})), 2);
+    EXPECT_FALSE(FileExists(folder_.PathOf(L"game.dll")));
+    EXPECT_TRUE(FileExists(planted.PathOf(L"00000000.dat")));
+    RemoveFolderLink(folder_.PathOf(L"patches"));
 }
 
 TEST_F(ApplyPatchesTest, LocalCopySourcesOutsideTheInstallationFail) {
@@ -214,8 +281,30 @@ TEST_F(ApplyPatchesTest, RunRebootRegistersTheFullPathUnderItsIndexAndAsksForARe
         RegDeleteValueW(key.get(), L"EXEPatch3");
     EXPECT_EQ(result, 1);
     ASSERT_TRUE(value.has_value());
-    EXPECT_EQ(_wcsicmp(value->c_str(), StoredPath(3).c_str()), 0) << *value;
+    // Quoted, so a blank in the installation's path cannot make the logon runner start a shorter name.
+    const std::wstring quoted = L"\"" + StoredPath(3) + L"\"";
+    EXPECT_EQ(_wcsicmp(value->c_str(), quoted.c_str()), 0) << *value;
     EXPECT_TRUE(FileExists(StoredPath(3)));  // it runs from there at the next start
+}
+
+TEST_F(ApplyPatchesTest, RunRebootQuotesAPathWithBlanks) {
+    TempFolder parent;
+    const std::wstring installation = parent.PathOf(L"Program Files\\Ironvale Emberfall");
+    ASSERT_TRUE(parent.MakeFolder(L"Program Files\\Ironvale Emberfall\\patches"));
+    ASSERT_TRUE(parent.WriteFile(L"Program Files\\Ironvale Emberfall\\patches\\00000000.dat", std::string("program")));
+    ScopedCurrentFolder inInstallation(installation);
+    ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", installation));
+    TheGameConfig() = GameConfig();
+
+    const int result = ApplyPatches(ListOf({Entry(OpRunReboot, "later.exe")}));
+    const auto value = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch0");
+    RegKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, KEY_SET_VALUE, key.receive()) == ERROR_SUCCESS)
+        RegDeleteValueW(key.get(), L"EXEPatch0");
+    EXPECT_EQ(result, 1);
+    ASSERT_TRUE(value.has_value());
+    const std::wstring quoted = L"\"" + installation + L"\\patches\\00000000.dat\"";
+    EXPECT_EQ(_wcsicmp(value->c_str(), quoted.c_str()), 0) << *value;
 }
 
 // The running program's file cannot be replaced now: the move waits for the next start, which replaces

@@ -12,6 +12,7 @@
 #include "launcher/update/PatchHash.h"
 #include "launcher/update/PatchProgressDialog.h"
 #include "tests/servers/LocalServer.h"
+#include "tests/win/support/FolderLink.h"
 #include "tests/win/support/TestSigning.h"
 #include "tests/win/update/UpdateTestSupport.h"
 
@@ -116,6 +117,20 @@ TEST_F(DownloadPatchesTest, ListsWithNothingToFetch) {
     EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {})), 0);
     EXPECT_TRUE(update_test::FileExists(folder_.PathOf(L"patches")));
     EXPECT_FALSE(update_test::FileExists(StoredPath(0)));
+}
+
+// A "patches" that leads elsewhere is neither emptied nor written to.
+TEST_F(DownloadPatchesTest, APatchesFolderThatIsALinkIsNotUsed) {
+    const std::vector<uint8_t> patch = Pattern(100, 3);
+    Serve("game.rtp", patch);
+    TempFolder elsewhere;
+    ASSERT_TRUE(elsewhere.WriteFile(L"theirs.txt", std::string("kept")));
+    ASSERT_TRUE(MakeFolderLink(folder_.PathOf(L"patches"), elsewhere.Path())) << "no link could be made here";
+    const int result = DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "game.rtp", patch)}));
+    RemoveFolderLink(folder_.PathOf(L"patches"));
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(ReadFileBytes(elsewhere.PathOf(L"theirs.txt")), "kept");
+    EXPECT_FALSE(update_test::FileExists(elsewhere.PathOf(L"00000000.dat")));
 }
 
 TEST_F(DownloadPatchesTest, FailuresOfOneFile) {

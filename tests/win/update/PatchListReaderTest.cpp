@@ -109,6 +109,24 @@ TEST_F(PatchListReaderTest, ServerDownIsAFailedConnection) {
     }
 }
 
+// Only "file not found" means there is no list: a server that answers "try later" or "busy" could not be
+// asked, and the player must not be told that the game is up to date.
+TEST_F(PatchListReaderTest, FtpRefusalsOtherThanNotFoundAreAFailedConnection) {
+    LocalServer server(ServerKind::Ftp, served_.Path());
+    ASSERT_TRUE(server.Running());
+    const struct {
+        const char* name;
+        PatchListResult result;
+    } cases[] = {
+        {"reply-421.patchinfo", ConnectionFailed},
+        {"reply-450.patchinfo", ConnectionFailed},
+        {"reply-530.patchinfo", ConnectionFailed},
+        {"reply-550.patchinfo", NoPatchList},
+        {"missing.patchinfo", NoPatchList},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Parse(server.BaseUrl() + "/" + c.name), c.result) << c.name;
+}
+
 // The same list over both kinds of server: found, missing, and an HTML page.
 class ServedListTest : public PatchListReaderTest, public ::testing::WithParamInterface<ServerKind> {};
 

@@ -149,8 +149,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(service_.WriteFile(L"file.bin", std::string("updated content")));
         ASSERT_TRUE(CopyFileW(RecorderPath().c_str(), service_.PathOf(L"later.exe").c_str(), FALSE));
+        // The copy runs in the installation, which "InstallPath" names: the list's targets are placed there.
+        DeleteInstallationKeys();
+        ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", installation_.Path()));
     }
     void TearDown() override {
+        DeleteInstallationKeys();
         for (const std::wstring& name : copies_) DeleteRegTree(HKEY_CURRENT_USER, (kAppDefaultsKey + name).c_str());
         if (!outsideTemp_.empty()) DeleteTree(outsideTemp_);
     }
@@ -249,7 +253,8 @@ TEST_F(CopiedProgramTest, ARestartDeclinedWithCancelEndsTheRunWithoutRestarting)
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, KEY_SET_VALUE, key.receive()) == ERROR_SUCCESS)
         RegDeleteValueW(key.get(), L"EXEPatch0");
     ASSERT_TRUE(value.has_value());
-    EXPECT_EQ(_wcsicmp(value->c_str(), installation_.PathOf(L"patches\\00000000.dat").c_str()), 0);
+    const std::wstring quoted = L"\"" + installation_.PathOf(L"patches\\00000000.dat") + L"\"";
+    EXPECT_EQ(_wcsicmp(value->c_str(), quoted.c_str()), 0) << *value;
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+// Junctions through the file system's own request; under a Wine that does not take it, a symbolic link
+// made by the Linux "ln", which Wine shows to Windows programs as a reparse point.
+#include "tests/win/support/FolderLink.h"
+
+#include <windows.h>
+#include <winioctl.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+// The mount-point form of the reparse data (the system headers of user mode do not carry it).
+struct MountPointHeader {
+    DWORD tag;
+    WORD dataLength;
+    WORD reserved;
+    WORD substituteOffset;
+    WORD substituteLength;
+    WORD printOffset;
+    WORD printLength;
+};
+
+bool IsReparsePointFolder(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool MakeJunction(const std::wstring& link, const std::wstring& target) {
+    if (!CreateDirectoryW(link.c_str(), nullptr)) return false;
+    HANDLE folder = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    bool made = false;
+    if (folder != INVALID_HANDLE_VALUE) {
+        const std::wstring substitute = L"\\??\\" + target;
+        const WORD substituteBytes = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+        // The substitute name, its terminator, then an empty print name with its terminator.
+        const size_t pathBytes = substituteBytes + 2 * sizeof(wchar_t);
+        std::vector<BYTE> buffer(sizeof(MountPointHeader) + pathBytes, 0);
+        MountPointHeader header = {};
+        header.tag = IO_REPARSE_TAG_MOUNT_POINT;
+        header.dataLength = static_cast<WORD>(8 + pathBytes);
+        header.substituteLength = substituteBytes;
+        header.printOffset = static_cast<WORD>(substituteBytes + sizeof(wchar_t));
+        memcpy(buffer.data(), &header, sizeof header);
+        memcpy(buffer.data() + sizeof header, substitute.data(), substituteBytes);
+        DWORD returned = 0;
+        made = DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()),
+                               nullptr, 0, &returned, nullptr) != FALSE;
+        CloseHandle(folder);
+    }
+    if (made && IsReparsePointFolder(link)) return true;
+    RemoveDirectoryW(link.c_str());
+    return false;
+}
+
+// The Linux path of a Windows path, through Wine's own kernel32 export; empty when it is not Wine.
+std::wstring UnixPathOf(const std::wstring& windowsPath) {
+    using Converter = char*(CDECL*)(const wchar_t*);
+    auto convert = reinterpret_cast<Converter>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!convert) return {};
+    char* unixPath = convert(windowsPath.c_str());
+    if (!unixPath) return {};
+    const int length = MultiByteToWideChar(CP_UTF8, 0, unixPath, -1, nullptr, 0);
+    std::wstring wide(length > 0 ? length - 1 : 0, L'\0');
+    if (length > 1) MultiByteToWideChar(CP_UTF8, 0, unixPath, -1, wide.data(), length);
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    return wide;
+}
+
+// Wine starts a Linux program by its Z: path and passes the arguments as they stand. A Windows program
+// cannot wait for a Linux one, so the caller looks for its result.
+bool StartLinuxProgram(const wchar_t* program, std::wstring commandLine) {
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+bool MakeLinuxLink(const std::wstring& link, const std::wstring& target) {
+    const std::wstring unixLink = UnixPathOf(link);
+    const std::wstring unixTarget = UnixPathOf(target);
+    if (unixLink.empty() || unixTarget.empty()) return false;
+    constexpr wchar_t kLn[] = L"Z:\\bin\\ln";
+    if (!StartLinuxProgram(kLn, Quoted(kLn) + L" -s " + Quoted(unixTarget) + L" " + Quoted(unixLink))) return false;
+    const ULONGLONG deadline = GetTickCount64() + 20000;
+    while (!IsReparsePointFolder(link)) {
+        if (GetTickCount64() > deadline) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
+    return MakeJunction(link, target) || MakeLinuxLink(link, target);
+}
+
+void RemoveFolderLink(const std::wstring& link) {
+    // A junction is a folder to remove; a Linux link is a file name to delete. Neither call follows it.
+    if (!RemoveDirectoryW(link.c_str())) DeleteFileW(link.c_str());
+}
