@@ -12,6 +12,7 @@ started=$(date +%s)
 passed=0
 failed=0
 failures=()
+timings=()
 
 # Adds the figures of one ctest run (its "N% tests passed, F tests failed out of T" line).
 count_ctest() {
@@ -28,10 +29,13 @@ count_ctest() {
 }
 
 step() {  # name, command...
-  local name=$1
+  local name=$1 began status=0
   shift
   echo "==== $name"
-  if ! "$@"; then
+  began=$(date +%s)
+  "$@" || status=$?
+  timings+=("$(printf '%5d s  %s' "$(( $(date +%s) - began ))" "$name")")
+  if [ "$status" -ne 0 ]; then
     failures+=("$name")
     return 1
   fi
@@ -124,6 +128,13 @@ run_disc_scenarios() {  # build folder
   return "$status"
 }
 
+# Where the 32-bit build cannot run, its shipped programs are still compiled, so that the build we ship
+# never breaks unseen.
+if [ "${builds[0]}" != windows ]; then
+  step "windows build (the shipped programs only, not run here)" bash -c \
+    'cmake --preset windows >/dev/null && cmake --build --preset windows --target IVL3EP1 stagehand patchw32 LauncherSupport'
+fi
+
 for preset in "${builds[@]}"; do
   build=build/$preset
   step "$preset build" bash -c "cmake --preset $preset >/dev/null && cmake --build --preset $preset" || continue
@@ -135,6 +146,8 @@ for preset in "${builds[@]}"; do
   wine_finish
 done
 
+echo "==== time per step"
+printf '%s\n' "${timings[@]}"
 echo "==== Windows builds tested: ${builds[*]}"
 echo "==== finished in $(( $(date +%s) - started )) s"
 if [ ${#failures[@]} -gt 0 ]; then
