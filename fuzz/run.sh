@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the fuzz targets and runs each for SECONDS seconds on its corpus (seeds written by make_seeds,
-# plus the launcher's string-table sources). Exits non-zero when a target finds a crash, a broken property
-# or a hang; the input that did it is kept under the build folder's artifacts/.
+# plus the launcher's string-table sources). Exits non-zero when a target is missing or finds a crash, a
+# broken property or a hang; the input that did it is kept under the build folder's artifacts/.
 #   fuzz/run.sh SECONDS        (FUZZ_BUILD_DIR overrides the build folder, default build/fuzz)
 set -eu
 
@@ -20,7 +20,8 @@ for target in csf csf_source big format cmdline sku replay patchlist patch updat
     support_request; do
     program="$build/fuzz_$target"
     if [ ! -x "$program" ]; then
-        echo "fuzz_$target: not built"
+        echo "fuzz_$target: NOT BUILT"
+        status=1
         continue
     fi
     mkdir -p "$build/corpus/$target" "$build/artifacts/$target"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "launcher/replays/ReplayHeaderBytes.h"
+#include "launcher/text/Utf8.h"
 
 namespace {
 
@@ -28,73 +29,17 @@ int Fail(const std::string& message)
     return 1;
 }
 
-// The number of bytes that follow a UTF-8 lead byte, or -1 for a byte that cannot lead.
-int TrailingBytes(unsigned char lead)
-{
-    if (lead < 0x80) return 0;
-    if ((lead & 0xE0) == 0xC0) return 1;
-    if ((lead & 0xF0) == 0xE0) return 2;
-    if ((lead & 0xF8) == 0xF0) return 3;
-    return -1;
-}
-
 // UTF-8 to UTF-16 units; none for bytes that are not UTF-8.
 std::optional<std::wstring> FromUtf8(const std::string& text)
 {
     std::wstring units;
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int trailing = TrailingBytes(lead);
-        if (trailing < 0 || text.size() - i <= static_cast<size_t>(trailing)) return std::nullopt;
-        uint32_t code = trailing == 0 ? lead : lead & (0x3F >> trailing);
-        for (int k = 1; k <= trailing; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return std::nullopt;
-            code = (code << 6) | (next & 0x3F);
-        }
-        i += trailing + 1;
-        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            units.push_back(static_cast<wchar_t>(0xD800 + (code >> 10)));
-            units.push_back(static_cast<wchar_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            units.push_back(static_cast<wchar_t>(code));
-        }
+    size_t pos = 0;
+    unsigned long point = 0;
+    while (pos < text.size()) {
+        if (!DecodeUtf8(text, pos, point)) return std::nullopt;
+        AppendUtf16(units, point);
     }
     return units;
-}
-
-// UTF-16 units to UTF-8 for printing; a lone surrogate prints as '?'.
-std::string ToUtf8(const std::wstring& units)
-{
-    std::string text;
-    for (size_t i = 0; i < units.size(); ++i) {
-        uint32_t code = static_cast<uint16_t>(units[i]);
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < units.size() &&
-            (static_cast<uint16_t>(units[i + 1]) & 0xFC00) == 0xDC00) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<uint16_t>(units[++i]) - 0xDC00);
-        } else if (code >= 0xD800 && code <= 0xDFFF) {
-            code = '?';
-        }
-        if (code < 0x80) {
-            text.push_back(static_cast<char>(code));
-        } else if (code < 0x800) {
-            text.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else if (code < 0x10000) {
-            text.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else {
-            text.push_back(static_cast<char>(0xF0 | (code >> 18)));
-            text.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        }
-    }
-    return text;
 }
 
 // A whole decimal number within the limits, or none.
@@ -179,8 +124,8 @@ int Show(const std::string& in)
     const ReplayHeaderStatus status = ParseReplayHeader(bytes.data(), bytes.size(), fields);
     if (status != ReplayHeaderStatus::Valid) return Fail(in + " is not a replay");
     std::printf("version: %s\ntitle: %s\ndescription: %s\nmap: %s\nplayers: %d\n",
-                ToUtf8(ReplayVersionText(fields.major, fields.minor)).c_str(), ToUtf8(fields.title).c_str(),
-                ToUtf8(fields.description).c_str(), ToUtf8(fields.mapName).c_str(), fields.playerCount);
+                Utf16ToUtf8(ReplayVersionText(fields.major, fields.minor)).c_str(), Utf16ToUtf8(fields.title).c_str(),
+                Utf16ToUtf8(fields.description).c_str(), Utf16ToUtf8(fields.mapName).c_str(), fields.playerCount);
     return 0;
 }
 

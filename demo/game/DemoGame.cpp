@@ -8,13 +8,11 @@
 
 #include "demo/game/DemoGameIds.h"
 #include "demo/game/GameCommandLine.h"
+#include "launcher/launch/GameInterface.h"
 
 namespace {
 
-constexpr wchar_t kWindowClass[] = L"C6B19E24-83AF-4D70-9E5B-12F7A4D0C389";
-constexpr wchar_t kCloseSplashEvent[] = L"LauncherCloseSplashscreen";
 constexpr wchar_t kLauncherName[] = L"IVL3EP1.exe";
-constexpr int kRequestUpdateExitCode = 123456789;
 // How long the game "loads": its window stays hidden meanwhile, so the player sees the launcher's splash.
 constexpr UINT kLoadingMs = 1500;
 constexpr UINT_PTR kLoadedTimer = 1;
@@ -129,7 +127,7 @@ void CreateControls(HWND window) {
 // The launcher that started the game keeps its splash up until this event is signalled. The event is
 // opened when the launcher made it; made otherwise, it is gone again once this handle closes.
 void SignalSplashMayClose() {
-    KernelHandle event(CreateEventW(nullptr, FALSE, FALSE, kCloseSplashEvent));
+    KernelHandle event(CreateEventW(nullptr, FALSE, FALSE, kCloseSplashEventName));
     if (event.get() != nullptr) SetEvent(event.get());
 }
 
@@ -175,7 +173,7 @@ void OnCommand(HWND window, int id) {
         EndGame(window, 0);
         break;
     case kQuitForUpdateId:
-        EndGame(window, kRequestUpdateExitCode);
+        EndGame(window, RequestUpdateExitCode);
         break;
     case kRestartId:
         if (RestartThroughLauncher(window)) EndGame(window, 0);
@@ -220,7 +218,7 @@ HWND CreateGameWindow(HINSTANCE instance) {
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
     windowClass.hbrBackground = State().background.get();
-    windowClass.lpszClassName = kWindowClass;
+    windowClass.lpszClassName = kGameWindowClass;
     if (RegisterClassExW(&windowClass) == 0) return nullptr;
 
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -232,7 +230,7 @@ HWND CreateGameWindow(HINSTANCE instance) {
     const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
     const std::wstring version = State().version.empty() ? L"" : L" " + State().version;
     const std::wstring caption = L"Ironvale 3: Emberfall" + version + L" (demo game)";
-    return CreateWindowExW(0, kWindowClass, caption.c_str(), style, x, y, width, height, nullptr, nullptr,
+    return CreateWindowExW(0, kGameWindowClass, caption.c_str(), style, x, y, width, height, nullptr, nullptr,
                            instance, nullptr);
 }
 

@@ -167,7 +167,7 @@ int LaunchGameState() {
     }
 
     {
-        EventHandle closeEvent(CreateEventA(nullptr, FALSE, FALSE, kCloseSplashEventName));
+        EventHandle closeEvent(CreateEventW(nullptr, FALSE, FALSE, kCloseSplashEventName));
         SplashScreen splash;
         if (splash.Create(nullptr) != nullptr) ShowWindow(splash.Window(), SW_SHOWNORMAL);
         FollowGame(game, splash, closeEvent.get());

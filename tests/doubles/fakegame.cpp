@@ -26,14 +26,12 @@
 #include <vector>
 
 #include "DoubleLog.h"
+#include "launcher/launch/GameInterface.h"
 
 using namespace double_log;
 
 namespace {
 
-constexpr wchar_t kGameWindowClass[] = L"C6B19E24-83AF-4D70-9E5B-12F7A4D0C389";
-constexpr wchar_t kCloseSplashEvent[] = L"LauncherCloseSplashscreen";
-constexpr wchar_t kAnnouncementMessage[] = L"IVL3ProcessHandleNotification";
 
 // A kernel handle, closed when it goes out of scope.
 class OwnedHandle {
@@ -143,12 +141,12 @@ private:
 // kind (auto-reset, not signalled), so that the launcher opens this one. The handle stays open until the
 // game ends, so a signalled event is not lost before the launcher holds it.
 void SignalCloseSplash(OwnedHandle& event) {
-    if (event.get() == nullptr) event.reset(CreateEventW(nullptr, FALSE, FALSE, kCloseSplashEvent));
+    if (event.get() == nullptr) event.reset(CreateEventW(nullptr, FALSE, FALSE, kCloseSplashEventName));
     if (event.get() != nullptr) SetEvent(event.get());
 }
 
 void AnnounceProcessIdZero() {
-    const UINT message = RegisterWindowMessageW(kAnnouncementMessage);
+    const UINT message = RegisterWindowMessageW(kProcessAnnouncementMessage);
     PostMessageW(HWND_BROADCAST, message, 0, GetCurrentThreadId());
 }
 

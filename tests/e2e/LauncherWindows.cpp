@@ -4,9 +4,9 @@
 
 #include <iterator>
 
-namespace {
+#include "launcher/launch/GameInterface.h"
 
-constexpr wchar_t kGameWindowClass[] = L"C6B19E24-83AF-4D70-9E5B-12F7A4D0C389";
+namespace {
 
 struct DialogSearch {
     DWORD processId;

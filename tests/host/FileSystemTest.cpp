@@ -115,11 +115,6 @@ TEST(FileSystem, WidePathsWithAccentsAndSurrogatePairs)
     EXPECT_TRUE(found);
 }
 
-TEST(FileSystem, TheProcessFileSystemIsOneObject)
-{
-    EXPECT_EQ(&TheFileSystem(), &TheFileSystem());
-}
-
 TEST(Utf8Conversion, RoundTripsAndReplacesWhatCannotBeEncoded)
 {
     struct Case {

@@ -21,16 +21,10 @@ TEST_F(GameConfigTest, MachineWithoutKeysGivesTheDefaults) {
     EXPECT_EQ(config.Version(), 65536u);
     EXPECT_EQ(config.Hash(), 0u);
     EXPECT_STREQ(config.Language(), "english");
-    EXPECT_STREQ(config.BaseURL(), kDefaultBaseUrl);
+    EXPECT_STREQ(config.BaseURL(), "http://updates.brightmoor.example/relaydex/ivl3_ep1");
     EXPECT_STREQ(config.InstallPath(), L"");
     EXPECT_STREQ(config.Readme(), L"");
     EXPECT_STREQ(config.DisplayName(), L"Ironvale 3 Emberfall");
-}
-
-TEST_F(GameConfigTest, DefaultUpdateAddressEndsInTheServicePath) {
-    std::string url = kDefaultBaseUrl;
-    EXPECT_EQ(url.rfind("http://", 0), 0u);
-    EXPECT_EQ(url.substr(url.find('/', 7)), "/relaydex/ivl3_ep1");
 }
 
 TEST_F(GameConfigTest, ValuesComeFromTheInstallersKeys) {

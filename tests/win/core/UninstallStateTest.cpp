@@ -20,6 +20,7 @@
 #include "launcher/core/RunStates.h"
 #include "launcher/text/ProductSettings.h"
 #include "launcher/text/Utf8.h"
+#include "tests/win/support/BuildTree.h"
 #include "tests/win/support/TempFolder.h"
 #include "tests/win/support/TestRegistry.h"
 
@@ -37,16 +38,6 @@ std::wstring SystemFolder() {
 const std::wstring kInstallerProgram = SystemFolder() + L"\\msiexec.exe";
 const std::wstring kInstallerLog = kInstallerProgram + L".log";
 const std::wstring kSavedInstaller = kInstallerProgram + L".saved-by-test";
-
-std::wstring ModuleFolder() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
-// The test program lives in <build>\tests\win, the recorder in <build>\tests\doubles.
-std::wstring RecorderPath() { return ModuleFolder() + L"\\..\\doubles\\recorder.exe"; }
 
 // The recorder in place of the installer's program for one test.
 class RecorderAtInstallerPath {

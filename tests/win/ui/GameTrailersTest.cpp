@@ -12,6 +12,7 @@
 
 #include "launcher/text/FileSystem.h"
 #include "launcher/ui/GameTrailers.h"
+#include "tests/win/support/BuildTree.h"
 #include "tests/win/support/TempFolder.h"
 #include "tests/win/support/TestRegistry.h"
 #include "tests/win/ui/ModalDialogScript.h"
@@ -26,16 +27,6 @@ const HKEY kClassesRoot = HKEY_LOCAL_MACHINE;
 constexpr wchar_t kWmvKey[] = L"Software\\Classes\\.wmv";
 constexpr wchar_t kProgId[] = L"Ivl3Test.TrailerVideo";
 constexpr wchar_t kProgIdKey[] = L"Software\\Classes\\Ivl3Test.TrailerVideo";
-
-std::wstring ModuleFolder() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
-// The test program lives in <build>\tests\win, the recorder in <build>\tests\doubles.
-std::wstring RecorderPath() { return ModuleFolder() + L"\\..\\doubles\\recorder.exe"; }
 
 // The drive of the game disc, when the prefix has one (a run with the disc mounts it as E).
 wchar_t DiscLetter() { return FileSystem::FindVolumeByLabel(kTrailerDiscLabel); }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "launcher/core/LauncherApp.h"
+#include "launcher/launch/GameInterface.h"
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/ui/SplashScreen.h"
@@ -146,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SplashScreenTest, AnnouncementIsKeptUntilTaken) {
     ASSERT_NE(splash.Create(nullptr), nullptr);
-    const UINT message = RegisterWindowMessageW(L"IVL3ProcessHandleNotification");
+    const UINT message = RegisterWindowMessageW(kProcessAnnouncementMessage);
     EXPECT_EQ(SendMessageW(splash.Window(), message, 1234, 5678), 0);
 
     DWORD processId = 0, threadId = 0;
@@ -158,7 +159,7 @@ TEST_F(SplashScreenTest, AnnouncementIsKeptUntilTaken) {
 
 TEST_F(SplashScreenTest, LaterAnnouncementReplacesAnUntakenOne) {
     ASSERT_NE(splash.Create(nullptr), nullptr);
-    const UINT message = RegisterWindowMessageW(L"IVL3ProcessHandleNotification");
+    const UINT message = RegisterWindowMessageW(kProcessAnnouncementMessage);
     ASSERT_TRUE(PostMessageW(splash.Window(), message, 1111, 2222));
     ASSERT_TRUE(PostMessageW(splash.Window(), message, 1234, 5678));
     Pump();

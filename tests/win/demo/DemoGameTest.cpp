@@ -10,12 +10,12 @@
 
 #include "demo/game/DemoGameIds.h"
 #include "demo/game/GameCommandLine.h"
+#include "launcher/launch/GameInterface.h"
+#include "tests/win/support/BuildTree.h"
 #include "tests/win/support/TempFolder.h"
 
 namespace {
 
-constexpr wchar_t kGameWindowClass[] = L"C6B19E24-83AF-4D70-9E5B-12F7A4D0C389";
-constexpr wchar_t kCloseSplashEvent[] = L"LauncherCloseSplashscreen";
 constexpr DWORD kWindowWaitMs = 20000;  // limits only: a failing test must end
 constexpr DWORD kExitWaitMs = 20000;
 
@@ -81,15 +81,7 @@ TEST(GameCommandLineTest, RestartKeepsEverythingButTheConfigPair) {
 
 // --- The real program -------------------------------------------------------------------------------
 
-std::wstring ModuleFolder() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return FolderOf(path);
-}
-
-// This test lives beside the game in <build>\demo\game; the recorder in <build>\tests\doubles.
-std::wstring GameProgram() { return ModuleFolder() + L"\\Ivl3Game.exe"; }
-std::wstring RecorderProgram() { return ModuleFolder() + L"\\..\\..\\tests\\doubles\\recorder.exe"; }
+std::wstring GameProgram() { return BuildTreePath(L"demo\\game\\Ivl3Game.exe"); }
 
 class KernelHandle {
 public:
@@ -242,7 +234,7 @@ TEST_F(DemoGameTest, EachQuitEndsWithItsExitCode) {
         int button;
         DWORD exitCode;
     };
-    const Case cases[] = {{kQuitId, 0}, {kQuitForUpdateId, 123456789}};
+    const Case cases[] = {{kQuitId, 0}, {kQuitForUpdateId, RequestUpdateExitCode}};
     for (const Case& c : cases) {
         RunningGame game(Game(), L"-config \"" + SkuDef(L"1.1") + L"\"");
         ASSERT_TRUE(game.started());
@@ -255,7 +247,7 @@ TEST_F(DemoGameTest, EachQuitEndsWithItsExitCode) {
 
 TEST_F(DemoGameTest, SignalsTheLauncherOnceItsWindowIsUp) {
     // Made here as the launcher makes it: auto-reset, not signalled.
-    KernelHandle event(CreateEventW(nullptr, FALSE, FALSE, kCloseSplashEvent));
+    KernelHandle event(CreateEventW(nullptr, FALSE, FALSE, kCloseSplashEventName));
     ASSERT_NE(event.get(), nullptr);
     RunningGame game(Game(), L"-config \"" + SkuDef(L"1.1") + L"\"");
     ASSERT_TRUE(game.started());
@@ -289,7 +281,7 @@ std::wstring FromUtf8(const std::string& bytes) {
 // The recorder stands in for the launcher beside the SKU definition file and logs how it was started.
 TEST_F(DemoGameTest, RestartStartsTheLauncherBesideTheConfigFileWithoutTheConfigPair) {
     const std::wstring launcher = folder_.PathOf(L"IVL3EP1.exe");
-    ASSERT_TRUE(CopyFileW(RecorderProgram().c_str(), launcher.c_str(), FALSE)) << "the recorder is not built";
+    ASSERT_TRUE(CopyFileW(RecorderPath().c_str(), launcher.c_str(), FALSE)) << "the recorder is not built";
     const std::wstring replay = L"\"" + folder_.PathOf(L"My Replay.EFReplay") + L"\"";
     RunningGame game(Game(), L"-replayGame " + replay + L" -config \"" + SkuDef(L"1.1") + L"\" ");
     ASSERT_TRUE(game.started());
@@ -322,7 +314,7 @@ TEST_F(DemoGameTest, RestartWithoutLauncherIsReportedAndTheGameRunsOn) {
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
     ASSERT_EQ(game.Window(), window);  // the game runs on
     Click(window, kQuitForUpdateId);
-    EXPECT_EQ(game.WaitForExit(), std::optional<DWORD>(123456789));
+    EXPECT_EQ(game.WaitForExit(), std::optional<DWORD>(RequestUpdateExitCode));
 }
 
 }  // namespace
