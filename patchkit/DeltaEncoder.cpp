@@ -3,7 +3,9 @@
 //    even after a short copy from elsewhere),
 //  - the old file through a hash of 16-byte blocks taken every `stride_` bytes (moved or shifted data); a
 //    hash keeps a few positions, since binaries repeat short blocks and the first one found is often not
-//    the one that goes on matching,
+//    the one that goes on matching; the stride grows with the old file, so the index never takes more
+//    than kMaxIndexEntries blocks and a 2 GB file is indexed in the same memory as a 64 MB one (moved
+//    data is still found when it runs for a stride and a block),
 //  - the new file's own earlier bytes through a hash of 6 bytes (repeats inside added or changed data).
 #include "patchkit/DeltaEncoder.h"
 
@@ -211,7 +213,7 @@ void DeltaEncoder::Index()
     if (oldSize_ < kBlock)
         return;
     stride_ = 4;
-    while (stride_ < kBlock && oldSize_ / stride_ > kMaxIndexEntries)
+    while (oldSize_ / stride_ > kMaxIndexEntries)
         stride_ *= 2;
     // As many slots in all as one per block would take at twice the blocks, in groups of kWays.
     bits_ = std::max(BitsFor(oldSize_ / stride_ + 1) - 2, 8);
@@ -227,8 +229,9 @@ void DeltaEncoder::Index()
     }
 }
 
-std::vector<uint8_t> DeltaEncoder::Encode(const uint8_t* data, size_t size) const
+std::vector<uint8_t> DeltaEncoder::Encode(const uint8_t* data, size_t size, const std::function<void()>& relieve) const
 {
+    size_t nextRelief = kRelieveStep;
     BodyWriter body(data, split_, hasReference_);
     const int ownBits = BitsFor(std::clamp<size_t>(size, 2048, size_t(1) << 21));
     std::vector<uint32_t> own(size_t(1) << ownBits, 0);
@@ -238,6 +241,10 @@ std::vector<uint8_t> DeltaEncoder::Encode(const uint8_t* data, size_t size) cons
     int64_t resumeShift = 0;  // old position minus new position of the last old copy
     int64_t previousShift = 0;  // the one before, where a short copy from elsewhere interrupted it
     while (position < size) {
+        if (relieve && position >= nextRelief) {
+            relieve();
+            nextRelief = position + kRelieveStep;
+        }
         const size_t rest = size - position;
         size_t bestLength = 0, bestStart = 0, bestBack = 0;
         bool bestOwn = false;

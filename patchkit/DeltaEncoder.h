@@ -3,6 +3,7 @@
 // Platform-free; used where patches are built.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class DeltaEncoder {
@@ -11,7 +12,12 @@ public:
     DeltaEncoder(const uint8_t* old, size_t oldSize);
     // Indexes the old bytes and a reference (the new file of an earlier record) to copy from as well.
     DeltaEncoder(const uint8_t* old, size_t oldSize, const uint8_t* reference, size_t referenceSize);
-    std::vector<uint8_t> Encode(const uint8_t* data, size_t size) const;
+    // `relieve`, where given, is called after each kRelieveStep bytes of the new file: the caller may then
+    // let the system drop the pages of mapped files read so far (they are read again if needed).
+    std::vector<uint8_t> Encode(const uint8_t* data, size_t size,
+                                const std::function<void()>& relieve = nullptr) const;
+
+    static constexpr size_t kRelieveStep = size_t(64) << 20;
 
 private:
     void Index();

@@ -56,6 +56,17 @@ struct TreeFile {
 // not acceptable in a patch (see IsSafePatchPath) or appears twice.
 std::vector<uint8_t> BuildPatch(const std::vector<TreeFile>& oldFiles, const std::vector<TreeFile>& newFiles);
 
+// A file whose bytes the caller holds (on the build machine: mapped, so a file of any size can be read).
+struct TreeFileView {
+    std::string path;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+// The same for files the caller holds. `relieve`, where given, is called after each few dozen megabytes read,
+// so that the caller can let the system drop the pages read so far.
+std::vector<uint8_t> BuildPatch(const std::vector<TreeFileView>& oldFiles, const std::vector<TreeFileView>& newFiles,
+                                const std::function<void()>& relieve);
+
 enum class PatchChange : uint8_t { Add = 1, Delete = 2, Patch = 3 };
 
 constexpr uint8_t kPatchFormatVersion = 3;
