@@ -133,13 +133,14 @@ std::vector<uint8_t> EncodeBody(const TreeFileView& old, const TreeFileView& new
                                 const TreeFileView* referenceFile, size_t& reference,
                                 const std::function<void()>& relieve)
 {
-    std::vector<uint8_t> body = DeltaEncoder(old.data, old.size).Encode(newFile.data, newFile.size, relieve);
+    std::vector<uint8_t> body = DeltaEncoder(old.data, old.size, relieve).Encode(newFile.data, newFile.size);
     if (!referenceFile || old.size + referenceFile->size > kMaxJoinedSize) {
         reference = 0;
         return body;
     }
-    std::vector<uint8_t> withReference = DeltaEncoder(old.data, old.size, referenceFile->data, referenceFile->size)
-                                             .Encode(newFile.data, newFile.size, relieve);
+    std::vector<uint8_t> withReference =
+        DeltaEncoder(old.data, old.size, referenceFile->data, referenceFile->size, relieve)
+            .Encode(newFile.data, newFile.size);
     if (withReference.size() + 2 < body.size())
         return withReference;
     reference = 0;
