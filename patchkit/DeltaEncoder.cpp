@@ -258,7 +258,7 @@ std::vector<uint8_t> DeltaEncoder::Encode(const uint8_t* data, size_t size) cons
         // step resumes it at the same distance.
         size_t rest = size - position;
         if (relieve_)
-            rest = std::min(rest, (nextRelief - position + kMaxRun - 1) / kMaxRun * kMaxRun);
+            rest = std::min<size_t>(rest, size_t((nextRelief - position + kMaxRun - 1) / kMaxRun * kMaxRun));
         size_t bestLength = 0, bestStart = 0, bestBack = 0;
         bool bestOwn = false;
 
