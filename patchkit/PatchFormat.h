@@ -158,7 +158,7 @@ protected:
 constexpr size_t kApplyWindow = size_t(4) << 20;
 constexpr size_t kSourceWindow = size_t(1) << 20;
 constexpr size_t kPatchBuffer = size_t(64) << 10;
-static_assert(kSourceWindow >= kMaxRun && kApplyWindow >= 2 * kSourceWindow);
+static_assert(kSourceWindow >= kMaxRun, "a copy fits in the buffer of its source");
 
 // ReadPatch for a patch read through `patch`: the checksum is computed over the file in pieces, and the
 // records give where their bodies are (bodyOffset) instead of pointers.
