@@ -3,12 +3,15 @@
 //    even after a short copy from elsewhere),
 //  - the old file through a hash of 16-byte blocks taken every `stride_` bytes (moved or shifted data); a
 //    hash keeps a few positions, since binaries repeat short blocks and the first one found is often not
-//    the one that goes on matching,
+//    the one that goes on matching; the stride grows with the old file, so the index never takes more
+//    than kMaxIndexEntries blocks and a 2 GB file is indexed in the same memory as a 16 MB one (moved
+//    data is still found when it runs for a stride and a block),
 //  - the new file's own earlier bytes through a hash of 6 bytes (repeats inside added or changed data).
 #include "patchkit/DeltaEncoder.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "patchkit/LiteralCoder.h"
 #include "patchkit/PatchFormat.h"
@@ -190,13 +193,15 @@ private:
 
 }  // namespace
 
-DeltaEncoder::DeltaEncoder(const uint8_t* old, size_t oldSize) : old_(old), oldSize_(oldSize), split_(oldSize)
+DeltaEncoder::DeltaEncoder(const uint8_t* old, size_t oldSize, Relieve relieve)
+    : old_(old), oldSize_(oldSize), split_(oldSize), relieve_(std::move(relieve))
 {
     Index();
 }
 
-DeltaEncoder::DeltaEncoder(const uint8_t* old, size_t oldSize, const uint8_t* reference, size_t referenceSize)
-    : split_(oldSize), hasReference_(true)
+DeltaEncoder::DeltaEncoder(const uint8_t* old, size_t oldSize, const uint8_t* reference, size_t referenceSize,
+                           Relieve relieve)
+    : split_(oldSize), hasReference_(true), relieve_(std::move(relieve))
 {
     joined_.reserve(oldSize + referenceSize);
     joined_.insert(joined_.end(), old, old + oldSize);
@@ -211,12 +216,17 @@ void DeltaEncoder::Index()
     if (oldSize_ < kBlock)
         return;
     stride_ = 4;
-    while (stride_ < kBlock && oldSize_ / stride_ > kMaxIndexEntries)
+    while (oldSize_ / stride_ > kMaxIndexEntries)
         stride_ *= 2;
     // As many slots in all as one per block would take at twice the blocks, in groups of kWays.
     bits_ = std::max(BitsFor(oldSize_ / stride_ + 1) - 2, 8);
     index_.assign(kWays << bits_, 0);
+    size_t nextRelief = kRelieveStep;
     for (size_t at = 0; at + kBlock <= oldSize_; at += stride_) {
+        if (relieve_ && at >= nextRelief) {
+            relieve_();
+            nextRelief = at + kRelieveStep;
+        }
         uint32_t* ways = &index_[kWays * BlockHash(old_ + at, bits_)];
         for (size_t way = 0; way < kWays; ++way) {
             if (ways[way] == 0) {
@@ -229,6 +239,7 @@ void DeltaEncoder::Index()
 
 std::vector<uint8_t> DeltaEncoder::Encode(const uint8_t* data, size_t size) const
 {
+    size_t nextRelief = kRelieveStep;
     BodyWriter body(data, split_, hasReference_);
     const int ownBits = BitsFor(std::clamp<size_t>(size, 2048, size_t(1) << 21));
     std::vector<uint32_t> own(size_t(1) << ownBits, 0);
@@ -238,7 +249,16 @@ std::vector<uint8_t> DeltaEncoder::Encode(const uint8_t* data, size_t size) cons
     int64_t resumeShift = 0;  // old position minus new position of the last old copy
     int64_t previousShift = 0;  // the one before, where a short copy from elsewhere interrupted it
     while (position < size) {
-        const size_t rest = size - position;
+        if (relieve_ && position >= nextRelief) {
+            relieve_();
+            nextRelief = position + kRelieveStep;
+        }
+        // With a caller to relieve, a match is followed only up to the next relief (in whole runs, as copies
+        // are split anyway), so that the caller is relieved even where a whole large file matches; the next
+        // step resumes it at the same distance.
+        size_t rest = size - position;
+        if (relieve_)
+            rest = std::min<size_t>(rest, size_t((nextRelief - position + kMaxRun - 1) / kMaxRun * kMaxRun));
         size_t bestLength = 0, bestStart = 0, bestBack = 0;
         bool bestOwn = false;
 

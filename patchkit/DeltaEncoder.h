@@ -3,15 +3,24 @@
 // Platform-free; used where patches are built.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class DeltaEncoder {
 public:
+    // `relieve`, where given, is called after each kRelieveStep bytes the encoder reads of the old file as
+    // it indexes it, and of the new file as it encodes it: the caller may then let the system drop the
+    // pages of mapped files read so far (they are read again where needed).
+    using Relieve = std::function<void()>;
+
     // Indexes the old bytes, which must stay alive and unchanged while the encoder is used.
-    DeltaEncoder(const uint8_t* old, size_t oldSize);
+    DeltaEncoder(const uint8_t* old, size_t oldSize, Relieve relieve = nullptr);
     // Indexes the old bytes and a reference (the new file of an earlier record) to copy from as well.
-    DeltaEncoder(const uint8_t* old, size_t oldSize, const uint8_t* reference, size_t referenceSize);
+    DeltaEncoder(const uint8_t* old, size_t oldSize, const uint8_t* reference, size_t referenceSize,
+                 Relieve relieve = nullptr);
     std::vector<uint8_t> Encode(const uint8_t* data, size_t size) const;
+
+    static constexpr size_t kRelieveStep = size_t(32) << 20;
 
 private:
     void Index();
@@ -29,4 +38,5 @@ private:
     int bits_ = 0;
     // A block hash -> kWays slots, each 1 + a position in the old file or 0 for none.
     std::vector<uint32_t> index_;
+    Relieve relieve_;
 };

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "patchkit/MappedFile.h"
+#include "patchkit/DiskFile.h"
 #include "patchkit/PatchFormat.h"
 
 namespace {
@@ -56,10 +56,13 @@ bool Inspect(const std::wstring& path, FoundFile& found)
     }
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
-    MappedFile file;
-    if (!file.OpenForReading(path))
+    DiskFile file;
+    found = FoundFile{true, 0, {}};
+    if (!file.OpenForReading(path) || !Sha256OfInput(file, found.hash)) {
+        SetLastError(file.LastError());
         return false;
-    found = FoundFile{true, file.Size(), Sha256Of(file.Data(), size_t(file.Size()))};
+    }
+    found.size = file.Size();
     return true;
 }
 
@@ -95,7 +98,7 @@ private:
     int Check();
     int Build();
     int BuildOne(const Job& job);
-    bool OpenReference(const Job& job, MappedFile& reference);
+    bool OpenReference(const Job& job, DiskFile& reference);
     int Replace();
     int Fail(int status, const std::string& text)
     {
@@ -105,6 +108,7 @@ private:
 
     std::wstring root_;
     PatchReporter& reporter_;
+    DiskFile patch_;
     std::vector<PatchRecord> records_;
     std::vector<Job> jobs_;  // one for each record, in the same order
 };
@@ -118,12 +122,12 @@ FolderPatch::~FolderPatch()
 
 int FolderPatch::Run(const std::wstring& patchFile)
 {
-    MappedFile patch;
-    if (!patch.OpenForReading(patchFile))
-        return Fail(kPatchUnreadable, "patch file cannot be opened" + ErrorNumber(GetLastError()));
+    if (!patch_.OpenForReading(patchFile))
+        return Fail(kPatchUnreadable, "patch file cannot be opened" + ErrorNumber(patch_.LastError()));
     std::string error;
-    if (!ReadPatch(patch.Data(), size_t(patch.Size()), records_, error))
-        return Fail(kPatchCorrupt, error);
+    // The patch stays open while it is applied: the bodies are read from it as each file is built.
+    if (!ReadPatch(patch_, records_, error))
+        return Fail(patch_.LastError() ? kPatchUnreadable : kPatchCorrupt, error);
     reporter_.FileCount(uint32_t(records_.size()));
     for (const PatchRecord& record : records_) {
         const std::wstring relative = Utf8ToWide(record.path);
@@ -175,28 +179,29 @@ int FolderPatch::Build()
 
 // The reference is an earlier record's new file: built beside its target in this run, or found already in
 // place by the check. It is verified again here, as it is read, since it was written or checked earlier.
-bool FolderPatch::OpenReference(const Job& job, MappedFile& reference)
+bool FolderPatch::OpenReference(const Job& job, DiskFile& reference)
 {
     const Job& source = jobs_[size_t(job.record - records_.data()) - job.record->reference];
     const std::wstring& path = source.step == PatchStep::Write ? source.temp : source.target;
+    Sha256Digest hash{};
     return reference.OpenForReading(path) && reference.Size() == job.record->referenceSize &&
-           Sha256Of(reference.Data(), size_t(reference.Size())) == job.record->referenceHash;
+           Sha256OfInput(reference, hash) && hash == job.record->referenceHash;
 }
 
 int FolderPatch::BuildOne(const Job& job)
 {
     const PatchRecord& record = *job.record;
-    MappedFile old;
+    DiskFile old;
     if (record.change == PatchChange::Patch && !old.OpenForReading(job.target))
-        return Fail(kPatchWrongInstallation, record.path + ": file cannot be read" + ErrorNumber(GetLastError()));
-    MappedFile reference;
+        return Fail(kPatchWrongInstallation, record.path + ": file cannot be read" + ErrorNumber(old.LastError()));
+    DiskFile reference;
     if (record.reference != 0 && !OpenReference(job, reference))
         return Fail(kPatchCorrupt, record.path + ": reference file differs");
     if (!CreateFolders(root_, job.target))
         return Fail(kPatchWriteFailed, record.path + ": folder cannot be created" + ErrorNumber(GetLastError()));
-    MappedFile made;
+    DiskFile made;
     if (!made.CreateForWriting(job.temp, record.newSize))
-        return Fail(kPatchWriteFailed, record.path + ": new file cannot be written" + ErrorNumber(GetLastError()));
+        return Fail(kPatchWriteFailed, record.path + ": new file cannot be written" + ErrorNumber(made.LastError()));
 
     bool stopped = false;
     const uint64_t total = record.newSize;
@@ -205,15 +210,24 @@ int FolderPatch::BuildOne(const Job& job)
             stopped = true;
     };
     std::string error;
-    const DecodeSources sources{old.Data(), size_t(old.Size()), reference.Data(), size_t(reference.Size())};
-    if (!DecodeRecord(record, sources, made.WritableData(), error, progress))
+    Sha256Digest newHash{};
+    if (!DecodeRecord(record, patch_, record.change == PatchChange::Patch ? &old : nullptr,
+                      record.reference != 0 ? &reference : nullptr, made, newHash, error, progress)) {
+        // The decoder says what went wrong; the files say whether the disk had a part in it.
+        if (made.LastError())
+            return Fail(kPatchWriteFailed, error + ErrorNumber(made.LastError()));
+        if (patch_.LastError())
+            return Fail(kPatchUnreadable, error + ErrorNumber(patch_.LastError()));
+        if (old.LastError() || reference.LastError())
+            return Fail(kPatchWrongInstallation, error + ErrorNumber(old.LastError() | reference.LastError()));
         return Fail(kPatchCorrupt, error);
+    }
     if (stopped)
         return kPatchStopped;
-    if (Sha256Of(made.Data(), size_t(made.Size())) != record.newHash)
+    if (newHash != record.newHash)
         return Fail(kPatchCorrupt, record.path + ": new file differs after patching");
     if (!made.Flush())
-        return Fail(kPatchWriteFailed, record.path + ": new file cannot be written" + ErrorNumber(GetLastError()));
+        return Fail(kPatchWriteFailed, record.path + ": new file cannot be written" + ErrorNumber(made.LastError()));
     return kPatchDone;
 }
 

@@ -115,13 +115,21 @@ private:
     std::vector<uint8_t> out_;
 };
 
+// Hands a decoder its input piece by piece, so a stream far larger than memory is read through a buffer.
+class ByteFeed {
+public:
+    // The next piece of the stream; false when none is left.
+    virtual bool More(const uint8_t*& data, size_t& size) = 0;
+    virtual bool Exhausted() const = 0;
+
+protected:
+    ~ByteFeed() = default;
+};
+
 class Decoder {
 public:
-    Decoder(const uint8_t* data, size_t size) : data_(data), size_(size)
-    {
-        for (int i = 0; i < 5; ++i)
-            code_ = (code_ << 8) | Next();
-    }
+    Decoder(const uint8_t* data, size_t size) : data_(data), size_(size) { Start(); }
+    explicit Decoder(ByteFeed& feed) : feed_(&feed) { Start(); }
     uint8_t Byte(uint8_t previous) { return Coded(model_.Tree(previous)); }
     uint8_t Coded(uint16_t* tree, int adapt = kAdaptShift)
     {
@@ -131,10 +139,15 @@ public:
         return uint8_t(node);
     }
     // True when the stream was read to its last byte and not beyond: what an intact stream does.
-    bool UsedExactly() const { return !overrun_ && position_ == size_; }
+    bool UsedExactly() const { return !overrun_ && position_ == size_ && (!feed_ || feed_->Exhausted()); }
     bool Overrun() const { return overrun_; }
 
 private:
+    void Start()
+    {
+        for (int i = 0; i < 5; ++i)
+            code_ = (code_ << 8) | Next();
+    }
     uint32_t Bit(uint16_t& probability, int adapt)
     {
         const uint32_t bound = (range_ >> kProbabilityBits) * probability;
@@ -159,13 +172,19 @@ private:
     {
         if (position_ < size_)
             return data_[position_++];
+        if (feed_ && feed_->More(data_, size_) && size_ > 0) {
+            position_ = 1;
+            return data_[0];
+        }
+        size_ = position_ = 0;
         overrun_ = true;
         return 0;
     }
 
     ByteModel model_;
-    const uint8_t* data_;
-    size_t size_;
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    ByteFeed* feed_ = nullptr;
     size_t position_ = 0;
     uint32_t code_ = 0;
     uint32_t range_ = 0xFFFFFFFFu;

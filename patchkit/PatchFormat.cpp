@@ -14,21 +14,64 @@ namespace {
 constexpr uint8_t kMagic[8] = {'I', 'V', 'P', 'A', 'T', 'C', 'H', kPatchFormatVersion};
 constexpr size_t kMaxPathLength = 1024;
 
-// A cursor over bytes that never moves past the end.
-class ByteReader {
+// Reads the bytes [start, end) of an input from front to back through a buffer of at most kPatchBuffer
+// bytes, and never past `end`. A read that fails ends the bytes early, as a truncated file would.
+class StreamReader : public literal_coding::ByteFeed {
 public:
-    ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    StreamReader(ByteInput& input, uint64_t start, uint64_t end)
+        : input_(input), next_(start), end_(end), capacity_(size_t(std::min<uint64_t>(kPatchBuffer, end - start)))
+    {
+    }
 
-    bool AtEnd() const { return position_ == size_; }
-    size_t Remaining() const { return size_ - position_; }
+    uint64_t Position() const { return next_ - (filled_ - at_); }
+    uint64_t Remaining() const { return end_ - Position(); }
+    bool AtEnd() const { return Remaining() == 0; }
+
+    bool Byte(uint8_t& value)
+    {
+        if (at_ == filled_ && !Fill())
+            return false;
+        value = buffer_[at_++];
+        return true;
+    }
+
+    bool Read(uint8_t* to, uint64_t count)
+    {
+        if (count > Remaining())
+            return false;
+        while (count > 0) {
+            if (at_ == filled_ && !Fill())
+                return false;
+            const size_t part = size_t(std::min<uint64_t>(count, filled_ - at_));
+            std::memcpy(to, buffer_.data() + at_, part);
+            at_ += part;
+            to += part;
+            count -= part;
+        }
+        return true;
+    }
+
+    bool Skip(uint64_t count)
+    {
+        if (count > Remaining())
+            return false;
+        const size_t buffered = filled_ - at_;
+        if (count <= buffered) {
+            at_ += size_t(count);
+        } else {
+            next_ += count - buffered;
+            at_ = filled_ = 0;
+        }
+        return true;
+    }
 
     bool Varint(uint64_t& value)
     {
         value = 0;
         for (int shift = 0; shift < 64; shift += 7) {
-            if (AtEnd())
+            uint8_t byte = 0;
+            if (!Byte(byte))
                 return false;
-            const uint8_t byte = data_[position_++];
             // The tenth byte may only carry the top bit of a 64-bit value.
             if (shift == 63 && byte > 1)
                 return false;
@@ -39,35 +82,45 @@ public:
         return false;
     }
 
-    const uint8_t* Take(uint64_t count)
-    {
-        if (count > Remaining())
-            return nullptr;
-        const uint8_t* start = data_ + position_;
-        position_ += size_t(count);
-        return start;
-    }
+    bool Digest(Sha256Digest& digest) { return Read(digest.data(), digest.size()); }
 
-    bool Byte(uint8_t& value)
+    // The literal decoder takes the buffered bytes a piece at a time.
+    bool More(const uint8_t*& data, size_t& size) override
     {
-        const uint8_t* p = Take(1);
-        if (p)
-            value = *p;
-        return p != nullptr;
+        if (at_ == filled_ && !Fill())
+            return false;
+        data = buffer_.data() + at_;
+        size = filled_ - at_;
+        at_ = filled_;
+        return true;
     }
-
-    bool Digest(Sha256Digest& digest)
-    {
-        const uint8_t* p = Take(digest.size());
-        if (p)
-            std::memcpy(digest.data(), p, digest.size());
-        return p != nullptr;
-    }
+    bool Exhausted() const override { return AtEnd(); }
 
 private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t position_ = 0;
+    bool Fill()
+    {
+        if (next_ >= end_ || failed_)
+            return false;
+        buffer_.resize(capacity_);
+        const size_t part = size_t(std::min<uint64_t>(capacity_, end_ - next_));
+        if (!input_.ReadAt(next_, buffer_.data(), part)) {
+            failed_ = true;
+            return false;
+        }
+        next_ += part;
+        at_ = 0;
+        filled_ = part;
+        return true;
+    }
+
+    ByteInput& input_;
+    uint64_t next_;  // where the bytes after the buffer start
+    uint64_t end_;
+    size_t capacity_;
+    std::vector<uint8_t> buffer_;
+    size_t at_ = 0;
+    size_t filled_ = 0;
+    bool failed_ = false;
 };
 
 bool Fail(std::string& error, const std::string& reason)
@@ -92,15 +145,14 @@ bool IsSafePart(const std::string& part)
     return part.back() != '.' && part.back() != ' ';
 }
 
-bool ReadRecord(ByteReader& reader, PatchRecord& record, std::string& error)
+bool ReadRecord(StreamReader& reader, PatchRecord& record, std::string& error)
 {
     uint64_t pathLength = 0;
     if (!reader.Varint(pathLength) || pathLength > kMaxPathLength)
         return Fail(error, "patch file is corrupt (path length)");
-    const uint8_t* path = reader.Take(pathLength);
-    if (!path)
+    record.path.assign(size_t(pathLength), '\0');
+    if (!reader.Read(reinterpret_cast<uint8_t*>(record.path.data()), pathLength))
         return Fail(error, "patch file is truncated");
-    record.path.assign(reinterpret_cast<const char*>(path), size_t(pathLength));
     if (!IsSafePatchPath(record.path))
         return Fail(error, record.path + ": path leaves the target folder or is not allowed");
 
@@ -119,8 +171,8 @@ bool ReadRecord(ByteReader& reader, PatchRecord& record, std::string& error)
     if (!reader.Digest(record.newHash) || !reader.Varint(record.newSize) || record.newSize > kMaxFileSize ||
         !reader.Varint(reference) || reference > kMaxFileSize || !reader.Varint(bodySize))
         return Fail(error, record.path + ": patch file is corrupt (new file)");
-    record.body = reader.Take(bodySize);
-    if (!record.body)
+    record.bodyOffset = reader.Position();
+    if (!reader.Skip(bodySize))
         return Fail(error, record.path + ": patch file is truncated");
     record.bodySize = size_t(bodySize);
     record.reference = size_t(reference);
@@ -169,37 +221,171 @@ private:
 
 int64_t Unzigzag(uint64_t value) { return int64_t(value >> 1) ^ -int64_t(value & 1); }
 
+// The end of a new file as it is built: the last bytes stay in a buffer for copies from the output, and are
+// handed to the ByteOutput (and the hash) as the buffer fills. Copies from further back read the output.
+class OutputWindow {
+public:
+    OutputWindow(ByteOutput& out, uint64_t total)
+        : out_(out), buffer_(size_t(std::min<uint64_t>(total, kApplyWindow)))
+    {
+    }
+
+    uint64_t Produced() const { return start_ + held_; }
+    uint8_t Last() const { return held_ > 0 ? buffer_[held_ - 1] : 0; }
+    bool WriteFailed() const { return writeFailed_; }
+    bool ReadFailed() const { return readFailed_; }
+
+    // Where the next bytes go: room for `count` of them or fewer (count shrinks to fit). Null when the
+    // buffer could not be written out.
+    uint8_t* Room(uint64_t& count)
+    {
+        if (held_ == buffer_.size() && !Slide())
+            return nullptr;
+        count = std::min<uint64_t>(count, buffer_.size() - held_);
+        return buffer_.data() + held_;
+    }
+    void Advance(uint64_t count) { held_ += size_t(count); }
+
+    // `length` bytes from `distance` bytes back (1 <= distance <= Produced()); an overlapping copy repeats
+    // the last `distance` bytes, as copying byte by byte would.
+    bool CopyBack(uint64_t distance, uint64_t length)
+    {
+        while (length > 0) {
+            uint64_t piece = length;
+            uint8_t* to = Room(piece);
+            if (!to)
+                return false;
+            const uint64_t from = Produced() - distance;
+            if (from >= start_) {
+                const uint8_t* source = buffer_.data() + size_t(from - start_);
+                if (distance >= piece) {
+                    std::memcpy(to, source, size_t(piece));
+                } else {
+                    for (uint64_t i = 0; i < piece; ++i)
+                        to[i] = source[i];
+                }
+            } else {
+                // Gone from the buffer: written out already, so read it back.
+                piece = std::min(piece, start_ - from);
+                if (!out_.ReadBack(from, to, size_t(piece))) {
+                    readFailed_ = true;
+                    return false;
+                }
+            }
+            Advance(piece);
+            length -= piece;
+        }
+        return true;
+    }
+
+    // Writes out what is still held; the hash is then that of the whole file.
+    bool Flush()
+    {
+        if (written_ == held_)
+            return true;
+        hash_.Update(buffer_.data() + written_, held_ - written_);
+        if (!out_.Write(buffer_.data() + written_, held_ - written_)) {
+            writeFailed_ = true;
+            return false;
+        }
+        written_ = held_;
+        return true;
+    }
+    Sha256Digest Hash() { return hash_.Finish(); }
+
+private:
+    // Writes the buffer out and keeps its last quarter, so copies from a little way back stay in memory.
+    bool Slide()
+    {
+        if (buffer_.empty() || !Flush())
+            return false;
+        const size_t keep = buffer_.size() / 4;
+        std::memmove(buffer_.data(), buffer_.data() + held_ - keep, keep);
+        start_ += held_ - keep;
+        held_ = written_ = keep;
+        return true;
+    }
+
+    ByteOutput& out_;
+    std::vector<uint8_t> buffer_;
+    uint64_t start_ = 0;  // where buffer_[0] is in the new file
+    size_t held_ = 0;
+    size_t written_ = 0;  // how much of the buffer was handed to out_
+    bool writeFailed_ = false;
+    bool readFailed_ = false;
+    Sha256 hash_;
+};
+
+// An old file or a reference read through a buffer of kSourceWindow bytes: copies mostly run forwards, so
+// each part of the file is read once.
+class SourceWindow {
+public:
+    explicit SourceWindow(ByteInput* input) : input_(input) {}
+
+    uint64_t Size() const { return input_ ? input_->Size() : 0; }
+    // `count` bytes from `offset`, both inside the file and count at most kSourceWindow.
+    bool Read(uint64_t offset, uint8_t* to, size_t count)
+    {
+        if (offset < start_ || offset + count > start_ + filled_) {
+            buffer_.resize(size_t(std::min<uint64_t>(kSourceWindow, Size())));
+            const size_t part = size_t(std::min<uint64_t>(buffer_.size(), Size() - offset));
+            filled_ = 0;
+            if (!input_->ReadAt(offset, buffer_.data(), part))
+                return false;
+            start_ = offset;
+            filled_ = part;
+        }
+        std::memcpy(to, buffer_.data() + size_t(offset - start_), count);
+        return true;
+    }
+
+private:
+    ByteInput* input_;
+    std::vector<uint8_t> buffer_;
+    uint64_t start_ = 0;
+    size_t filled_ = 0;
+};
+
 // Where the literal runs of a body take their bytes from: the body's literal section, stored as it is or
 // coded, each byte under the one before it in the new file.
 class LiteralSource {
 public:
-    LiteralSource(uint8_t packing, const uint8_t* data, size_t size)
-        : raw_(data, size), coded_(packing == kLiteralsCoded), decoder_(data, coded_ ? size : 0)
+    LiteralSource(uint8_t packing, StreamReader& section)
+        : section_(section), coded_(packing == kLiteralsCoded)
     {
+        if (coded_)
+            decoder_.emplace(section_);
     }
 
-    // The next `count` bytes into out[at...]; false when the section holds fewer.
-    bool Read(uint8_t* out, uint64_t at, uint64_t count)
+    // The next `count` bytes to the output; false when the section holds fewer or the output fails.
+    bool Read(OutputWindow& out, uint64_t count)
     {
-        if (count == 0)
-            return true;
-        if (!coded_) {
-            const uint8_t* bytes = raw_.Take(count);
-            if (bytes)
-                std::memcpy(out + at, bytes, size_t(count));
-            return bytes != nullptr;
+        while (count > 0) {
+            uint64_t piece = count;
+            uint8_t* to = out.Room(piece);
+            if (!to)
+                return false;
+            if (!coded_) {
+                if (!section_.Read(to, piece))
+                    return false;
+            } else {
+                uint8_t previous = out.Last();
+                for (uint64_t i = 0; i < piece; ++i)
+                    previous = to[i] = decoder_->Byte(previous);
+                if (decoder_->Overrun())
+                    return false;
+            }
+            out.Advance(piece);
+            count -= piece;
         }
-        uint8_t previous = at > 0 ? out[at - 1] : 0;
-        for (uint64_t i = at; i < at + count; ++i)
-            previous = out[i] = decoder_.Byte(previous);
-        return !decoder_.Overrun();
+        return true;
     }
-    bool UsedExactly() const { return coded_ ? decoder_.UsedExactly() : raw_.AtEnd(); }
+    bool UsedExactly() const { return coded_ ? decoder_->UsedExactly() : section_.AtEnd(); }
 
 private:
-    ByteReader raw_;
+    StreamReader& section_;
     bool coded_;
-    literal_coding::Decoder decoder_;
+    std::optional<literal_coding::Decoder> decoder_;
 };
 
 // The instruction stream of a body, stored as it is or coded; the fields are read as varints either way,
@@ -208,21 +394,23 @@ class InstructionSource {
 public:
     enum Field { kLiteralLength, kCopyLength, kCopySource };
 
-    // Takes the instructions from the front of `body`; false when the body does not hold them.
-    bool Open(ByteReader& body)
+    // Takes the instructions from the front of `body`, which reads `input`; false when the body does not
+    // hold them.
+    bool Open(StreamReader& body, ByteInput& input)
     {
         uint64_t coded = 0;
-        const uint8_t* bytes = nullptr;
         if (!body.Varint(length_) || !body.Byte(packing_) || packing_ > kInstructionsCoded)
             return false;
-        if (packing_ == kInstructionsStored) {
-            bytes = body.Take(length_);
-            raw_ = ByteReader(bytes, bytes ? size_t(length_) : 0);
-            return bytes != nullptr;
-        }
-        if (!body.Varint(coded) || length_ > kMaxInstructionExpansion * coded || !(bytes = body.Take(coded)))
+        if (packing_ == kInstructionsStored)
+            coded = length_;
+        else if (!body.Varint(coded) || length_ > kMaxInstructionExpansion * coded)
             return false;
-        decoder_.emplace(bytes, size_t(coded));
+        if (coded > body.Remaining())
+            return false;
+        stream_.emplace(input, body.Position(), body.Position() + coded);
+        body.Skip(coded);
+        if (packing_ == kInstructionsCoded)
+            decoder_.emplace(*stream_);
         return true;
     }
     bool AtEnd() const { return read_ == length_; }
@@ -234,7 +422,7 @@ public:
                 return false;
             ++read_;
             uint8_t byte = 0;
-            if (packing_ == kInstructionsStored && !raw_.Byte(byte))
+            if (packing_ == kInstructionsStored && !stream_->Byte(byte))
                 return false;
             if (packing_ == kInstructionsCoded)
                 byte = decoder_->Coded(model_.Tree(field, place), literal_coding::InstructionModel::kAdaptShift);
@@ -248,15 +436,36 @@ public:
         return false;
     }
     // True when the stream was read to its last byte and not beyond.
-    bool UsedExactly() const { return AtEnd() && (decoder_ ? decoder_->UsedExactly() : raw_.AtEnd()); }
+    bool UsedExactly() const { return AtEnd() && (decoder_ ? decoder_->UsedExactly() : stream_->AtEnd()); }
 
 private:
     uint64_t length_ = 0;
     uint64_t read_ = 0;
     uint8_t packing_ = kInstructionsStored;
-    ByteReader raw_{nullptr, 0};
+    std::optional<StreamReader> stream_;
     std::optional<literal_coding::Decoder> decoder_;
     literal_coding::InstructionModel model_;
+};
+
+// A new file built straight into memory the caller holds.
+class MemoryOutput : public ByteOutput {
+public:
+    explicit MemoryOutput(uint8_t* out) : out_(out) {}
+    bool Write(const uint8_t* data, size_t count) override
+    {
+        std::memcpy(out_ + written_, data, count);
+        written_ += count;
+        return true;
+    }
+    bool ReadBack(uint64_t offset, uint8_t* to, size_t count) override
+    {
+        std::memcpy(to, out_ + offset, count);
+        return true;
+    }
+
+private:
+    uint8_t* out_;
+    size_t written_ = 0;
 };
 
 }  // namespace
@@ -281,20 +490,58 @@ bool IsSafePatchPath(const std::string& path)
     }
 }
 
-bool ReadPatch(const uint8_t* data, size_t size, std::vector<PatchRecord>& records, std::string& error)
+bool MemoryInput::ReadAt(uint64_t offset, uint8_t* to, size_t count)
+{
+    if (offset > size_ || count > size_ - offset)
+        return false;
+    if (count > 0)
+        std::memcpy(to, data_ + offset, count);
+    return true;
+}
+
+bool Sha256OfInput(ByteInput& input, Sha256Digest& digest)
+{
+    Sha256 sum;
+    std::vector<uint8_t> piece(size_t(std::min<uint64_t>(input.Size(), kSourceWindow)));
+    for (uint64_t at = 0; at < input.Size();) {
+        const size_t part = size_t(std::min<uint64_t>(piece.size(), input.Size() - at));
+        if (!input.ReadAt(at, piece.data(), part))
+            return false;
+        sum.Update(piece.data(), part);
+        at += part;
+    }
+    digest = sum.Finish();
+    return true;
+}
+
+bool ReadPatch(ByteInput& patch, std::vector<PatchRecord>& records, std::string& error)
 {
     records.clear();
-    if (size < sizeof kMagic || std::memcmp(data, kMagic, sizeof kMagic - 1) != 0)
+    const uint64_t size = patch.Size();
+    uint8_t header[kPatchHeaderSize];
+    if (size < sizeof kMagic || !patch.ReadAt(0, header, sizeof kMagic) ||
+        std::memcmp(header, kMagic, sizeof kMagic - 1) != 0)
         return Fail(error, "not a patch file");
-    if (data[sizeof kMagic - 1] != kMagic[sizeof kMagic - 1])
+    if (header[sizeof kMagic - 1] != kMagic[sizeof kMagic - 1])
         return Fail(error, "patch file has an unknown format version");
-    if (size < kPatchHeaderSize)
+    if (size < kPatchHeaderSize || !patch.ReadAt(sizeof kMagic, header + sizeof kMagic, kPatchHeaderSize - sizeof kMagic))
         return Fail(error, "patch file is truncated");
-    const Sha256Digest sum = Sha256Of(data + kPatchHeaderSize, size - kPatchHeaderSize);
-    if (std::memcmp(sum.data(), data + sizeof kMagic, sum.size()) != 0)
+    // The checksum is taken in pieces, so a patch of any size is checked before any work.
+    Sha256 sum;
+    std::vector<uint8_t> piece(size_t(std::min<uint64_t>(size - kPatchHeaderSize, kSourceWindow)));
+    for (uint64_t at = kPatchHeaderSize; at < size;) {
+        const size_t part = size_t(std::min<uint64_t>(piece.size(), size - at));
+        if (!patch.ReadAt(at, piece.data(), part))
+            return Fail(error, "patch file cannot be read");
+        sum.Update(piece.data(), part);
+        at += part;
+    }
+    const Sha256Digest digest = sum.Finish();
+    piece = {};
+    if (std::memcmp(digest.data(), header + sizeof kMagic, digest.size()) != 0)
         return Fail(error, "patch file is corrupt (checksum)");
 
-    ByteReader reader(data + kPatchHeaderSize, size - kPatchHeaderSize);
+    StreamReader reader(patch, kPatchHeaderSize, size);
     uint64_t count = 0;
     // The smallest record (a one-letter delete) takes 36 bytes.
     if (!reader.Varint(count) || count > reader.Remaining() / 36)
@@ -324,6 +571,17 @@ bool ReadPatch(const uint8_t* data, size_t size, std::vector<PatchRecord>& recor
     return true;
 }
 
+bool ReadPatch(const uint8_t* data, size_t size, std::vector<PatchRecord>& records, std::string& error)
+{
+    MemoryInput input(data, size);
+    if (!ReadPatch(input, records, error))
+        return false;
+    for (PatchRecord& record : records)
+        if (record.change != PatchChange::Delete)
+            record.body = data + record.bodyOffset;
+    return true;
+}
+
 bool DecodeRecord(const PatchRecord& record, const uint8_t* old, size_t oldSize, uint8_t* out, std::string& error,
                   const DecodeProgress& progress)
 {
@@ -333,38 +591,53 @@ bool DecodeRecord(const PatchRecord& record, const uint8_t* old, size_t oldSize,
 bool DecodeRecord(const PatchRecord& record, const DecodeSources& sources, uint8_t* out, std::string& error,
                   const DecodeProgress& progress)
 {
-    const uint8_t* old = sources.old;
-    const size_t oldSize = sources.oldSize;
+    PatchRecord inMemory = record;
+    inMemory.bodyOffset = 0;
+    MemoryInput body(record.body, record.bodySize);
+    MemoryInput old(sources.old, sources.oldSize);
+    MemoryInput reference(sources.reference, sources.referenceSize);
+    MemoryOutput made(out);
+    Sha256Digest hash;
+    return DecodeRecord(inMemory, body, &old, &reference, made, hash, error, progress);
+}
+
+bool DecodeRecord(const PatchRecord& record, ByteInput& patch, ByteInput* oldInput, ByteInput* referenceInput,
+                  ByteOutput& out, Sha256Digest& newHash, std::string& error, const DecodeProgress& progress)
+{
+    SourceWindow old(oldInput);
+    SourceWindow reference(referenceInput);
     const bool hasReference = record.reference != 0;
     if (record.change == PatchChange::Delete)
         return Fail(error, record.path + ": nothing to build for a deleted file");
-    if (oldSize != (record.change == PatchChange::Patch ? record.oldSize : 0))
+    if (old.Size() != (record.change == PatchChange::Patch ? record.oldSize : 0))
         return Fail(error, record.path + ": old file differs");
-    if (sources.referenceSize != (hasReference ? record.referenceSize : 0))
+    if (reference.Size() != (hasReference ? record.referenceSize : 0))
         return Fail(error, record.path + ": reference file differs");
     const uint64_t total = record.newSize;
     const std::string corrupt = record.path + ": patch file is corrupt";
-    ByteReader body(record.body, record.bodySize);
+    const std::string unwritable = record.path + ": new file cannot be written";
+    StreamReader body(patch, record.bodyOffset, record.bodyOffset + record.bodySize);
     InstructionSource reader;
     uint8_t packing = 0;
-    if (!reader.Open(body) || !body.Byte(packing) || packing > kLiteralsCoded)
+    if (!reader.Open(body, patch) || !body.Byte(packing) || packing > kLiteralsCoded)
         return Fail(error, corrupt + " (body)");
-    const size_t literalSize = body.Remaining();
-    LiteralSource literals(packing, body.Take(literalSize), literalSize);
+    StreamReader section(patch, body.Position(), record.bodyOffset + record.bodySize);
+    LiteralSource literals(packing, section);
+    OutputWindow made(out, total);
     Progress report(progress, total);
-    uint64_t produced = 0;
     uint64_t oldEnd = 0;
     uint64_t referenceEnd = 0;
     while (!reader.AtEnd()) {
+        const uint64_t produced = made.Produced();
         uint64_t literal = 0;
         if (!reader.Varint(InstructionSource::kLiteralLength, literal) || literal > kMaxRun ||
-            literal > total - produced || !literals.Read(out, produced, literal))
-            return Fail(error, corrupt + " (literal)");
-        produced += literal;
-        if (produced == total)
+            literal > total - produced || !literals.Read(made, literal))
+            return Fail(error, made.WriteFailed() ? unwritable : corrupt + " (literal)");
+        if (made.Produced() == total)
             break;
         uint64_t length = 0, source = 0;
-        if (!reader.Varint(InstructionSource::kCopyLength, length) || length > kMaxRun || length > total - produced)
+        if (!reader.Varint(InstructionSource::kCopyLength, length) || length > kMaxRun ||
+            length > total - made.Produced())
             return Fail(error, corrupt + " (copy)");
         // A copy of nothing only separates two long literals.
         if (length == 0)
@@ -373,37 +646,41 @@ bool DecodeRecord(const PatchRecord& record, const DecodeSources& sources, uint8
             return Fail(error, corrupt + " (copy)");
         if (source & 1) {
             const uint64_t distance = (source >> 1) + 1;
-            if (distance > produced)
+            if (distance > made.Produced())
                 return Fail(error, corrupt + " (copy before the start)");
-            uint8_t* to = out + produced;
-            const uint8_t* from = to - distance;
-            if (distance >= length) {
-                std::memcpy(to, from, size_t(length));
-            } else {
-                // Overlapping runs repeat the last `distance` bytes.
-                for (uint64_t i = 0; i < length; ++i)
-                    to[i] = from[i];
-            }
+            if (!made.CopyBack(distance, length))
+                return Fail(error, made.WriteFailed() ? unwritable : record.path + ": new file cannot be read back");
         } else {
             uint64_t offset = source >> 1;
             const bool fromReference = hasReference && (offset & 1);
             if (hasReference)
                 offset >>= 1;
-            const uint8_t* from = fromReference ? sources.reference : old;
-            const uint64_t fromSize = fromReference ? sources.referenceSize : oldSize;
+            SourceWindow& from = fromReference ? reference : old;
             uint64_t& end = fromReference ? referenceEnd : oldEnd;
             const int64_t start = int64_t(end) + Unzigzag(offset);
-            if (start < 0 || uint64_t(start) > fromSize || length > fromSize - uint64_t(start))
+            if (start < 0 || uint64_t(start) > from.Size() || length > from.Size() - uint64_t(start))
                 return Fail(error, corrupt + " (copy outside the old file)");
-            std::memcpy(out + produced, from + start, size_t(length));
+            for (uint64_t at = uint64_t(start), left = length; left > 0;) {
+                uint64_t piece = left;
+                uint8_t* to = made.Room(piece);
+                if (!to)
+                    return Fail(error, unwritable);
+                if (!from.Read(at, to, size_t(piece)))
+                    return Fail(error, record.path + (fromReference ? ": reference" : ": old") + " file cannot be read");
+                made.Advance(piece);
+                at += piece;
+                left -= piece;
+            }
             end = uint64_t(start) + length;
         }
-        produced += length;
-        report.Reached(produced);
+        report.Reached(made.Produced());
     }
-    if (!reader.UsedExactly() || produced != total || !literals.UsedExactly())
+    if (!reader.UsedExactly() || made.Produced() != total || !literals.UsedExactly())
         return Fail(error, corrupt + " (length)");
-    report.Reached(produced);
+    if (!made.Flush())
+        return Fail(error, unwritable);
+    newHash = made.Hash();
+    report.Reached(made.Produced());
     return true;
 }
 
@@ -412,17 +689,22 @@ bool DecodeRecordToVector(const PatchRecord& record, const std::vector<uint8_t>&
 {
     if (record.newSize > limit)
         return Fail(error, record.path + ": new file is too large");
-    DecodeSources sources{old.data(), old.size(), nullptr, 0};
+    MemoryInput body(record.body, record.bodySize);
+    PatchRecord inMemory = record;
+    inMemory.bodyOffset = 0;
+    MemoryInput oldInput(old.data(), old.size());
+    MemoryInput referenceInput(nullptr, 0);
     if (reference) {
         if (Sha256Of(reference->data(), reference->size()) != record.referenceHash)
             return Fail(error, record.path + ": reference file differs");
-        sources.reference = reference->data();
-        sources.referenceSize = reference->size();
+        referenceInput = MemoryInput(reference->data(), reference->size());
     }
     out.assign(size_t(record.newSize), 0);
-    if (!DecodeRecord(record, sources, out.data(), error))
+    MemoryOutput made(out.data());
+    Sha256Digest hash;
+    if (!DecodeRecord(inMemory, body, &oldInput, &referenceInput, made, hash, error))
         return false;
-    if (Sha256Of(out.data(), out.size()) != record.newHash)
+    if (hash != record.newHash)
         return Fail(error, record.path + ": new file differs after patching");
     return true;
 }

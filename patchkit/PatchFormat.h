@@ -56,6 +56,17 @@ struct TreeFile {
 // not acceptable in a patch (see IsSafePatchPath) or appears twice.
 std::vector<uint8_t> BuildPatch(const std::vector<TreeFile>& oldFiles, const std::vector<TreeFile>& newFiles);
 
+// A file whose bytes the caller holds (on the build machine: mapped, so a file of any size can be read).
+struct TreeFileView {
+    std::string path;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+// The same for files the caller holds. `relieve`, where given, is called after each few dozen megabytes read,
+// so that the caller can let the system drop the pages read so far.
+std::vector<uint8_t> BuildPatch(const std::vector<TreeFileView>& oldFiles, const std::vector<TreeFileView>& newFiles,
+                                const std::function<void()>& relieve);
+
 enum class PatchChange : uint8_t { Add = 1, Delete = 2, Patch = 3 };
 
 constexpr uint8_t kPatchFormatVersion = 3;
@@ -80,6 +91,7 @@ struct PatchRecord {
     uint64_t referenceSize = 0;
     const uint8_t* body = nullptr;  // add, patch: points into the patch bytes given to ReadPatch
     size_t bodySize = 0;
+    uint64_t bodyOffset = 0;  // add, patch: where the body starts in the patch file
 };
 
 // Checks the whole patch (header, checksum, every record's fields and path) and lists its records, which
@@ -114,6 +126,64 @@ bool DecodeRecord(const PatchRecord& record, const uint8_t* old, size_t oldSize,
 bool DecodeRecordToVector(const PatchRecord& record, const std::vector<uint8_t>& old, std::vector<uint8_t>& out,
                           std::string& error, uint64_t limit = uint64_t(1) << 28,
                           const std::vector<uint8_t>* reference = nullptr);
+
+// Bytes read at any position: a patch file, an old file, a reference file. The patch library and patchapply
+// read the disk through it, so no file has to fit in memory or in the address space.
+class ByteInput {
+public:
+    virtual uint64_t Size() const = 0;
+    // Exactly `count` bytes from `offset` on; false when they cannot be read.
+    virtual bool ReadAt(uint64_t offset, uint8_t* to, size_t count) = 0;
+
+protected:
+    ~ByteInput() = default;
+};
+
+// Where a new file is written, from its first byte to its last; copies from far back in the output read
+// back what was written already.
+class ByteOutput {
+public:
+    virtual bool Write(const uint8_t* data, size_t count) = 0;
+    // Bytes written earlier: offset + count is never beyond what Write was given.
+    virtual bool ReadBack(uint64_t offset, uint8_t* to, size_t count) = 0;
+
+protected:
+    ~ByteOutput() = default;
+};
+
+// Decoding holds at most this much of a new file in memory; copies from further back in the output are read
+// back from where it is written. Old and reference files are read through buffers of kSourceWindow bytes,
+// the patch through buffers of kPatchBuffer bytes, so the memory a file of any size needs is about
+// kApplyWindow + 2 * kSourceWindow + 4 * kPatchBuffer.
+constexpr size_t kApplyWindow = size_t(4) << 20;
+constexpr size_t kSourceWindow = size_t(1) << 20;
+constexpr size_t kPatchBuffer = size_t(64) << 10;
+static_assert(kSourceWindow >= kMaxRun, "a copy fits in the buffer of its source");
+
+// ReadPatch for a patch read through `patch`: the checksum is computed over the file in pieces, and the
+// records give where their bodies are (bodyOffset) instead of pointers.
+bool ReadPatch(ByteInput& patch, std::vector<PatchRecord>& records, std::string& error);
+
+// DecodeRecord for files of any size: reads the body from `patch` at the record's bodyOffset, copies from
+// `old` and `reference` (null where the record has none), and hands the new bytes to `out` in order.
+// `newHash` is the SHA-256 of everything written; comparing it is the caller's.
+bool DecodeRecord(const PatchRecord& record, ByteInput& patch, ByteInput* old, ByteInput* reference, ByteOutput& out,
+                  Sha256Digest& newHash, std::string& error, const DecodeProgress& progress = nullptr);
+
+// Bytes already in memory seen as a ByteInput.
+class MemoryInput final : public ByteInput {
+public:
+    MemoryInput(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    uint64_t Size() const override { return size_; }
+    bool ReadAt(uint64_t offset, uint8_t* to, size_t count) override;
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+};
+
+// The SHA-256 of all the bytes of `input`, read kSourceWindow bytes at a time; false when a read fails.
+bool Sha256OfInput(ByteInput& input, Sha256Digest& digest);
 
 // The file found at a record's path before anything is changed.
 struct FoundFile {

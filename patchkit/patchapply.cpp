@@ -2,7 +2,6 @@
 // patchw32.dll (check every file, build every new file beside its target, then move them into place) and
 // the same reader, rules and decoder. Used by bench/patch_engine.sh to time the engine natively.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,59 +26,65 @@ const char kUsage[] =
 
 bool flushFiles = true;
 
-// A whole file mapped for reading or writing; empty files have no mapping.
-class Mapping {
+// A file read and written at positions, as patchw32.dll does it: no file is ever held whole in memory.
+class DiskFile final : public ByteInput, public ByteOutput {
 public:
-    Mapping() = default;
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-    ~Mapping() { Close(); }
+    DiskFile() = default;
+    DiskFile(const DiskFile&) = delete;
+    DiskFile& operator=(const DiskFile&) = delete;
+    ~DiskFile() { Close(); }
 
-    bool Read(const std::string& path)
+    bool Open(const std::string& path)
     {
         descriptor_ = open(path.c_str(), O_RDONLY);
         struct stat status;
         if (descriptor_ < 0 || fstat(descriptor_, &status) != 0)
             return false;
-        size_ = size_t(status.st_size);
-        return Map(PROT_READ);
-    }
-    bool Write(const std::string& path, size_t size)
-    {
-        descriptor_ = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-        if (descriptor_ < 0 || ftruncate(descriptor_, off_t(size)) != 0)
-            return false;
-        size_ = size;
-        return Map(PROT_READ | PROT_WRITE);
-    }
-    bool Flush() { return (!data_ || msync(data_, size_, MS_SYNC) == 0) && fsync(descriptor_) == 0; }
-    void Close()
-    {
-        if (data_)
-            munmap(data_, size_);
-        if (descriptor_ >= 0)
-            close(descriptor_);
-        data_ = nullptr;
-        descriptor_ = -1;
-    }
-    uint8_t* Data() const { return data_; }
-    size_t Size() const { return size_; }
-
-private:
-    bool Map(int protection)
-    {
-        if (size_ == 0)
-            return true;
-        void* view = mmap(nullptr, size_, protection, MAP_SHARED, descriptor_, 0);
-        if (view == MAP_FAILED)
-            return false;
-        data_ = static_cast<uint8_t*>(view);
+        size_ = uint64_t(status.st_size);
         return true;
     }
+    bool Create(const std::string& path)
+    {
+        descriptor_ = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        return descriptor_ >= 0;
+    }
+    uint64_t Size() const override { return size_; }
+    bool ReadAt(uint64_t offset, uint8_t* to, size_t count) override
+    {
+        while (count > 0) {
+            const ssize_t got = pread(descriptor_, to, count, off_t(offset));
+            if (got <= 0)
+                return false;
+            to += got;
+            offset += uint64_t(got);
+            count -= size_t(got);
+        }
+        return true;
+    }
+    bool Write(const uint8_t* data, size_t count) override
+    {
+        while (count > 0) {
+            const ssize_t put = pwrite(descriptor_, data, count, off_t(size_));
+            if (put <= 0)
+                return false;
+            data += put;
+            size_ += uint64_t(put);
+            count -= size_t(put);
+        }
+        return true;
+    }
+    bool ReadBack(uint64_t offset, uint8_t* to, size_t count) override { return ReadAt(offset, to, count); }
+    bool Flush() { return fsync(descriptor_) == 0; }
+    void Close()
+    {
+        if (descriptor_ >= 0)
+            close(descriptor_);
+        descriptor_ = -1;
+    }
 
+private:
     int descriptor_ = -1;
-    uint8_t* data_ = nullptr;
-    size_t size_ = 0;
+    uint64_t size_ = 0;
 };
 
 std::string LocalPath(const std::string& root, std::string relative)
@@ -95,40 +100,42 @@ bool Inspect(const std::string& path, FoundFile& found)
         found = FoundFile{};
         return true;
     }
-    Mapping file;
-    if (!file.Read(path))
+    DiskFile file;
+    found = FoundFile{true, 0, {}};
+    if (!file.Open(path) || !Sha256OfInput(file, found.hash))
         return false;
-    found = FoundFile{true, file.Size(), Sha256Of(file.Data(), file.Size())};
+    found.size = file.Size();
     return true;
 }
 
 // `referencePath` is where the reference's new file is now (built beside its target, or already in place).
-bool Build(const PatchRecord& record, const std::string& target, const std::string& referencePath,
+bool Build(const PatchRecord& record, ByteInput& patch, const std::string& target, const std::string& referencePath,
            std::string& error)
 {
-    Mapping old;
-    if (record.change == PatchChange::Patch && !old.Read(target)) {
+    DiskFile old;
+    if (record.change == PatchChange::Patch && !old.Open(target)) {
         error = record.path + ": file cannot be read";
         return false;
     }
-    Mapping reference;
+    DiskFile reference;
+    Sha256Digest referenceHash{};
     if (record.reference != 0 &&
-        (!reference.Read(referencePath) ||
-         Sha256Of(reference.Data(), reference.Size()) != record.referenceHash)) {
+        (!reference.Open(referencePath) || !Sha256OfInput(reference, referenceHash) ||
+         referenceHash != record.referenceHash)) {
         error = record.path + ": reference file differs";
         return false;
     }
     std::error_code code;
     fs::create_directories(fs::path(target).parent_path(), code);
-    Mapping made;
-    if (!made.Write(target + ".new~", size_t(record.newSize))) {
+    DiskFile made;
+    if (!made.Create(target + ".new~")) {
         error = record.path + ": new file cannot be written";
         return false;
     }
-    const DecodeSources sources{old.Data(), old.Size(), reference.Data(), reference.Size()};
-    if (!DecodeRecord(record, sources, made.Data(), error))
+    Sha256Digest newHash{};
+    if (!DecodeRecord(record, patch, &old, record.reference != 0 ? &reference : nullptr, made, newHash, error))
         return false;
-    if (Sha256Of(made.Data(), made.Size()) != record.newHash) {
+    if (newHash != record.newHash) {
         error = record.path + ": new file differs after patching";
         return false;
     }
@@ -137,14 +144,14 @@ bool Build(const PatchRecord& record, const std::string& target, const std::stri
 
 int Apply(const std::string& patchFile, const std::string& root)
 {
-    Mapping patch;
+    DiskFile patch;
     std::vector<PatchRecord> records;
     std::string error;
-    if (!patch.Read(patchFile)) {
+    if (!patch.Open(patchFile)) {
         std::fprintf(stderr, "patchapply: %s: cannot be opened\n", patchFile.c_str());
         return 1;
     }
-    if (!ReadPatch(patch.Data(), patch.Size(), records, error)) {
+    if (!ReadPatch(patch, records, error)) {
         std::fprintf(stderr, "patchapply: %s\n", error.c_str());
         return 1;
     }
@@ -168,7 +175,7 @@ int Apply(const std::string& patchFile, const std::string& root)
     for (size_t i = 0; i < records.size(); ++i) {
         const std::string referencePath = records[i].reference ? newFilePath(i - records[i].reference) : "";
         if (steps[i] == PatchStep::Write &&
-            !Build(records[i], LocalPath(root, records[i].path), referencePath, error)) {
+            !Build(records[i], patch, LocalPath(root, records[i].path), referencePath, error)) {
             std::fprintf(stderr, "patchapply: %s\n", error.c_str());
             return 1;
         }

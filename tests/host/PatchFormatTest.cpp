@@ -715,3 +715,144 @@ TEST(PatchFormat, ProgressRunsFromZeroToTheSize)
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes in memory that note how the decoder asks for them.
+class WatchedInput final : public ByteInput {
+public:
+    explicit WatchedInput(const Bytes& bytes) : bytes_(bytes) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    bool ReadAt(uint64_t offset, uint8_t* to, size_t count) override
+    {
+        largest = std::max(largest, count);
+        if (!offsets.empty() && offset + kApplyWindow < offsets.back())
+            ++jumpsBack;
+        offsets.push_back(offset);
+        return MemoryInput(bytes_.data(), bytes_.size()).ReadAt(offset, to, count);
+    }
+
+    size_t largest = 0;
+    int jumpsBack = 0;  // reads more than the apply window before the one before
+    std::vector<uint64_t> offsets;
+
+private:
+    const Bytes& bytes_;
+};
+
+// A new file that grows as it is written and notes what is read back.
+class WatchedOutput final : public ByteOutput {
+public:
+    bool Write(const uint8_t* data, size_t count) override
+    {
+        largestWrite = std::max(largestWrite, count);
+        bytes.insert(bytes.end(), data, data + count);
+        return true;
+    }
+    bool ReadBack(uint64_t offset, uint8_t* to, size_t count) override
+    {
+        EXPECT_LE(offset + count, bytes.size()) << "read back before it was written";
+        farthestBack = std::max<uint64_t>(farthestBack, bytes.size() - offset);
+        std::memcpy(to, bytes.data() + offset, count);
+        return true;
+    }
+
+    Bytes bytes;
+    size_t largestWrite = 0;
+    uint64_t farthestBack = 0;  // how far behind the written end a read back reached
+};
+
+Bytes Joined(std::initializer_list<Bytes> parts)
+{
+    Bytes joined;
+    for (const Bytes& part : parts)
+        joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
+
+Bytes Slice(const Bytes& bytes, size_t from, size_t count)
+{
+    return Bytes(bytes.begin() + from, bytes.begin() + from + count);
+}
+
+}  // namespace
+
+// A file a few times larger than the apply window, which copies from the far end of its old file, then from
+// its start, and repeats its own bytes from more than a window back: it is built through the window, its
+// far copies read back what was written, and no read or write is larger than the window.
+TEST(PatchFormat, FileLargerThanTheApplyWindowIsBuiltThroughIt)
+{
+    std::mt19937 random(41);
+    const Bytes old = RandomBytes(random, 3 * kApplyWindow + 4321);
+    const Bytes fresh = RandomBytes(random, 300000);
+    const Bytes made = Joined({Slice(old, old.size() - kApplyWindow, kApplyWindow), fresh,
+                               Edited(random, Slice(old, 0, 2 * kApplyWindow), 40), fresh,
+                               Slice(old, kApplyWindow / 2, 100000)});
+    ASSERT_GT(made.size(), 3 * kApplyWindow);
+    const Bytes patch = BuildPatch({{"big.dat", old}}, {{"big.dat", made}});
+    std::printf("%zu bytes from %zu old: patch %zu bytes\n", made.size(), old.size(), patch.size());
+    // Only the fresh bytes, once, and the edits are paid for.
+    EXPECT_LT(patch.size(), fresh.size() + 20000);
+
+    WatchedInput patchInput(patch);
+    std::vector<PatchRecord> records;
+    std::string error;
+    ASSERT_TRUE(ReadPatch(patchInput, records, error)) << error;
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].body, nullptr);
+    WatchedInput oldInput(old);
+    WatchedOutput out;
+    Sha256Digest hash{};
+    ASSERT_TRUE(DecodeRecord(records[0], patchInput, &oldInput, nullptr, out, hash, error)) << error;
+    EXPECT_TRUE(out.bytes == made);
+    EXPECT_EQ(hash, records[0].newHash);
+    EXPECT_GT(out.farthestBack, kApplyWindow);
+    EXPECT_LE(out.largestWrite, kApplyWindow);
+    EXPECT_GE(oldInput.jumpsBack, 1);
+    EXPECT_LE(oldInput.largest, kSourceWindow);
+    EXPECT_LE(patchInput.largest, kSourceWindow);
+
+    // The tree in memory takes the same way.
+    std::vector<TreeFile> tree = {{"big.dat", old}};
+    ASSERT_TRUE(ApplyPatchToTree(patch.data(), patch.size(), tree, error)) << error;
+    EXPECT_TRUE(tree[0].bytes == made);
+}
+
+// The decoder stops where the disk does, with the file's own message.
+TEST(PatchFormat, FailedReadsAndWritesAreReported)
+{
+    std::mt19937 random(43);
+    const Bytes old = RandomBytes(random, 2 * kApplyWindow);
+    const Bytes patch = BuildPatch({{"f", old}}, {{"f", Edited(random, old, 10)}});
+    std::vector<PatchRecord> records;
+    std::string error;
+    ASSERT_TRUE(ReadPatch(patch.data(), patch.size(), records, error)) << error;
+
+    class FailingInput final : public ByteInput {
+    public:
+        explicit FailingInput(const Bytes& bytes) : bytes_(bytes) {}
+        uint64_t Size() const override { return bytes_.size(); }
+        bool ReadAt(uint64_t offset, uint8_t* to, size_t count) override
+        {
+            return offset < kSourceWindow && MemoryInput(bytes_.data(), bytes_.size()).ReadAt(offset, to, count);
+        }
+
+    private:
+        const Bytes& bytes_;
+    };
+    class FullDisk final : public ByteOutput {
+    public:
+        bool Write(const uint8_t*, size_t) override { return false; }
+        bool ReadBack(uint64_t, uint8_t*, size_t) override { return false; }
+    };
+    MemoryInput patchInput(patch.data(), patch.size());
+    MemoryInput oldInput(old.data(), old.size());
+    FailingInput failingOld(old);
+    WatchedOutput out;
+    FullDisk full;
+    Sha256Digest hash{};
+    EXPECT_FALSE(DecodeRecord(records[0], patchInput, &failingOld, nullptr, out, hash, error));
+    EXPECT_EQ(error, "f: old file cannot be read");
+    EXPECT_FALSE(DecodeRecord(records[0], patchInput, &oldInput, nullptr, full, hash, error));
+    EXPECT_EQ(error, "f: new file cannot be written");
+}

@@ -4,16 +4,19 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "launcher/update/PatchHash.h"
 #include "patchkit/PatchBuilder.h"
+#include "patchkit/PatchFormat.h"
 #include "tests/host/TextFixtures.h"
 
 namespace {
@@ -112,6 +115,34 @@ TEST_F(PatchPublishTest, ListNamesThePatchWithItsSizeAndHash) {
     EXPECT_EQ(Lines(ReadText(folder_.Path("out/ivl3_english_1.1.patchinfo"))), expected);
     EXPECT_FALSE(Exists("out/ivl3_english_1.1.patchinfo.sig"));
     EXPECT_FALSE(Exists("out/IVL3_English_1.1.rtp.sig"));
+}
+
+// Files of a few megabytes are mapped rather than read, and their pages dropped as they are read: the
+// patch is the one the same trees held in memory give, and it applies.
+TEST_F(PatchPublishTest, MappedFilesGiveThePatchOfTheTreesInMemory) {
+    std::mt19937 random(5);
+    Bytes big(3 << 20);
+    for (uint8_t& b : big) b = uint8_t(random());
+    Bytes edited = big;
+    edited.insert(edited.begin() + 1000000, {1, 2, 3});
+    edited[2500000] ^= 0xFF;
+    folder_.Write("old/Data/big.dat", big);
+    folder_.Write("new/Data/big.dat", edited);
+    const std::vector<TreeFile> oldTree = {{"Data\\big.dat", big},
+                                           {"game.dat", ToBytes(std::string(5000, 'a') + "old ending")},
+                                           {"retired.txt", ToBytes("gone in the new version")}};
+    const std::vector<TreeFile> newTree = {{"Data\\added.ini", ToBytes("[added]\n")},
+                                           {"Data\\big.dat", edited},
+                                           {"game.dat", ToBytes(std::string(5000, 'a') + "new ending, longer")}};
+    Bytes built;
+    std::string error;
+    ASSERT_TRUE(BuildTreePatch(folder_.Narrow("old"), folder_.Narrow("new"), built, error)) << error;
+    EXPECT_TRUE(built == BuildPatch(oldTree, newTree));
+    EXPECT_LT(built.size(), 2000u);
+    std::vector<TreeFile> tree = oldTree;
+    ASSERT_TRUE(ApplyPatchToTree(built.data(), built.size(), tree, error)) << error;
+    std::sort(tree.begin(), tree.end(), [](const TreeFile& a, const TreeFile& b) { return a.path < b.path; });
+    EXPECT_TRUE(tree == newTree);
 }
 
 TEST_F(PatchPublishTest, SelfUpdateAnnouncesItselfBeforeThePatch) {

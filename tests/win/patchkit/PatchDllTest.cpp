@@ -275,6 +275,29 @@ TEST_F(PatchDll, ProgressOfALargeFileComesInSteps)
     EXPECT_GE(steps, 20);
 }
 
+// A file a few times larger than the library's window: it starts with the far end of its old file, then
+// the old start follows, and bytes of its own come again more than a window later. Built through the window
+// (copies from far back read the new file where it is written), it comes out whole.
+TEST_F(PatchDll, FileLargerThanTheApplyWindowIsPatched)
+{
+    std::mt19937 random(42);
+    const Bytes old = RandomBytes(random, 3 * kApplyWindow + 4321);
+    const Bytes fresh = RandomBytes(random, 300000);
+    Bytes made(old.end() - kApplyWindow, old.end());
+    const Bytes head = Edited(random, Bytes(old.begin(), old.begin() + 2 * kApplyWindow), 40);
+    for (const Bytes* part : {&fresh, &head, &fresh})
+        made.insert(made.end(), part->begin(), part->end());
+    ASSERT_GT(made.size(), 3 * kApplyWindow);
+    const Trees trees{{{"Data\\big.dat", old}}, {{"Data\\big.dat", made}}};
+    Prepare(trees);
+    // The fresh bytes are in the patch once: the second time they are a copy from the output.
+    EXPECT_LT(ReadFileBytes(folder_.PathOf(L"update.rtp")).value().size(), fresh.size() + 20000);
+    EXPECT_EQ(library_.Apply(Command()), 0);
+    EXPECT_TRUE(g_errors.empty()) << g_errors.front();
+    ExpectFileProgress(g_events, 1);
+    EXPECT_TRUE(TreeAt(Installation()) == Sorted(trees.newTree));
+}
+
 TEST_F(PatchDll, WrongOldFileChangesNothing)
 {
     Trees trees = SampleTrees();

@@ -1,0 +1,96 @@
+// Files read and written at positions through one handle: the patch library reads old files and writes new
+// ones a window at a time, so a 2 GB file patches in the same memory as a small one.
+#include "patchkit/DiskFile.h"
+
+#include <algorithm>
+
+void FileHandle::Close()
+{
+    if (IsOpen())
+        CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+}
+
+namespace {
+
+// ReadFile and WriteFile take at most a DWORD at once, and the OVERLAPPED structure is how a synchronous
+// handle is told where.
+OVERLAPPED At(uint64_t offset)
+{
+    OVERLAPPED where = {};
+    where.Offset = DWORD(offset);
+    where.OffsetHigh = DWORD(offset >> 32);
+    return where;
+}
+
+constexpr size_t kLargestTransfer = size_t(1) << 30;
+
+}  // namespace
+
+bool DiskFile::OpenForReading(const std::wstring& path)
+{
+    file_.Reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    LARGE_INTEGER size;
+    if (!file_.IsOpen() || !GetFileSizeEx(file_.Get(), &size)) {
+        lastError_ = GetLastError();
+        return false;
+    }
+    size_ = uint64_t(size.QuadPart);
+    return true;
+}
+
+bool DiskFile::CreateForWriting(const std::wstring& path, uint64_t size)
+{
+    file_.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    size_ = 0;
+    LARGE_INTEGER end;
+    end.QuadPart = LONGLONG(size);
+    if (!file_.IsOpen() || !SetFilePointerEx(file_.Get(), end, nullptr, FILE_BEGIN) || !SetEndOfFile(file_.Get())) {
+        lastError_ = GetLastError();
+        return false;
+    }
+    return true;
+}
+
+bool DiskFile::ReadAt(uint64_t offset, uint8_t* to, size_t count)
+{
+    while (count > 0) {
+        OVERLAPPED where = At(offset);
+        DWORD got = 0;
+        const BOOL read = ReadFile(file_.Get(), to, DWORD(std::min(count, kLargestTransfer)), &got, &where);
+        if (!read || got == 0) {
+            lastError_ = read ? DWORD(ERROR_HANDLE_EOF) : GetLastError();
+            return false;
+        }
+        to += got;
+        offset += got;
+        count -= got;
+    }
+    return true;
+}
+
+bool DiskFile::Write(const uint8_t* data, size_t count)
+{
+    while (count > 0) {
+        OVERLAPPED where = At(size_);
+        DWORD put = 0;
+        if (!WriteFile(file_.Get(), data, DWORD(std::min(count, kLargestTransfer)), &put, &where) || put == 0) {
+            lastError_ = GetLastError();
+            return false;
+        }
+        data += put;
+        size_ += put;
+        count -= put;
+    }
+    return true;
+}
+
+bool DiskFile::Flush()
+{
+    if (FlushFileBuffers(file_.Get()))
+        return true;
+    lastError_ = GetLastError();
+    return false;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Windows file handles for the patch library, closed when they go away, and files read and written at
+// positions: the library never maps or holds a whole file, so a file of any size costs the same memory.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "patchkit/PatchFormat.h"
+
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() { Close(); }
+
+    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+    HANDLE Get() const { return handle_; }
+    void Close();
+    void Reset(HANDLE handle)
+    {
+        Close();
+        handle_ = handle;
+    }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// A file on the disk as the patch decoder reads and writes it. After a failed read or write, LastError()
+// holds the system's error code.
+class DiskFile final : public ByteInput, public ByteOutput {
+public:
+    DiskFile() = default;
+    DiskFile(const DiskFile&) = delete;
+    DiskFile& operator=(const DiskFile&) = delete;
+
+    // Opens an existing file for reading (others may read it too).
+    bool OpenForReading(const std::wstring& path);
+    // Creates or empties the file, sets aside `size` bytes for it (so a full disk shows at once) and
+    // writes it from its start; nobody else may open it meanwhile.
+    bool CreateForWriting(const std::wstring& path, uint64_t size);
+    // Writes the file to the disk before it replaces anything.
+    bool Flush();
+    void Close() { file_.Close(); }
+
+    // The size of a file opened for reading; of a file being written, how much was written.
+    uint64_t Size() const override { return size_; }
+    bool ReadAt(uint64_t offset, uint8_t* to, size_t count) override;
+    bool Write(const uint8_t* data, size_t count) override;
+    bool ReadBack(uint64_t offset, uint8_t* to, size_t count) override { return ReadAt(offset, to, count); }
+    DWORD LastError() const { return lastError_; }
+
+private:
+    FileHandle file_;
+    uint64_t size_ = 0;
+    DWORD lastError_ = 0;
+};
