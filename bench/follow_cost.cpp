@@ -9,28 +9,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "launcher/base/ScopedWin.h"
 #include "tests/e2e/Clock.h"
 #include "tests/e2e/FixtureInstallation.h"
 
 namespace {
 
 constexpr double kSettleMs = 5000;  // the start-up and the splash are done by then
-
-// A process handle, closed when it goes out of scope.
-class ProcessHandle {
-public:
-    ProcessHandle() = default;
-    ProcessHandle(const ProcessHandle&) = delete;
-    ProcessHandle& operator=(const ProcessHandle&) = delete;
-    ~ProcessHandle() {
-        if (handle_ != nullptr) CloseHandle(handle_);
-    }
-    void Open(DWORD processId) { handle_ = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId); }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_ = nullptr;
-};
 
 // Kernel and user time of the process so far, in milliseconds; negative when it cannot be read.
 double ProcessorMs(HANDLE process) {
@@ -52,12 +37,12 @@ int main(int argc, char** argv) {
     start.environment.push_back({L"IVL3_GAME0_RUN_MS", std::to_wstring(seconds * 1000)});
     start.timeLimitMs = static_cast<DWORD>(seconds + 30) * 1000;
 
-    ProcessHandle launcher;
+    ScopedHandle launcher;
     const long long began = CounterNow();
     double firstProcessorMs = -1;
     long long firstCounter = 0;
     start.whileRunning = [&](DWORD processId) {
-        if (launcher.get() == nullptr) launcher.Open(processId);
+        if (!launcher) launcher.reset(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
         if (firstCounter == 0 && MsBetween(began, CounterNow()) >= kSettleMs) {
             firstCounter = CounterNow();
             firstProcessorMs = ProcessorMs(launcher.get());

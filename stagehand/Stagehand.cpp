@@ -5,28 +5,14 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include "launcher/base/ScopedWin.h"
+
 namespace {
 
 constexpr DWORD kPathChars = MAX_PATH;  // 260, terminator included
 
 // The current directory at start; every step works relative to it.
 wchar_t startFolder[kPathChars];
-
-// A find handle, closed when it goes out of scope.
-class FindHandle {
-public:
-    explicit FindHandle(HANDLE handle) : handle_(handle) {}
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-    ~FindHandle() {
-        if (valid()) FindClose(handle_);
-    }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 // PathCombineW into a buffer of kPathChars; false when the joined path would not fit.
 bool Join(wchar_t* out, const wchar_t* folder, const wchar_t* more) {
@@ -69,8 +55,8 @@ void ClearReadOnlyTree(const wchar_t* folder) {
     if (!Join(pattern, listingFolder, L"*.*")) return;
 
     WIN32_FIND_DATAW entry = {};
-    FindHandle listing(FindFirstFileW(pattern, &entry));
-    if (!listing.valid()) return;
+    ScopedFind listing(FindFirstFileW(pattern, &entry));
+    if (!listing) return;
     do {
         VisitEntry(folder, listingFolder, entry);
     } while (FindNextFileW(listing.get(), &entry));

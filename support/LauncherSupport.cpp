@@ -9,23 +9,10 @@
 
 #include <string>
 
+#include "launcher/base/ScopedWin.h"
 #include "support/SupportRequest.h"
 
 namespace {
-
-// A handle closed when it goes out of scope.
-class Handle {
-public:
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-
-private:
-    HANDLE handle_;
-};
 
 std::wstring FileNameOf(const std::wstring& path) {
     const size_t slash = path.find_last_of(L"\\/");
@@ -61,8 +48,8 @@ bool StartCopy(const std::wstring& program, const std::wstring& switches) {
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &started))
         return false;
-    Handle process(started.hProcess);
-    Handle thread(started.hThread);
+    ScopedHandle process(started.hProcess);
+    ScopedHandle thread(started.hThread);
     return true;
 }
 

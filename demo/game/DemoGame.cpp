@@ -7,6 +7,7 @@
 #include <string>
 
 #include "demo/game/DemoGameIds.h"
+#include "launcher/base/ScopedWin.h"
 #include "demo/game/GameCommandLine.h"
 #include "launcher/launch/GameInterface.h"
 
@@ -25,41 +26,6 @@ constexpr COLORREF kBackground = RGB(28, 32, 44);
 constexpr COLORREF kText = RGB(236, 226, 200);
 constexpr COLORREF kAccent = RGB(232, 150, 60);
 
-// A GDI object, deleted when it goes out of scope.
-template <typename T>
-class GdiObject {
-public:
-    explicit GdiObject(T object = nullptr) : object_(object) {}
-    GdiObject(const GdiObject&) = delete;
-    GdiObject& operator=(const GdiObject&) = delete;
-    ~GdiObject() {
-        if (object_ != nullptr) DeleteObject(object_);
-    }
-    void reset(T object) {
-        if (object_ != nullptr) DeleteObject(object_);
-        object_ = object;
-    }
-    T get() const { return object_; }
-
-private:
-    T object_;
-};
-
-// A kernel handle, closed when it goes out of scope.
-class KernelHandle {
-public:
-    explicit KernelHandle(HANDLE handle = nullptr) : handle_(handle) {}
-    KernelHandle(const KernelHandle&) = delete;
-    KernelHandle& operator=(const KernelHandle&) = delete;
-    ~KernelHandle() {
-        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
-
 // What the window shows and uses, read once from the command line.
 struct GameState {
     std::vector<CommandToken> tokens;
@@ -68,9 +34,9 @@ struct GameState {
     std::wstring configPath;
     int showCommand = SW_SHOWNORMAL;
     int exitCode = 0;
-    GdiObject<HFONT> titleFont;
-    GdiObject<HFONT> textFont;
-    GdiObject<HBRUSH> background;
+    ScopedGdiObject<HFONT> titleFont;
+    ScopedGdiObject<HFONT> textFont;
+    ScopedGdiObject<HBRUSH> background;
 };
 
 GameState& State() {
@@ -127,7 +93,7 @@ void CreateControls(HWND window) {
 // The launcher that started the game keeps its splash up until this event is signalled. The event is
 // opened when the launcher made it; made otherwise, it is gone again once this handle closes.
 void SignalSplashMayClose() {
-    KernelHandle event(CreateEventW(nullptr, FALSE, FALSE, kCloseSplashEventName));
+    ScopedHandle event(CreateEventW(nullptr, FALSE, FALSE, kCloseSplashEventName));
     if (event.get() != nullptr) SetEvent(event.get());
 }
 
@@ -155,8 +121,8 @@ bool RestartThroughLauncher(HWND window) {
         MessageBoxW(window, message.c_str(), L"Ironvale 3: Emberfall", MB_OK | MB_ICONERROR);
         return false;
     }
-    KernelHandle process(started.hProcess);
-    KernelHandle thread(started.hThread);
+    ScopedHandle process(started.hProcess);
+    ScopedHandle thread(started.hThread);
     ShowWindow(window, SW_HIDE);
     WaitForSingleObject(process.get(), kLauncherWaitMs);
     return true;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "launcher/base/ScopedWin.h"
 #include "launcher/config/SkuFiles.h"
 #include "launcher/core/Guards.h"
 #include "launcher/core/LauncherApp.h"
@@ -21,21 +22,6 @@
 namespace {
 
 constexpr wchar_t kLowestVersion[] = L"1.0";
-
-// An event handle, closed when it goes out of scope; null when the event could not be had.
-class EventHandle {
-public:
-    explicit EventHandle(HANDLE handle) : handle_(handle) {}
-    EventHandle(const EventHandle&) = delete;
-    EventHandle& operator=(const EventHandle&) = delete;
-    ~EventHandle() {
-        if (handle_ != nullptr) CloseHandle(handle_);
-    }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 // Another launcher follows a game: show that game instead of starting a second one.
 void BringRunningGameForward() {
@@ -167,7 +153,7 @@ int LaunchGameState() {
     }
 
     {
-        EventHandle closeEvent(CreateEventW(nullptr, FALSE, FALSE, kCloseSplashEventName));
+        ScopedHandle closeEvent(CreateEventW(nullptr, FALSE, FALSE, kCloseSplashEventName));
         SplashScreen splash;
         if (splash.Create(nullptr) != nullptr) ShowWindow(splash.Window(), SW_SHOWNORMAL);
         FollowGame(game, splash, closeEvent.get());

@@ -1,23 +1,6 @@
 #include "launcher/ui/Panel.h"
 
-namespace {
-
-// A solid brush deleted when it goes out of scope.
-class SolidBrush {
-public:
-    explicit SolidBrush(COLORREF colour) : brush_(CreateSolidBrush(colour)) {}
-    SolidBrush(const SolidBrush&) = delete;
-    SolidBrush& operator=(const SolidBrush&) = delete;
-    ~SolidBrush() {
-        if (brush_ != nullptr) DeleteObject(brush_);
-    }
-    HBRUSH Handle() const { return brush_; }
-
-private:
-    HBRUSH brush_;
-};
-
-}  // namespace
+#include "launcher/base/ScopedWin.h"
 
 HWND CPanel::Create(HWND parent, const RECT& rect, const wchar_t* text, DWORD style) {
     // The class brush is never seen: the panel erases its own background in black.
@@ -30,8 +13,8 @@ LRESULT CPanel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& 
     case WM_ERASEBKGND: {
         RECT client;
         GetClientRect(Handle(), &client);
-        SolidBrush black(RGB(0, 0, 0));
-        FillRect(reinterpret_cast<HDC>(wParam), &client, black.Handle());
+        ScopedGdiObject<HBRUSH> black(CreateSolidBrush(RGB(0, 0, 0)));
+        FillRect(reinterpret_cast<HDC>(wParam), &client, black.get());
         return 1;
     }
     case WM_COMMAND:

@@ -26,31 +26,12 @@
 #include <vector>
 
 #include "DoubleLog.h"
+#include "launcher/base/ScopedWin.h"
 #include "launcher/launch/GameInterface.h"
 
 using namespace double_log;
 
 namespace {
-
-
-// A kernel handle, closed when it goes out of scope.
-class OwnedHandle {
-public:
-    explicit OwnedHandle(HANDLE handle = nullptr) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-    ~OwnedHandle() {
-        if (handle_ != nullptr) CloseHandle(handle_);
-    }
-    HANDLE get() const { return handle_; }
-    void reset(HANDLE handle) {
-        if (handle_ != nullptr) CloseHandle(handle_);
-        handle_ = handle;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 std::wstring Environment(const std::wstring& name) {
     DWORD needed = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
@@ -140,7 +121,7 @@ private:
 // Signals the launcher's event; made here when the launcher has not made it yet, of the launcher's own
 // kind (auto-reset, not signalled), so that the launcher opens this one. The handle stays open until the
 // game ends, so a signalled event is not lost before the launcher holds it.
-void SignalCloseSplash(OwnedHandle& event) {
+void SignalCloseSplash(ScopedHandle& event) {
     if (event.get() == nullptr) event.reset(CreateEventW(nullptr, FALSE, FALSE, kCloseSplashEventName));
     if (event.get() != nullptr) SetEvent(event.get());
 }
@@ -211,7 +192,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     FakeGame game;
     game.RecordStart(startCounter);
     HWND window = CreateGameWindow();
-    OwnedHandle closeEvent;
+    ScopedHandle closeEvent;
 
     for (const Timed& step : Schedule(game)) {
         WaitUntil(startTick + static_cast<ULONGLONG>(step.dueMs));

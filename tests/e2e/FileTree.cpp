@@ -1,28 +1,9 @@
 // Real files and folders for the scenarios, through the plain Win32 file calls.
 #include "tests/e2e/FileTree.h"
 
+#include "launcher/base/ScopedWin.h"
+
 namespace {
-
-// A handle from CreateFileW or FindFirstFileW, closed when it goes out of scope.
-class ScopedHandle {
-public:
-    ScopedHandle(HANDLE handle, bool isFind) : handle_(handle), isFind_(isFind) {}
-    ScopedHandle(const ScopedHandle&) = delete;
-    ScopedHandle& operator=(const ScopedHandle&) = delete;
-    ~ScopedHandle() {
-        if (!valid()) return;
-        if (isFind_)
-            FindClose(handle_);
-        else
-            CloseHandle(handle_);
-    }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-    bool isFind_;
-};
 
 std::wstring ModuleFolder() {
     std::wstring path(32768, L'\0');
@@ -79,9 +60,8 @@ bool WriteBytes(const std::wstring& path, const std::string& bytes) {
     if (!MakeFolders(ParentFolder(path))) return false;
     if (PathExists(path)) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     ScopedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr),
-                      false);
-    if (!file.valid()) return false;
+                                  nullptr));
+    if (!file) return false;
     DWORD written = 0;
     return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
            written == bytes.size();
@@ -94,9 +74,8 @@ bool WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
 bool ReadBytes(const std::wstring& path, std::string& bytes) {
     bytes.clear();
     ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
-                      false);
-    if (!file.valid()) return false;
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
     char buffer[65536];
     DWORD got = 0;
     while (ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) bytes.append(buffer, got);
@@ -122,8 +101,8 @@ void DeleteTree(const std::wstring& path) {
     }
     WIN32_FIND_DATAW entry;
     {
-        ScopedHandle listing(FindFirstFileW(JoinPath(path, L"*").c_str(), &entry), true);
-        if (listing.valid()) {
+        ScopedFind listing(FindFirstFileW(JoinPath(path, L"*").c_str(), &entry));
+        if (listing) {
             do {
                 std::wstring name = entry.cFileName;
                 if (name != L"." && name != L"..") DeleteTree(JoinPath(path, name));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher/base/ScopedWin.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/MenuDriver.h"
 #include "tests/e2e/ScenarioChecks.h"
@@ -11,21 +12,6 @@
 namespace {
 
 constexpr char kUiGuardName[] = "QV_RTS_LAUNCHER_UI_MUTEX";
-
-// A kernel handle, closed when it goes out of scope.
-class GuardHandle {
-public:
-    GuardHandle() : handle_(CreateMutexA(nullptr, FALSE, kUiGuardName)) {}
-    GuardHandle(const GuardHandle&) = delete;
-    GuardHandle& operator=(const GuardHandle&) = delete;
-    ~GuardHandle() {
-        if (handle_ != nullptr) CloseHandle(handle_);
-    }
-    bool held() const { return handle_ != nullptr; }
-
-private:
-    HANDLE handle_;
-};
 
 // A hidden top-level window of the menu's class, as an open launcher menu would have. The runner pumps
 // this thread's messages while it waits, so the other process's calls on the window are answered.
@@ -59,9 +45,9 @@ private:
 TEST(UiGuard, SecondMenuStartShowsTheOpenMenuAndEnds) {
     FixtureInstallation fixture;
     fixture.InstallGood();
-    GuardHandle guard;
+    ScopedHandle guard(CreateMutexA(nullptr, FALSE, kUiGuardName));
     StandInMenu menu;
-    ASSERT_TRUE(guard.held());
+    ASSERT_TRUE(guard);
     ASSERT_NE(menu.get(), nullptr);
     ASSERT_FALSE(IsWindowVisible(menu.get()));
     ASSERT_NE(GetForegroundWindow(), menu.get());
@@ -91,7 +77,7 @@ TEST(UiGuard, WithoutTheGuardAnOpenWindowIsLeftAlone) {
 TEST(UiGuard, HeldWithoutAWindowTheLauncherStillEnds) {
     FixtureInstallation fixture;
     fixture.InstallGood();
-    GuardHandle guard;
-    ASSERT_TRUE(guard.held());
+    ScopedHandle guard(CreateMutexA(nullptr, FALSE, kUiGuardName));
+    ASSERT_TRUE(guard);
     ExpectQuietEnd(fixture.RunLauncher(L"-ui"), 0);
 }

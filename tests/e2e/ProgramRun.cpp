@@ -2,6 +2,8 @@
 // answers the program's message boxes and waits for its end.
 #include "tests/e2e/ProgramRun.h"
 
+#include "launcher/base/ScopedWin.h"
+
 #include "tests/e2e/Clock.h"
 
 #include <algorithm>
@@ -12,21 +14,6 @@ namespace {
 
 constexpr DWORD kPollMs = 20;
 constexpr int kMessageTextId = 0xFFFF;  // the static control that holds a message box's text
-
-// A kernel handle, closed when it goes out of scope.
-class OwnedHandle {
-public:
-    explicit OwnedHandle(HANDLE handle = nullptr) : handle_(handle) {}
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-    ~OwnedHandle() {
-        if (handle_ != nullptr) CloseHandle(handle_);
-    }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 std::wstring WindowText(HWND window) {
     if (window == nullptr) return {};
@@ -148,8 +135,8 @@ ProgramOutcome RunProgram(const ProgramStart& start, BoxResponder& responder) {
                         start.currentFolder.empty() ? nullptr : start.currentFolder.c_str(), &startup, &info))
         return outcome;
     outcome.started = true;
-    OwnedHandle process(info.hProcess);
-    OwnedHandle thread(info.hThread);
+    ScopedHandle process(info.hProcess);
+    ScopedHandle thread(info.hThread);
 
     const ULONGLONG deadline = GetTickCount64() + start.timeLimitMs;
     for (;;) {

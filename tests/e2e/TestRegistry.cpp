@@ -1,29 +1,11 @@
-// Registry values for the scenarios. The test program is 32-bit like the launcher, so both see the same
-// view of HKEY_LOCAL_MACHINE\SOFTWARE.
+// Registry values for the scenarios. The test program is built like the launcher (32-bit or 64-bit), so
+// both see the same view of HKEY_LOCAL_MACHINE\SOFTWARE.
 #include "tests/e2e/TestRegistry.h"
 
-namespace {
-
-// An open key, closed when it goes out of scope.
-class ScopedKey {
-public:
-    ScopedKey() = default;
-    ScopedKey(const ScopedKey&) = delete;
-    ScopedKey& operator=(const ScopedKey&) = delete;
-    ~ScopedKey() {
-        if (key_ != nullptr) RegCloseKey(key_);
-    }
-    HKEY* receive() { return &key_; }
-    HKEY get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
-
-}  // namespace
+#include "launcher/base/ScopedWin.h"
 
 bool SetRegText(HKEY root, const std::wstring& path, const std::wstring& name, const std::wstring& text) {
-    ScopedKey key;
+    ScopedRegKey key;
     if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.receive(), nullptr) !=
         ERROR_SUCCESS)
         return false;
@@ -33,7 +15,7 @@ bool SetRegText(HKEY root, const std::wstring& path, const std::wstring& name, c
 }
 
 std::optional<std::wstring> GetRegText(HKEY root, const std::wstring& path, const std::wstring& name) {
-    ScopedKey key;
+    ScopedRegKey key;
     if (RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, key.receive()) != ERROR_SUCCESS) return {};
     DWORD type = 0;
     DWORD size = 0;
@@ -48,7 +30,7 @@ std::optional<std::wstring> GetRegText(HKEY root, const std::wstring& path, cons
 }
 
 void DeleteRegValue(HKEY root, const std::wstring& path, const std::wstring& name) {
-    ScopedKey key;
+    ScopedRegKey key;
     if (RegOpenKeyExW(root, path.c_str(), 0, KEY_SET_VALUE, key.receive()) != ERROR_SUCCESS) return;
     RegDeleteValueW(key.get(), name.c_str());
 }
@@ -60,7 +42,7 @@ void DeleteRegTree(HKEY root, const std::wstring& path) {
 }
 
 std::optional<RegRawValue> GetRegRaw(HKEY root, const std::wstring& path, const std::wstring& name) {
-    ScopedKey key;
+    ScopedRegKey key;
     if (RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, key.receive()) != ERROR_SUCCESS) return {};
     RegRawValue value;
     DWORD size = 0;
@@ -73,7 +55,7 @@ std::optional<RegRawValue> GetRegRaw(HKEY root, const std::wstring& path, const 
 }
 
 bool SetRegRaw(HKEY root, const std::wstring& path, const std::wstring& name, const RegRawValue& value) {
-    ScopedKey key;
+    ScopedRegKey key;
     if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.receive(), nullptr) !=
         ERROR_SUCCESS)
         return false;
@@ -83,7 +65,7 @@ bool SetRegRaw(HKEY root, const std::wstring& path, const std::wstring& name, co
 
 ScopedRegText::ScopedRegText(HKEY root, std::wstring path, std::wstring name, const std::wstring& text)
     : root_(root), path_(std::move(path)), name_(std::move(name)), previous_(GetRegRaw(root_, path_, name_)) {
-    ScopedKey key;
+    ScopedRegKey key;
     keyExisted_ = RegOpenKeyExW(root_, path_.c_str(), 0, KEY_QUERY_VALUE, key.receive()) == ERROR_SUCCESS;
     SetRegText(root_, path_, name_, text);
 }

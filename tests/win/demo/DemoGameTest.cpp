@@ -10,6 +10,7 @@
 
 #include "demo/game/DemoGameIds.h"
 #include "demo/game/GameCommandLine.h"
+#include "launcher/base/ScopedWin.h"
 #include "launcher/launch/GameInterface.h"
 #include "tests/win/support/BuildTree.h"
 #include "tests/win/support/TempFolder.h"
@@ -82,20 +83,6 @@ TEST(GameCommandLineTest, RestartKeepsEverythingButTheConfigPair) {
 // --- The real program -------------------------------------------------------------------------------
 
 std::wstring GameProgram() { return BuildTreePath(L"demo\\game\\Ivl3Game.exe"); }
-
-class KernelHandle {
-public:
-    explicit KernelHandle(HANDLE handle = nullptr) : handle_(handle) {}
-    KernelHandle(const KernelHandle&) = delete;
-    KernelHandle& operator=(const KernelHandle&) = delete;
-    ~KernelHandle() {
-        if (handle_ != nullptr) CloseHandle(handle_);
-    }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 struct FindArgs {
     DWORD processId;
@@ -247,7 +234,7 @@ TEST_F(DemoGameTest, EachQuitEndsWithItsExitCode) {
 
 TEST_F(DemoGameTest, SignalsTheLauncherOnceItsWindowIsUp) {
     // Made here as the launcher makes it: auto-reset, not signalled.
-    KernelHandle event(CreateEventW(nullptr, FALSE, FALSE, kCloseSplashEventName));
+    ScopedHandle event(CreateEventW(nullptr, FALSE, FALSE, kCloseSplashEventName));
     ASSERT_NE(event.get(), nullptr);
     RunningGame game(Game(), L"-config \"" + SkuDef(L"1.1") + L"\"");
     ASSERT_TRUE(game.started());
@@ -260,9 +247,9 @@ TEST_F(DemoGameTest, SignalsTheLauncherOnceItsWindowIsUp) {
 }
 
 std::optional<std::string> ReadFileBytes(const std::wstring& path) {
-    KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) return std::nullopt;
+    if (!file) return std::nullopt;
     std::string bytes;
     char buffer[4096];
     DWORD got = 0;
