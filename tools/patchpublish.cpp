@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "launcher/update/PatchHash.h"
+#include "launcher/update/PatchListText.h"
 #include "patchkit/PatchBuilder.h"
+#include "patchkit/Sha256.h"
 
 extern char** environ;
 
@@ -22,19 +25,25 @@ namespace {
 
 const char kUsage[] =
     "usage: patchpublish --old OLD_DIR --new NEW_DIR --out OUT_DIR --list NAME --base-url URL\n"
-    "                    [--self] [--key PRIVATE_KEY.pem]\n"
+    "                    [--self] [--key PRIVATE_KEY.pem] [--sequence N] [--expires YYYY-MM-DD]\n"
     "       patchpublish --help\n"
     "\n"
     "Builds one patch file that turns the tree OLD_DIR into NEW_DIR and writes into OUT_DIR:\n"
     "  NAME.rtp              the patch file\n"
     "  name.patchinfo        the patch list, NAME in lower case (the launcher asks for the lower-case name):\n"
     "                          the base URL exactly as given,\n"
+    "                          the claims \";@sku\", \";@language\" and \";@from\" (taken from NAME),\n"
+    "                          \";@sequence N\" (default: the seconds since 1970, so a later list has a\n"
+    "                          higher one) and \";@expires\" (default: 180 days from today, UTC),\n"
     "                          \"patch_self|launcher|0\" with --self (the launcher's own files change),\n"
-    "                          \"patch|NAME.rtp|<size>|<hash>\", the hash in hexadecimal,\n"
+    "                          \"patch|NAME.rtp|<size>|<hash> ;@sha256 <SHA-256>\", hexadecimal,\n"
     "                          \"*\".\n"
     "With --key, each of the two files gets a detached signature FILE.sig (RSA PKCS#1 v1.5 over SHA-256, made\n"
     "by \"openssl dgst -sha256 -sign\"). When openssl fails, nothing of this run is left in OUT_DIR.\n"
-    "NAME is the product's SKU, language and installed version joined by underscores, e.g. ivl3_english_1.1.\n";
+    "NAME is the product's SKU, language and installed version joined by underscores, e.g. ivl3_english_1.1.\n"
+    "The claims are comments to launchers that know nothing of them. A launcher with the publisher's key\n"
+    "refuses a list for another SKU, language or version, one whose sequence number is below that of the\n"
+    "last update it applied, one past its expiry date, and a file whose SHA-256 differs.\n";
 
 struct Options {
     std::string oldDir;
@@ -43,6 +52,8 @@ struct Options {
     std::string listName;
     std::string baseUrl;
     std::string keyFile;
+    std::string sequence;
+    std::string expires;
     bool self = false;
     bool help = false;
 };
@@ -74,6 +85,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
                              : arg == "--list"     ? &options.listName
                              : arg == "--base-url" ? &options.baseUrl
                              : arg == "--key"      ? &options.keyFile
+                             : arg == "--sequence" ? &options.sequence
+                             : arg == "--expires"  ? &options.expires
                                                    : nullptr;
         if (!value) {
             problem = "unknown argument " + arg;
@@ -106,7 +119,60 @@ bool CheckListTexts(const Options& options, std::string& problem) {
         problem = "--base-url must be one line that does not begin with <";
         return false;
     }
+    uint32_t sequence = 0;
+    if (!options.sequence.empty() && !ReadSequenceClaim(options.sequence, sequence)) {
+        problem = "--sequence must be a decimal number below 4294967296";
+        return false;
+    }
+    if (!options.expires.empty() && ReadDateClaim(options.expires) == 0) {
+        problem = "--expires must be a date YYYY-MM-DD";
+        return false;
+    }
     return true;
+}
+
+// "<SKU>_<language>_<version>": the SKU and the language end at the first two underscores.
+bool SplitListName(const std::string& name, std::string& sku, std::string& language, std::string& version) {
+    const size_t first = name.find('_');
+    const size_t second = first == std::string::npos ? first : name.find('_', first + 1);
+    if (first == 0 || second == std::string::npos || second == first + 1 || second + 1 == name.size()) return false;
+    sku = name.substr(0, first);
+    language = name.substr(first + 1, second - first - 1);
+    version = name.substr(second + 1);
+    return true;
+}
+
+std::string DateInDays(int days) {
+    const std::time_t then = std::time(nullptr) + static_cast<std::time_t>(days) * 24 * 60 * 60;
+    std::tm parts = {};
+    gmtime_r(&then, &parts);
+    char text[16];
+    std::strftime(text, sizeof(text), "%Y-%m-%d", &parts);
+    return text;
+}
+
+std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    for (uint8_t byte : Sha256Of(bytes.data(), bytes.size())) {
+        char pair[3];
+        std::snprintf(pair, sizeof(pair), "%02x", byte);
+        text += pair;
+    }
+    return text;
+}
+
+// The claims a launcher with the key needs, as comment lines older launchers skip. A NAME that does not
+// split into SKU, language and version gives none: such a list serves only launchers without the key.
+std::string ClaimLines(const Options& options) {
+    std::string sku;
+    std::string language;
+    std::string version;
+    if (!SplitListName(options.listName, sku, language, version)) return {};
+    const std::string sequence =
+        options.sequence.empty() ? std::to_string(static_cast<uint32_t>(std::time(nullptr))) : options.sequence;
+    const std::string expires = options.expires.empty() ? DateInDays(180) : options.expires;
+    return ";@sku " + sku + "\r\n;@language " + language + "\r\n;@from " + version + "\r\n;@sequence " + sequence +
+           "\r\n;@expires " + expires + "\r\n";
 }
 
 std::string LowerCase(std::string text) {
@@ -131,9 +197,10 @@ bool WriteFile(const fs::path& path, const void* data, size_t size) {
 
 std::string PatchListText(const Options& options, const std::string& patchName, const std::vector<uint8_t>& patch) {
     std::string text = options.baseUrl + "\r\n";
+    text += ClaimLines(options);
     if (options.self) text += "patch_self|launcher|0\r\n";
     text += "patch|" + patchName + "|" + std::to_string(patch.size()) + "|" +
-            Hex(PatchFileHash(patch.data(), patch.size())) + "\r\n";
+            Hex(PatchFileHash(patch.data(), patch.size())) + " ;@sha256 " + Sha256Hex(patch) + "\r\n";
     text += "*\r\n";
     return text;
 }

@@ -67,7 +67,9 @@ void ApplyLocalPatches() {
         return;
     }
     PatchList list;
-    if (ParsePatchList(list, ToNarrow(GetExeDirectory() + L"\\" + argument)) != PatchesAvailable) {
+    // The list answers for the product, the language and the version that its name gives.
+    const PatchListRequest request{ToNarrow(TheProductSettings().GetSku()), ToNarrow(language), ToNarrow(required)};
+    if (ParsePatchList(list, ToNarrow(GetExeDirectory() + L"\\" + argument), request) != PatchesAvailable) {
         ShowUnavailable();
         return;
     }

@@ -1,5 +1,6 @@
-// Fetching the patch files of a list into "patches" of the current folder, each checked by size and hash
-// (and by its signature when the installation carries the publisher's key).
+// Fetching the patch files of a list into "patches" of the current folder, each checked by size and hash,
+// by its SHA-256 when the list gives one, and by its signature when the installation carries the
+// publisher's key.
 #include <windows.h>
 
 #include <cstdio>
@@ -13,13 +14,14 @@
 #include "launcher/update/PatchHash.h"
 #include "launcher/update/PatchProgressDialog.h"
 #include "launcher/update/PublisherKey.h"
+#include "launcher/update/StoredPatchFile.h"
 #include "launcher/update/UpdatePaths.h"
 
 namespace {
 
 enum DownloadResult { DownloadDone = 0, DownloadFailed = 2, NotAdministrator = 3 };
 
-// One buffer serves the transfer and the hash pass: nothing is allocated per chunk.
+// One buffer serves the whole transfer: nothing is allocated per chunk.
 uint8_t transferBuffer[kPatchHashBlock];
 
 struct SidFreer {
@@ -30,6 +32,12 @@ std::wstring StoredPatchPath(size_t index) {
     wchar_t name[32] = {};
     std::swprintf(name, 32, L"patches\\%08i.dat", static_cast<int>(index));
     return name;
+}
+
+// Where a file arrives: it gets its stored name only once every check has passed, so nothing unchecked
+// ever stands under a name that the application uses.
+std::wstring ArrivingPatchPath(size_t index) {
+    return StoredPatchPath(index) + L".part";
 }
 
 void EmptyPatchFolder() {
@@ -43,10 +51,6 @@ void EmptyPatchFolder() {
 
 bool CreatePatchFolder() {
     return CreateDirectoryW(L"patches", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
-}
-
-bool Downloaded(PatchOp op) {
-    return op != OpLocalCopy && op != OpPatchSelf;
 }
 
 // The byte counters are redrawn at most this often during a file, and always at its end: redrawing them
@@ -88,28 +92,18 @@ uint32_t Transfer(PatchFetcher& fetcher, HANDLE file, uint32_t size, Progress& p
     return remaining;
 }
 
-// The stored file's hash, block by block from its start; the same bytes go into the signature check.
-uint32_t HashStoredFile(HANDLE file, PublisherKey& key, bool& readFailed) {
-    readFailed = SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER;
-    uint32_t hash = 0;
-    while (!readFailed) {
-        DWORD read = 0;
-        if (!ReadFile(file, transferBuffer, sizeof transferBuffer, &read, nullptr)) readFailed = true;
-        if (readFailed || read == 0) break;
-        hash = PatchHash(transferBuffer, read, hash);
-        key.Add(transferBuffer, read);
-    }
-    return hash;
+bool WriteSignatureFile(const std::wstring& path, const std::vector<uint8_t>& signature) {
+    HANDLE raw = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) return false;
+    OwnedHandle file(raw);
+    DWORD written = 0;
+    return WriteFile(raw, signature.data(), static_cast<DWORD>(signature.size()), &written, nullptr) &&
+           written == signature.size();
 }
 
-bool SignatureValid(PatchFetcher& fetcher, PublisherKey& key, const std::string& location) {
-    std::vector<uint8_t> signature;
-    if (FetchAll(fetcher, location + kSignatureSuffix, kMaxSignatureBytes, signature) != FetchResult::Fetched)
-        return false;
-    return key.Verify(signature);
-}
-
-// One entry: fetched, stored as patches\<index>.dat and checked.
+// One entry: fetched under its arriving name, checked, and only then stored as patches\<index>.dat (with
+// its signature beside it, which the application checks again right before it uses the file). A file that
+// fails is deleted.
 bool DownloadEntry(const PatchList& list, size_t index, PatchFetcher& fetcher, PublisherKey& key,
                    Progress& progress) {
     const PatchEntry& entry = list.entries[index];
@@ -118,8 +112,9 @@ bool DownloadEntry(const PatchList& list, size_t index, PatchFetcher& fetcher, P
 
     const std::string location = list.baseUrl + entry.name;
     if (!fetcher.Open(location)) return false;
-    HANDLE raw = CreateFileW(StoredPatchPath(index).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring arriving = ArrivingPatchPath(index);
+    HANDLE raw = CreateFileW(arriving.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
     if (raw == INVALID_HANDLE_VALUE) {
         fetcher.Close();
         return false;
@@ -128,15 +123,19 @@ bool DownloadEntry(const PatchList& list, size_t index, PatchFetcher& fetcher, P
 
     // A negative size reads as a huge count: the transfer runs to the end of the data and the entry fails.
     const uint32_t remaining = Transfer(fetcher, raw, static_cast<uint32_t>(entry.size), progress);
-    const bool checkSignature = key.Present();
-    if (checkSignature) key.Begin();
-    bool readFailed = false;
-    const uint32_t hash = HashStoredFile(raw, key, readFailed);
-    file.reset();
     fetcher.Close();
+    std::vector<uint8_t> signature;
+    bool good = remaining == 0 && !fetcher.Failed();
+    if (good && key.Present())
+        good = FetchAll(fetcher, location + kSignatureSuffix, kMaxSignatureBytes, signature) == FetchResult::Fetched;
+    good = good && FileMatchesEntry(raw, entry, key, signature);
+    file.reset();
 
-    if (remaining != 0 || readFailed || hash != entry.hash || fetcher.Failed()) return false;
-    return !checkSignature || SignatureValid(fetcher, key, location);
+    const std::wstring stored = StoredPatchPath(index);
+    if (good && key.Present()) good = WriteSignatureFile(stored + L".sig", signature);
+    if (good) good = MoveFileExW(arriving.c_str(), stored.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+    if (!good) DeleteFileW(arriving.c_str());
+    return good;
 }
 
 }  // namespace
@@ -169,7 +168,7 @@ int DownloadPatches(const PatchList& list) {
     Progress progress{dialog, 0, list.TotalSize()};
 
     for (size_t i = 0; i < list.Count(); ++i) {
-        if (!Downloaded(list.entries[i].op)) continue;
+        if (!IsDownloaded(list.entries[i].op)) continue;
         if (!DownloadEntry(list, i, fetcher, key, progress)) return DownloadFailed;
     }
     return DownloadDone;

@@ -1,6 +1,8 @@
 // Carrying out a patch list: programs to run now or at the next start, binary patches through
 // patchw32.dll, and files moved or copied into place. Entries run in list order; the first failure ends
-// the run and leaves the work of earlier entries in place.
+// the run and leaves the work of earlier entries in place. Each stored file is checked against its entry
+// right before it is used and held open, shared with readers only, until it has been used: a file changed
+// on disk after the download (or one that came with an offline update) is never run or applied.
 #include "launcher/update/PatchApply.h"
 
 #include <cstdio>
@@ -22,6 +24,9 @@
 #include "launcher/update/PatchCallBackState.h"
 #include "launcher/update/PatchDownload.h"
 #include "launcher/update/PatchProgressDialog.h"
+#include "launcher/update/PublisherKey.h"
+#include "launcher/update/StoredPatchFile.h"
+#include "launcher/update/UpdateSequence.h"
 #include "launcher/update/UpdatePaths.h"
 
 namespace {
@@ -41,6 +46,7 @@ using Library = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryRelease>;
 // What one run of the list shares between its entries.
 struct ApplyRun {
     PatchProgressDialog progress;
+    PublisherKey key;
     bool restartNeeded = false;
 };
 
@@ -83,19 +89,43 @@ bool RunProgram(const std::string& stored) {
     return true;
 }
 
-bool RegisterRunOnce(size_t index, const std::string& stored, ApplyRun& run) {
+// A private copy of a checked file for work that happens later or elsewhere (at the next system start, or
+// a move into the installation): "deferred\<time>-<index>.dat" beside the stored files, under a name that
+// no other run uses, in a folder the download never empties. What the system start runs or moves is
+// then the checked copy, whatever happens to "patches\%08i.dat" meanwhile.
+bool MakePrivateCopy(StoredPatchFile& file, size_t index, std::wstring& copy) {
+    const std::wstring folder = FullPathOf(ToWide(StoredPatchFolder()) + L"\\deferred");
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    if (IsReparsePoint(folder)) return false;
+    FILETIME now = {};
+    GetSystemTimeAsFileTime(&now);
+    for (DWORD attempt = 0; attempt < 100; ++attempt) {
+        wchar_t name[64] = {};
+        std::swprintf(name, 64, L"\\%08lx%08lx-%08i.dat", static_cast<unsigned long>(now.dwHighDateTime),
+                      static_cast<unsigned long>(now.dwLowDateTime + attempt), static_cast<int>(index));
+        copy = folder + name;
+        if (file.CopyTo(copy)) return true;
+        if (GetLastError() != ERROR_FILE_EXISTS) return false;
+    }
+    return false;
+}
+
+bool RegisterRunOnce(size_t index, const std::string& stored, StoredPatchFile& file, ApplyRun& run) {
+    std::wstring copy;
+    if (!MakePrivateCopy(file, index, copy)) return false;
     RegKey key;
     const bool opened = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                                         KEY_ALL_ACCESS, nullptr, key.receive(), nullptr) == ERROR_SUCCESS;
     const std::wstring valueName = L"EXEPatch" + std::to_wstring(index);
     // Quoted: the logon runner splits an unquoted command at its first blank, so with a blank in the
     // installation's path it would start whatever program stands at the shorter name.
-    const std::wstring path = L"\"" + FullPathOf(ToWide(stored)) + L"\"";
+    const std::wstring path = L"\"" + copy + L"\"";
     // A value that could not be written would never run: that is a failure too, not a pending restart.
     const bool written =
         opened && RegSetValueExW(key.get(), valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
                                  static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
     if (!written) {
+        DeleteFileW(copy.c_str());
         ShowErrorWithPath("Launcher:RunOnceError", ToWide(stored));
         return false;
     }
@@ -105,21 +135,25 @@ bool RegisterRunOnce(size_t index, const std::string& stored, ApplyRun& run) {
 
 // A target in use (the running launcher itself) is moved at the next system start instead. The boot-time
 // move replaces the old file, which is still there: without that the update would never arrive.
-bool MoveIntoPlace(const std::string& stored, const std::wstring& to, ApplyRun& run) {
-    const std::wstring from = FullPathOf(ToWide(stored));
+// The file moved is a private copy of the checked stored file (MakePrivateCopy).
+bool MoveIntoPlace(const std::wstring& from, const std::wstring& to, ApplyRun& run) {
     if (MoveFileExW(from.c_str(), to.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
         return true;
-    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING))
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileW(from.c_str());
         return false;
+    }
     run.restartNeeded = true;
     return true;
 }
 
-bool CopyEntry(const PatchEntry& entry, const std::string& stored, std::string& target, ApplyRun& run) {
+bool CopyEntry(const PatchEntry& entry, size_t index, StoredPatchFile& file, std::string& target, ApplyRun& run) {
     std::wstring to;
-    if (target.empty() || !PrepareTargetPath(entry.name, target, to)) return false;
-    return MoveIntoPlace(stored, to, run);
+    std::wstring copy;
+    if (target.empty() || !PrepareTargetPath(entry.name, target, to) || !MakePrivateCopy(file, index, copy))
+        return false;
+    return MoveIntoPlace(copy, to, run);
 }
 
 // to receives the target's full path.
@@ -164,19 +198,26 @@ bool SwapSkuFileLines(const std::wstring& path) {
     return WriteWholeFile(path, JoinSkuLines(lines));
 }
 
+bool UsesStoredFile(PatchOp op) {
+    return op == OpRun || op == OpRunReboot || op == OpPatch || op == OpCopy;
+}
+
 bool ApplyEntry(size_t index, const PatchEntry& entry, ApplyRun& run) {
     const std::string stored = StoredPatchPath(index);
     std::string target = entry.target;
     std::wstring fullTarget;
+    // Checked now and held open until the operation is done with it.
+    StoredPatchFile file;
+    if (UsesStoredFile(entry.op) && !file.OpenChecked(ToWide(stored), entry, run.key)) return false;
     switch (entry.op) {
     case OpRun:
         return RunProgram(stored);
     case OpRunReboot:
-        return RegisterRunOnce(index, stored, run);
+        return RegisterRunOnce(index, stored, file, run);
     case OpPatch:
         return ApplyBinaryPatch(&run.progress, stored);
     case OpCopy:
-        return CopyEntry(entry, stored, target, run);
+        return CopyEntry(entry, index, file, target, run);
     case OpLocalCopy:
         return CopyLocalFile(entry, target, fullTarget);
     case OpLocalCopySku:
@@ -197,6 +238,7 @@ int ApplyPatches(const PatchList& list) {
     // A link in place of the stored files' folder could hand any file to the entries: nothing is applied.
     if (IsReparsePoint(ToWide(StoredPatchFolder()))) return 2;
     ApplyRun run;
+    run.key.LoadInstalled();
     run.progress.Create();
     run.progress.HideCancel();  // applying cannot be cancelled
     const int count = static_cast<int>(list.Count());
@@ -208,6 +250,8 @@ int ApplyPatches(const PatchList& list) {
         PumpMessages();
         if (!ApplyEntry(i, entry, run)) return 2;
     }
+    // Only a list whose signature and claims the key checked may raise the floor for later lists.
+    if (list.verified && list.claims.hasSequence) StoreUpdateSequence(list.claims.sequence);
     return run.restartNeeded ? 1 : 0;
 }
 

@@ -3,13 +3,16 @@
 #include <string>
 
 #include "launcher/update/PatchList.h"
+#include "launcher/update/PatchListText.h"
 
 // The update location of the installed product's list, read into list; shows the connecting window.
 PatchListResult QueryPatchList(PatchList& list);
-// Reads the list at location (URL or local path) into list.
-PatchListResult ParsePatchList(PatchList& list, const std::string& location);
+// Reads the list at location (URL or local path) into list. With the publisher's key installed the list
+// must be signed and its claims must fit the request (SignedListProblem); it is then marked verified.
+PatchListResult ParsePatchList(PatchList& list, const std::string& location, const PatchListRequest& request);
 
 bool IsUserAdmin();
-// Fetches every downloaded entry to "patches\%08i.dat" of the current folder: 0 all fetched and verified,
+// Fetches every downloaded entry to "patches\%08i.dat" of the current folder (with the key, its signature
+// beside it as "patches\%08i.dat.sig"): 0 all fetched and verified,
 // 2 failed or cancelled, 3 the user is not an administrator.
 int DownloadPatches(const PatchList& list);

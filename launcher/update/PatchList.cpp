@@ -11,3 +11,7 @@ bool PatchList::Contains(PatchOp op) const {
         if (entry.op == op) return true;
     return false;
 }
+
+bool IsDownloaded(PatchOp op) {
+    return op != OpLocalCopy && op != OpPatchSelf;
+}

@@ -30,11 +30,30 @@ struct PatchEntry {
     int32_t size = 0;    // exact length of the file to download
     uint32_t hash = 0;   // expected PatchHash of the downloaded file
     std::string target;  // destination of the copy operations; empty for the others
+    std::string sha256;  // SHA-256 of the downloaded file, 64 lower-case hex digits; empty when not given
+};
+
+// Whether the download fetches the entry's file ("local_copy" and "patch_self" have none).
+bool IsDownloaded(PatchOp op);
+
+// What a publisher's list says it answers for, from its "@" comment lines (see PatchListText.h). Old
+// readers skip these lines as comments; the signature covers them.
+struct PatchListClaims {
+    std::string sku;          // "@sku"
+    std::string language;     // "@language"
+    std::string fromVersion;  // "@from": the installed version the list updates
+    bool hasSequence = false;
+    uint32_t sequence = 0;    // "@sequence": grows with every list the publisher signs
+    uint32_t expires = 0;     // "@expires" YYYY-MM-DD as YYYYMMDD; 0 when not given or not a date
 };
 
 struct PatchList {
     std::string baseUrl;  // line 1 with "/" appended
     std::vector<PatchEntry> entries;
+    PatchListClaims claims;
+    // Set by the reader when the publisher's key checked the list's signature and its claims; only such a
+    // list moves the stored sequence number on.
+    bool verified = false;
 
     size_t Count() const { return entries.size(); }
     // The sum of every entry's size, whatever its operation (the download's progress total).

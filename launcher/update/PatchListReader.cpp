@@ -11,6 +11,7 @@
 #include "launcher/update/PatchProgressDialog.h"
 #include "launcher/update/PublisherKey.h"
 #include "launcher/update/UpdateLocation.h"
+#include "launcher/update/UpdateSequence.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ bool ListSignatureValid(PublisherKey& key, PatchFetcher& fetcher, const std::str
 
 }  // namespace
 
-PatchListResult ParsePatchList(PatchList& list, const std::string& location) {
+PatchListResult ParsePatchList(PatchList& list, const std::string& location, const PatchListRequest& request) {
     PublisherKey key;
     key.LoadInstalled();
 
@@ -60,11 +61,21 @@ PatchListResult ParsePatchList(PatchList& list, const std::string& location) {
 
     const PatchListResult result = ParsePatchListText(list, bytes.data(), bytes.size(), PatchTrace);
     if (result != PatchesAvailable || !key.Present()) return result;
-    if (ListSignatureValid(key, fetcher, location, url, tick, bytes)) return result;
-
-    PatchTrace("Patch list signature missing or invalid");
-    list = PatchList{};  // nothing of an unverified list is left for anyone to use
-    return BadPatchList;
+    if (!ListSignatureValid(key, fetcher, location, url, tick, bytes)) {
+        PatchTrace("Patch list signature missing or invalid");
+        list = PatchList{};  // nothing of an unverified list is left for anyone to use
+        return BadPatchList;
+    }
+    // A genuine list can still be the wrong one: made for another product, language or version, replayed
+    // after the publisher replaced it, or kept from the player past its end date.
+    const std::string problem = SignedListProblem(list, request, StoredUpdateSequence(), TodayUtc());
+    if (!problem.empty()) {
+        PatchTrace("Signed patch list refused: " + problem);
+        list = PatchList{};
+        return BadPatchList;
+    }
+    list.verified = true;
+    return result;
 }
 
 PatchListResult QueryPatchList(PatchList& list) {
@@ -72,8 +83,9 @@ PatchListResult QueryPatchList(PatchList& list) {
 
     ProductSettings& settings = TheProductSettings();
     const std::wstring language = settings.GetLanguage();
-    const std::string version = ToNarrow(FindHighestSkuVersion(L"1.0", language.c_str()));
-    const std::string location = PatchListLocation(TheApp().GetUpdateBaseUrl(), ToNarrow(settings.GetSku()),
-                                                   ToNarrow(language), version);
-    return ParsePatchList(list, location);
+    const PatchListRequest request{ToNarrow(settings.GetSku()), ToNarrow(language),
+                                   ToNarrow(FindHighestSkuVersion(L"1.0", language.c_str()))};
+    const std::string location =
+        PatchListLocation(TheApp().GetUpdateBaseUrl(), request.sku, request.language, request.version);
+    return ParsePatchList(list, location, request);
 }

@@ -94,6 +94,42 @@ void Trace(PatchTraceFunction trace, const std::string& text) {
     if (trace) trace(text);
 }
 
+// "@name value" in a comment's text; false for a plain comment.
+bool SplitClaim(const std::string& comment, std::string& name, std::string& value) {
+    const std::string text = Trim(comment, IsBlank);
+    if (text.size() < 2 || text[0] != '@') return false;
+    const size_t end = text.find_first_of(" \t", 1);
+    name = text.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+    value = end == std::string::npos ? std::string() : Trim(text.substr(end), IsBlank);
+    return true;
+}
+
+// A claim on a line of its own speaks for the whole list.
+void ReadListClaim(const std::string& comment, PatchListClaims& claims) {
+    std::string name;
+    std::string value;
+    if (!SplitClaim(comment, name, value)) return;
+    if (EqualNoCase(name, "sku")) claims.sku = value;
+    else if (EqualNoCase(name, "language")) claims.language = value;
+    else if (EqualNoCase(name, "from")) claims.fromVersion = value;
+    else if (EqualNoCase(name, "sequence")) claims.hasSequence = ReadSequenceClaim(value, claims.sequence);
+    else if (EqualNoCase(name, "expires")) claims.expires = ReadDateClaim(value);
+}
+
+// A claim after an entry's fields speaks for that entry.
+void ReadEntryClaim(const std::string& comment, PatchEntry& entry) {
+    std::string name;
+    std::string value;
+    if (SplitClaim(comment, name, value) && EqualNoCase(name, "sha256")) entry.sha256 = ReadSha256Claim(value);
+}
+
+bool SameNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
+
 // One data line: the entry, or a diagnostic and false.
 bool ParseDataLine(const std::string& line, PatchList& list, PatchTraceFunction trace) {
     std::vector<std::string> fields = SplitFields(line);
@@ -154,6 +190,61 @@ uint32_t ReadHashField(const std::string& text) {
     return negative ? 0u - result : result;
 }
 
+bool ReadSequenceClaim(const std::string& text, uint32_t& sequence) {
+    if (text.empty() || text.size() > 10) return false;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > 0xFFFFFFFFull) return false;
+    sequence = static_cast<uint32_t>(value);
+    return true;
+}
+
+uint32_t ReadDateClaim(const std::string& text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return 0;
+    uint32_t digits[8] = {};
+    const size_t places[8] = {0, 1, 2, 3, 5, 6, 8, 9};
+    for (size_t i = 0; i < 8; ++i) {
+        const char c = text[places[i]];
+        if (c < '0' || c > '9') return 0;
+        digits[i] = static_cast<uint32_t>(c - '0');
+    }
+    const uint32_t year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+    const uint32_t month = digits[4] * 10 + digits[5];
+    const uint32_t day = digits[6] * 10 + digits[7];
+    if (month < 1 || month > 12 || day < 1 || day > 31) return 0;
+    return year * 10000 + month * 100 + day;
+}
+
+std::string ReadSha256Claim(const std::string& text) {
+    if (text.size() != 64) return {};
+    std::string lower = text;
+    for (char& c : lower) {
+        if (DigitValue(c) >= 16) return {};
+        c = LowerAscii(c);
+    }
+    return lower;
+}
+
+std::string SignedListProblem(const PatchList& list, const PatchListRequest& request, uint32_t storedSequence,
+                              uint32_t today) {
+    const PatchListClaims& claims = list.claims;
+    if (claims.sku.empty() || !SameNoCase(claims.sku, request.sku)) return "made for another SKU";
+    if (claims.language.empty() || !SameNoCase(claims.language, request.language))
+        return "made for another language";
+    if (claims.fromVersion.empty() || !SameNoCase(claims.fromVersion, request.version))
+        return "made for another installed version";
+    if (!claims.hasSequence) return "no sequence number";
+    if (claims.sequence < storedSequence) return "older than the last update applied";
+    if (claims.expires == 0) return "no expiry date";
+    if (today >= claims.expires) return "expired";
+    for (const PatchEntry& entry : list.entries)
+        if (IsDownloaded(entry.op) && entry.sha256.empty()) return "an entry without its SHA-256: " + entry.name;
+    return {};
+}
+
 int FindPatchOp(const std::string& keyword) {
     for (size_t i = 0; i < kKeywords.size(); ++i)
         if (EqualNoCase(keyword, kKeywords[i])) return static_cast<int>(i);
@@ -182,11 +273,19 @@ PatchListResult ParsePatchListText(PatchList& list, const uint8_t* data, size_t 
             Trace(trace, "Too many lines in patchinfo");
             return BadPatchList;
         }
-        const size_t comment = line.find(';');
-        if (comment != std::string::npos) line.erase(comment);
+        std::string comment;
+        const size_t commentStart = line.find(';');
+        if (commentStart != std::string::npos) {
+            comment = line.substr(commentStart + 1);
+            line.erase(commentStart);
+        }
         line = Trim(line, IsBlank);
-        if (line.empty()) continue;
+        if (line.empty()) {
+            ReadListClaim(comment, list.claims);
+            continue;
+        }
         if (line == "*") return list.entries.empty() ? BadPatchList : PatchesAvailable;
         if (!ParseDataLine(line, list, trace)) return BadPatchList;
+        ReadEntryClaim(comment, list.entries.back());
     }
 }

@@ -145,12 +145,17 @@ TEST(UpdateApply, RunRebootRegistersTheStoredFileAndOffersTheRestart) {
     EXPECT_EQ(desk.Seen()[0].answer, IDCANCEL);
     EXPECT_TRUE(desk.Seen()[0].offered) << "the restart question has no Cancel button";
     EXPECT_FALSE(run.menuShown);
-    const std::wstring stored = JoinPath(fixture.LauncherDir(), L"patches\\00000003.dat");
     // Quoted: the fixture's folder has blanks, at which the logon runner would split an unquoted command.
-    EXPECT_EQ(Lower(GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch3").value_or(L"(none)")),
-              Lower(L"\"" + stored + L"\""));
-    EXPECT_TRUE(PathExists(stored));
-    EXPECT_FALSE(PathExists(stored + L".log")) << "run now instead of at the next start";
+    // It names a private copy of the checked file that no later update empties or reuses.
+    const std::wstring command = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch3").value_or(L"(none)");
+    const std::wstring start = L"\"" + JoinPath(fixture.LauncherDir(), L"patches\\deferred\\");
+    EXPECT_EQ(Lower(command.substr(0, start.size())), Lower(start)) << command;
+    ASSERT_EQ(command.back(), L'"') << command;
+    const std::wstring copy = command.substr(1, command.size() - 2);
+    std::string copied;
+    EXPECT_TRUE(ReadBytes(copy, copied));
+    EXPECT_EQ(std::vector<uint8_t>(copied.begin(), copied.end()), BuiltFile(L"tests\\doubles\\recorder.exe"));
+    EXPECT_FALSE(PathExists(copy + L".log")) << "run now instead of at the next start";
     EXPECT_TRUE(IsUpdated11(fixture));
     EXPECT_TRUE(HasFiles(fixture, {{"Docs\\readme.txt", BytesOf("read me 1.1")},
                                    {"Docs\\manual-1.0.txt", BytesOf("manual 1.0")}}));
@@ -175,7 +180,7 @@ TEST(UpdateApply, CopyOntoTheRunningLauncherIsDeferredToTheRestart) {
     ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:SysRestart"), 0);
     EXPECT_TRUE(HasFiles(fixture, {{"IVL3EP1.exe", oldLauncher}}));
     const std::wstring pending = Lower(MultiText(GetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames)));
-    EXPECT_NE(pending.find(L"patches\\00000000.dat"), std::wstring::npos) << pending;
+    EXPECT_NE(pending.find(L"patches\\deferred\\"), std::wstring::npos) << pending;
     EXPECT_NE(pending.find(L"ivl3ep1.exe"), std::wstring::npos) << pending;
 }
 

@@ -203,8 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DownloadCase{"WrongHash", ServerKind::Http, FileFault::WrongHash}),
     NameOf<DownloadCase>);
 
-// Cancel while the second of two files arrives: the first is stored whole, the second only in part, and
-// nothing is applied.
+// Cancel while the second of two files arrives: the first is stored whole, the part of the second that
+// arrived is deleted, and nothing is applied.
 TEST(UpdateDownload, CancelDuringTheSecondFileAppliesNothing) {
     FixtureInstallation fixture;
     InstallUpdatable(fixture);
@@ -236,13 +236,11 @@ TEST(UpdateDownload, CancelDuringTheSecondFileAppliesNothing) {
     EXPECT_TRUE(IsUnchanged10(fixture));
     EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"Data\\intro.bik")));
     std::string first;
-    std::string second;
     ASSERT_TRUE(ReadBytes(JoinPath(fixture.LauncherDir(), L"patches\\00000000.dat"), first));
-    ASSERT_TRUE(ReadBytes(JoinPath(fixture.LauncherDir(), L"patches\\00000001.dat"), second));
     std::string published;
     ASSERT_TRUE(ReadBytes(JoinPath(served, L"update-1.1.rtp"), published));
     EXPECT_EQ(first, published) << "the first file is not complete";
-    EXPECT_LT(second.size(), movie.size()) << "the second file arrived whole before the cancel";
-    std::printf("[   info   ] cancelled with %zu of %zu bytes of the second file stored\n", second.size(),
-                movie.size());
+    // The cancelled file is deleted: nothing unchecked is left under its stored name or its arriving one.
+    EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"patches\\00000001.dat")));
+    EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"patches\\00000001.dat.part")));
 }

@@ -6,10 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <optional>
+
 #include "tests/e2e/ExpectedTexts.h"
 #include "tests/e2e/FileTree.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/ScenarioChecks.h"
+#include "tests/e2e/TestRegistry.h"
 #include "tests/e2e/UpdateFiles.h"
 #include "tests/e2e/UpdateRun.h"
 #include "tests/e2e/UpdateSource.h"
@@ -19,6 +24,38 @@
 namespace {
 
 std::wstring English(const char* label) { return TableText(L"english", label); }
+
+constexpr wchar_t kRunOnceKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+
+std::optional<uint32_t> StoredSequence() {
+    const std::optional<RegRawValue> value = GetRegRaw(HKEY_LOCAL_MACHINE, kMainKey, L"UpdateSequence");
+    if (!value || value->type != REG_DWORD || value->bytes.size() != 4) return std::nullopt;
+    return value->bytes[0] | (value->bytes[1] << 8) | (value->bytes[2] << 16) | (uint32_t(value->bytes[3]) << 24);
+}
+
+void SetStoredSequence(uint32_t sequence) {
+    RegRawValue value{REG_DWORD, {BYTE(sequence), BYTE(sequence >> 8), BYTE(sequence >> 16), BYTE(sequence >> 24)}};
+    ASSERT_TRUE(SetRegRaw(HKEY_LOCAL_MACHINE, kMainKey, L"UpdateSequence", value));
+}
+
+// Every file below folder, except those below the one left out, with its bytes.
+void ListFiles(const std::wstring& folder, const std::wstring& leftOut, std::map<std::wstring, std::string>& files) {
+    WIN32_FIND_DATAW entry;
+    HANDLE listing = FindFirstFileW(JoinPath(folder, L"*").c_str(), &entry);
+    if (listing == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = JoinPath(folder, name);
+        if (_wcsicmp(path.c_str(), leftOut.c_str()) == 0) continue;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            ListFiles(path, leftOut, files);
+        } else {
+            ReadBytes(path, files[path]);
+        }
+    } while (FindNextFileW(listing, &entry));
+    FindClose(listing);
+}
 
 struct SignatureCase {
     const char* name;
@@ -73,6 +110,7 @@ TEST_P(SignedUpdate, IsAppliedOnlyWhenEverySignatureHolds) {
     EXPECT_EQ(ran, applies) << "the update's program " << (ran ? "ran" : "did not run");
     if (applies) {
         EXPECT_TRUE(IsUpdated11(fixture));
+        EXPECT_EQ(StoredSequence().value_or(0), 1u) << "the applied list's sequence number was not kept";
     } else {
         EXPECT_TRUE(IsUnchanged10(fixture));
     }
@@ -91,3 +129,149 @@ INSTANTIATE_TEST_SUITE_P(
         SignatureCase{"FileWithoutSignature", ListFault::None, FileFault::MissingSignature,
                       "Launcher:PatchDownloadFailed", true}),
     NameOfCase);
+
+// Attacks on an installation that carries the publisher's key, one row each. Every row runs the real
+// launcher and checks that the attacker's program never runs, that nothing outside the installation
+// changes, that every installed file is whole (as before the update, or as the genuine update made it)
+// and that the user sees the right message.
+namespace {
+
+struct AttackScene {
+    FixtureInstallation& fixture;
+    TestSigningKey& key;
+    std::wstring served;
+    std::string baseUrl;
+    std::wstring arguments = L"-getPatch";
+    // Run after the launcher: what the attacker does once the genuine update was applied, and the checks
+    // that go with it.
+    std::function<void()> afterRun;
+};
+
+// The attacker's program: the recorder, which leaves a log beside itself when it runs. The genuine
+// programs of the updates carry a few more bytes, so that the two differ.
+std::vector<uint8_t> GenuineProgram() {
+    std::vector<uint8_t> bytes = RecorderProgram();
+    for (char c : std::string("genuine")) bytes.push_back(static_cast<uint8_t>(c));
+    return bytes;
+}
+
+// An update as the publisher signs it: a program to run first, then the patch from 1.0 to 1.1.
+UpdateSource SignedUpdate10(AttackScene& scene, uint32_t sequence) {
+    UpdateSource update("IVL3EP1", "english", "1.0");
+    update.AddFile(OpRun, "setup-helper.exe", GenuineProgram());
+    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11());
+    update.SetSequence(sequence);
+    TestSigningKey& key = scene.key;
+    update.SignWith([&key](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); });
+    return update;
+}
+
+// An offline update beside the launcher, whose stored program the attacker replaced by its own.
+void TamperedStoredFileUnderApplyPatch(AttackScene& scene) {
+    UpdateSource update = SignedUpdate10(scene, 1);
+    ASSERT_TRUE(update.Store(scene.fixture.LauncherDir(), "IVL3EP1_english_1.0.patchinfo"));
+    ASSERT_TRUE(WriteBytes(JoinPath(scene.fixture.LauncherDir(), L"patches\\00000000.dat"), RecorderProgram()));
+    scene.arguments = L"-applyPatch IVL3EP1_english_1.0.patchinfo";
+}
+
+// The genuine update registers a program for the next start and the user cancels the restart; then the
+// attacker writes its program over the stored file of that entry. What the next start runs stays the
+// genuine program.
+void ReplacedDeferredFileAfterCancelledRestart(AttackScene& scene) {
+    UpdateSource update("IVL3EP1", "english", "1.0");
+    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11());
+    update.AddFile(OpRunReboot, "finish-1.1.exe", GenuineProgram());
+    TestSigningKey& key = scene.key;
+    update.SignWith([&key](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); });
+    ASSERT_TRUE(update.Publish(scene.served, scene.baseUrl));
+    DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch1");
+    FixtureInstallation& fixture = scene.fixture;
+    scene.afterRun = [&fixture] {
+        const std::wstring stored = JoinPath(fixture.LauncherDir(), L"patches\\00000001.dat");
+        ASSERT_TRUE(WriteBytes(stored, RecorderProgram()));
+        const std::wstring command = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch1").value_or(L"");
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch1");
+        ASSERT_GT(command.size(), 2u) << "nothing registered for the next start";
+        const std::wstring registered = command.substr(1, command.size() - 2);
+        EXPECT_NE(_wcsicmp(registered.c_str(), stored.c_str()), 0) << "the next start runs the replaceable file";
+        std::string bytes;
+        EXPECT_TRUE(ReadBytes(registered, bytes)) << "the registered program is gone";
+        const std::vector<uint8_t> genuine = GenuineProgram();
+        EXPECT_EQ(bytes, std::string(genuine.begin(), genuine.end())) << "the next start would run other bytes";
+    };
+}
+
+// A genuine list with a lower sequence number than that of the last update applied.
+void OlderSignedList(AttackScene& scene) {
+    SetStoredSequence(20);
+    ASSERT_TRUE(SignedUpdate10(scene, 19).Publish(scene.served, scene.baseUrl));
+}
+
+// A genuine list of the German installation served for the English one.
+void OtherLanguagesSignedList(AttackScene& scene) {
+    UpdateSource update = SignedUpdate10(scene, 1);
+    update.SetClaimedLanguage("german");
+    ASSERT_TRUE(update.Publish(scene.served, scene.baseUrl));
+}
+
+struct AttackCase {
+    const char* name;
+    void (*prepare)(AttackScene&);
+    const char* message;
+    bool updated;  // the genuine update was applied before the attack
+};
+
+std::string NameOfAttack(const ::testing::TestParamInfo<AttackCase>& info) { return info.param.name; }
+
+}  // namespace
+
+class SignedUpdateAttack : public ::testing::TestWithParam<AttackCase> {};
+
+TEST_P(SignedUpdateAttack, RunsNothingOfTheAttackerAndKeepsTheInstallationWhole) {
+    const AttackCase& c = GetParam();
+    TestSigningKey key;
+    ASSERT_TRUE(key.Create());
+    FixtureInstallation fixture;
+    InstallUpdatable(fixture);
+    fixture.InstallPublisherKey(key.PublicKeyDer());
+    LauncherWindowsVersion xp(L"winxp");
+    AttackScene scene{fixture, key, ServedFolder(fixture), "", L"-getPatch", {}};
+    ASSERT_TRUE(MakeFolders(scene.served));
+    LocalServer server(ServerKind::Http, scene.served);
+    ASSERT_TRUE(server.Running());
+    scene.baseUrl = server.BaseUrl();
+    fixture.SetBaseUrl(WideAscii(server.BaseUrl()));
+    c.prepare(scene);
+    if (::testing::Test::HasFatalFailure()) return;
+    std::map<std::wstring, std::string> outsideBefore;
+    ListFiles(fixture.Root(), fixture.LauncherDir(), outsideBefore);
+
+    BoxDesk desk;
+    UpdateRun run = RunUpdate(fixture, scene.arguments, desk);
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English(c.message), 0);
+    if (scene.afterRun) scene.afterRun();
+
+    WIN32_FIND_DATAW log;
+    HANDLE logs = FindFirstFileW(JoinPath(fixture.LauncherDir(), L"patches\\*.log").c_str(), &log);
+    EXPECT_EQ(logs, INVALID_HANDLE_VALUE) << "a program of the update ran: " << NarrowAscii(log.cFileName);
+    if (logs != INVALID_HANDLE_VALUE) FindClose(logs);
+    std::map<std::wstring, std::string> outsideAfter;
+    ListFiles(fixture.Root(), fixture.LauncherDir(), outsideAfter);
+    EXPECT_TRUE(outsideBefore == outsideAfter) << "files outside the installation changed";
+    if (c.updated) {
+        EXPECT_TRUE(IsUpdated11(fixture));
+    } else {
+        EXPECT_TRUE(IsUnchanged10(fixture));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Update, SignedUpdateAttack,
+    ::testing::Values(
+        AttackCase{"TamperedStoredFileUnderApplyPatch", TamperedStoredFileUnderApplyPatch, "PatchGet:PatchError", false},
+        AttackCase{"ReplacedDeferredFileAfterCancelledRestart", ReplacedDeferredFileAfterCancelledRestart,
+                   "Launcher:SysRestart", true},
+        AttackCase{"OlderSignedList", OlderSignedList, "Launcher:InternalErrorPatchUnavailable", false},
+        AttackCase{"OtherLanguagesSignedList", OtherLanguagesSignedList, "Launcher:InternalErrorPatchUnavailable",
+                   false}),
+    NameOfAttack);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "launcher/update/PatchHash.h"
+#include "patchkit/Sha256.h"
 #include "tests/e2e/FileTree.h"
 
 namespace {
@@ -33,6 +34,16 @@ std::string Hex(uint32_t value) {
 
 uint32_t HashOf(const std::vector<uint8_t>& bytes) { return PatchFileHash(bytes.data(), bytes.size()); }
 
+std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    for (uint8_t byte : Sha256Of(bytes.data(), bytes.size())) {
+        char pair[3];
+        std::snprintf(pair, sizeof(pair), "%02x", byte);
+        text += pair;
+    }
+    return text;
+}
+
 // The bytes a server holds for a file with this fault.
 std::vector<uint8_t> ServedBytes(const std::vector<uint8_t>& bytes, FileFault fault) {
     std::vector<uint8_t> served = bytes;
@@ -48,7 +59,10 @@ std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text
 std::vector<uint8_t> BytesOf(const std::string& text) { return Bytes(text); }
 
 UpdateSource::UpdateSource(const std::string& sku, const std::string& language, const std::string& version)
-    : listName_(Lower(sku + "_" + language + "_" + version + ".patchinfo")) {}
+    : listName_(Lower(sku + "_" + language + "_" + version + ".patchinfo")),
+      sku_(sku),
+      version_(version),
+      claimedLanguage_(language) {}
 
 size_t UpdateSource::Add(Item item) {
     items_.push_back(std::move(item));
@@ -81,6 +95,8 @@ std::string UpdateSource::EntryLine(const Item& item) const {
         uint32_t hash = HashOf(described);
         if (item.fault == FileFault::WrongHash) hash += 1;
         line += std::to_string(described.size()) + "|" + Hex(hash);
+        if (!item.target.empty()) line += "|" + item.target;
+        return line + " ;@sha256 " + Sha256Hex(described);
     }
     if (!item.target.empty()) line += "|" + item.target;
     return line;
@@ -88,6 +104,8 @@ std::string UpdateSource::EntryLine(const Item& item) const {
 
 std::string UpdateSource::ListText(const std::string& base) const {
     std::string text = base + "\n";
+    text += ";@sku " + sku_ + "\n;@language " + claimedLanguage_ + "\n;@from " + version_ + "\n";
+    text += ";@sequence " + std::to_string(sequence_) + "\n;@expires 2999-12-31\n";
     for (const Item& item : items_) text += EntryLine(item) + "\n";
     if (listFault_ != ListFault::NoTerminator) text += "*\n";
     return text;
@@ -117,12 +135,18 @@ bool UpdateSource::Publish(const std::wstring& folder, const std::string& base) 
 }
 
 bool UpdateSource::Store(const std::wstring& folder, const std::string& listName) const {
-    if (!WriteBytes(JoinPath(folder, WideName(listName)), ListText(".."))) return false;
+    const std::string text = ListText("..");
+    const std::wstring listPath = JoinPath(folder, WideName(listName));
+    if (!WriteBytes(listPath, text)) return false;
+    if (signer_ && !WriteBytes(listPath + L".sig", signer_(Bytes(text)))) return false;
     for (size_t index = 0; index < items_.size(); ++index) {
-        if (!items_[index].downloaded) continue;
+        const Item& item = items_[index];
+        if (!item.downloaded) continue;
         wchar_t stored[32];
         std::swprintf(stored, 32, L"patches\\%08u.dat", static_cast<unsigned>(index));
-        if (!WriteBytes(JoinPath(folder, stored), ServedBytes(items_[index].bytes, items_[index].fault)))
+        const std::wstring path = JoinPath(folder, stored);
+        if (!WriteBytes(path, ServedBytes(item.bytes, item.fault))) return false;
+        if (signer_ && item.fault != FileFault::MissingSignature && !WriteBytes(path + L".sig", signer_(item.bytes)))
             return false;
     }
     return true;

@@ -49,6 +49,10 @@ public:
     // Tamper after signing is only a fault of a signed list: the entry it adds.
     void SetListFault(ListFault fault) { listFault_ = fault; }
     void SignWith(UpdateSigner signer) { signer_ = std::move(signer); }
+    // The list's claims (see launcher/update/PatchListText.h) name the product, language and version it was
+    // made with, sequence 1 and an expiry date far ahead; a scenario may claim otherwise.
+    void SetClaimedLanguage(const std::string& language) { claimedLanguage_ = language; }
+    void SetSequence(uint32_t sequence) { sequence_ = sequence; }
 
     // The list's file name.
     const std::string& ListName() const { return listName_; }
@@ -58,7 +62,8 @@ public:
     // Writes the list and the files (and signatures) into the folder, as a server serves them.
     bool Publish(const std::wstring& folder, const std::string& base) const;
     // Writes the list under the given name and each downloaded file as "patches\%08i.dat" into the folder,
-    // as the download stores them (no signatures: the local procedure does not download).
+    // as the download stores them; a signed update has each signature beside its file, as the download
+    // leaves them.
     bool Store(const std::wstring& folder, const std::string& listName) const;
 
     // The entry that a list tampered after signing gains: a program to run.
@@ -78,6 +83,10 @@ private:
     bool PublishItem(const std::wstring& folder, const Item& item) const;
 
     std::string listName_;
+    std::string sku_;
+    std::string version_;
+    std::string claimedLanguage_;
+    uint32_t sequence_ = 1;
     std::vector<Item> items_;
     ListFault listFault_ = ListFault::None;
     UpdateSigner signer_;

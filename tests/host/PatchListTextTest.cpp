@@ -217,3 +217,86 @@ TEST(PatchListText, KeywordsIgnoreCaseOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The claims of a list, as "@" comments that older readers skip.
+TEST(PatchListClaims, AreReadFromCommentsAndLeaveTheEntriesAsTheyWere) {
+    const Parsed p = ParseLines(
+        ";@sku IVL3EP1\n"
+        "  ;  @language   english  \n"
+        ";@from 1.1\n"
+        ";@sequence 4294967295\n"
+        ";@expires 2027-02-28\n"
+        "; plain comment\n"
+        "patch|a.rtp|10|1f ;@sha256 " + std::string(64, 'A') + "\n"
+        "run|b.exe|5|2 ; not a claim\n");
+    ASSERT_EQ(p.result, PatchesAvailable);
+    EXPECT_EQ(p.list.claims.sku, "IVL3EP1");
+    EXPECT_EQ(p.list.claims.language, "english");
+    EXPECT_EQ(p.list.claims.fromVersion, "1.1");
+    EXPECT_TRUE(p.list.claims.hasSequence);
+    EXPECT_EQ(p.list.claims.sequence, 4294967295u);
+    EXPECT_EQ(p.list.claims.expires, 20270228u);
+    ASSERT_EQ(p.list.Count(), 2u);
+    EXPECT_EQ(p.list.entries[0].hash, 0x1Fu);
+    EXPECT_EQ(p.list.entries[0].sha256, std::string(64, 'a'));
+    EXPECT_EQ(p.list.entries[1].sha256, "");
+    EXPECT_TRUE(p.traces.empty());
+}
+
+TEST(PatchListClaims, ValuesThatDoNotReadCountAsMissing) {
+    struct Case {
+        const char* text;
+        uint32_t sequence;  // 0: none read
+    };
+    for (const Case& c : {Case{"1", 1}, Case{"0007", 7}, Case{"", 0}, Case{"-1", 0}, Case{"4294967296", 0},
+                          Case{"12a", 0}, Case{"1 2", 0}, Case{"12345678901", 0}}) {
+        uint32_t sequence = 0;
+        EXPECT_EQ(ReadSequenceClaim(c.text, sequence), c.sequence != 0) << c.text;
+        if (c.sequence != 0) EXPECT_EQ(sequence, c.sequence) << c.text;
+    }
+    EXPECT_EQ(ReadDateClaim("2026-01-31"), 20260131u);
+    for (const char* date : {"2026-1-31", "2026-13-01", "2026-00-10", "2026-01-32", "2026/01/31", "20260131", ""})
+        EXPECT_EQ(ReadDateClaim(date), 0u) << date;
+    EXPECT_EQ(ReadSha256Claim(std::string(63, 'a')), "");
+    EXPECT_EQ(ReadSha256Claim(std::string(65, 'a')), "");
+    EXPECT_EQ(ReadSha256Claim(std::string(63, 'a') + "g"), "");
+}
+
+// One row per reason a genuine signed list is refused.
+TEST(PatchListClaims, SignedListMustAnswerForTheRequest) {
+    const std::string good = ";@sku IVL3EP1\n;@language english\n;@from 1.1\n;@sequence 9\n;@expires 2030-06-01\n"
+                             "patch|a.rtp|10|1f ;@sha256 " + std::string(64, '0') + "\n"
+                             "local_copy|x|0|0|y\n";
+    const PatchListRequest request{"ivl3ep1", "ENGLISH", "1.1"};
+    struct Case {
+        const char* name;
+        std::string from;
+        std::string to;
+        uint32_t stored;
+        uint32_t today;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"fits", "", "", 9, 20300531, true},
+        {"other sku", "IVL3EP1", "IVL3XX", 0, 20240101, false},
+        {"other language", "english", "german", 0, 20240101, false},
+        {"other version", "@from 1.1", "@from 1.0", 0, 20240101, false},
+        {"no sku", ";@sku IVL3EP1\n", "", 0, 20240101, false},
+        {"older", "", "", 10, 20240101, false},
+        {"no sequence", ";@sequence 9\n", "", 0, 20240101, false},
+        {"expired today", "", "", 0, 20300601, false},
+        {"no expiry", ";@expires 2030-06-01\n", "", 0, 20240101, false},
+        {"download without sha256", " ;@sha256", " ; sha256", 0, 20240101, false},
+    };
+    for (const Case& c : cases) {
+        std::string lines = good;
+        if (!c.from.empty()) lines.replace(lines.find(c.from), c.from.size(), c.to);
+        const Parsed p = ParseLines(lines);
+        ASSERT_EQ(p.result, PatchesAvailable) << c.name;
+        EXPECT_EQ(SignedListProblem(p.list, request, c.stored, c.today).empty(), c.accepted) << c.name;
+    }
+}
+
+}  // namespace

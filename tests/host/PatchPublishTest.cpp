@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "launcher/update/PatchHash.h"
+#include "launcher/update/PatchListText.h"
+#include "patchkit/Sha256.h"
 #include "patchkit/PatchBuilder.h"
 #include "patchkit/PatchFormat.h"
 #include "tests/host/TextFixtures.h"
@@ -98,7 +100,7 @@ protected:
 };
 
 TEST_F(PatchPublishTest, ListNamesThePatchWithItsSizeAndHash) {
-    ASSERT_EQ(Publish({}), 0) << ReadText(folder_.Path("run.err"));
+    ASSERT_EQ(Publish({"--sequence", "42", "--expires", "2030-01-31"}), 0) << ReadText(folder_.Path("run.err"));
 
     const std::string patchText = ReadText(folder_.Path("out/IVL3_English_1.1.rtp"));
     const Bytes patch(patchText.begin(), patchText.end());
@@ -109,8 +111,21 @@ TEST_F(PatchPublishTest, ListNamesThePatchWithItsSizeAndHash) {
 
     char hash[16];
     std::snprintf(hash, sizeof(hash), "%x", PatchFileHash(patch.data(), patch.size()));
+    std::string sha;
+    for (uint8_t byte : Sha256Of(patch.data(), patch.size())) {
+        char pair[3];
+        std::snprintf(pair, sizeof(pair), "%02x", byte);
+        sha += pair;
+    }
     const std::vector<std::string> expected = {
-        kBaseUrl, "patch|IVL3_English_1.1.rtp|" + std::to_string(patch.size()) + "|" + hash, "*"};
+        kBaseUrl,
+        ";@sku IVL3",
+        ";@language English",
+        ";@from 1.1",
+        ";@sequence 42",
+        ";@expires 2030-01-31",
+        "patch|IVL3_English_1.1.rtp|" + std::to_string(patch.size()) + "|" + hash + " ;@sha256 " + sha,
+        "*"};
     // The launcher asks for the list by the lower-case name.
     EXPECT_EQ(Lines(ReadText(folder_.Path("out/ivl3_english_1.1.patchinfo"))), expected);
     EXPECT_FALSE(Exists("out/ivl3_english_1.1.patchinfo.sig"));
@@ -149,11 +164,31 @@ TEST_F(PatchPublishTest, SelfUpdateAnnouncesItselfBeforeThePatch) {
     ASSERT_EQ(Publish({"--self"}), 0) << ReadText(folder_.Path("run.err"));
 
     const std::vector<std::string> lines = Lines(ReadText(folder_.Path("out/ivl3_english_1.1.patchinfo")));
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[0], kBaseUrl);
-    EXPECT_EQ(lines[1], "patch_self|launcher|0");
-    EXPECT_EQ(lines[2].rfind("patch|IVL3_English_1.1.rtp|", 0), 0u);
-    EXPECT_EQ(lines[3], "*");
+    EXPECT_EQ(lines[6], "patch_self|launcher|0");
+    EXPECT_EQ(lines[7].rfind("patch|IVL3_English_1.1.rtp|", 0), 0u);
+    EXPECT_EQ(lines[8], "*");
+}
+
+// What the tool writes by default is what a launcher with the key accepts for the list's own request: a
+// sequence number and an expiry date ahead of today, and the patch's SHA-256.
+TEST_F(PatchPublishTest, DefaultClaimsFitTheListsOwnRequest) {
+    ASSERT_EQ(Publish({}), 0) << ReadText(folder_.Path("run.err"));
+    const std::string text = ReadText(folder_.Path("out/ivl3_english_1.1.patchinfo"));
+    PatchList list;
+    ASSERT_EQ(ParsePatchListText(list, reinterpret_cast<const uint8_t*>(text.data()), text.size(), nullptr),
+              PatchesAvailable);
+    EXPECT_EQ(SignedListProblem(list, {"ivl3", "english", "1.1"}, 0, 20240101), "");
+    EXPECT_GT(list.claims.sequence, 1700000000u);  // seconds since 1970: a later list has a higher one
+    EXPECT_NE(SignedListProblem(list, {"ivl3", "english", "1.1"}, 0, 29990101), "") << "never expires";
+    EXPECT_NE(SignedListProblem(list, {"ivl3", "german", "1.1"}, 0, 20240101), "");
+}
+
+TEST_F(PatchPublishTest, RefusesClaimsThatDoNotRead) {
+    EXPECT_EQ(Publish({"--sequence", "12x"}), 2);
+    EXPECT_EQ(Publish({"--expires", "2030-13-01"}), 2);
+    EXPECT_FALSE(Exists("out/ivl3_english_1.1.patchinfo"));
 }
 
 TEST_F(PatchPublishTest, SignaturesVerifyWithThePublicKey) {

@@ -11,9 +11,13 @@
 #include "launcher/config/Registry.h"
 #include "launcher/config/TextConversion.h"
 #include "launcher/update/PatchApply.h"
+#include "launcher/update/PublisherKey.h"
+#include "launcher/update/StoredPatchFile.h"
 #include "launcher/update/UpdatePaths.h"
 #include "patchkit/PatchFormat.h"
+#include "patchkit/Sha256.h"
 #include "tests/win/support/FolderLink.h"
+#include "tests/win/support/TestSigning.h"
 #include "tests/win/update/UpdateTestSupport.h"
 
 namespace {
@@ -73,6 +77,21 @@ bool EndsWithIgnoringCase(const std::wstring& text, const std::wstring& end) {
     return text.size() >= end.size() && _wcsicmp(text.c_str() + text.size() - end.size(), end.c_str()) == 0;
 }
 
+std::string Sha256Text(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    for (uint8_t byte : Sha256Of(bytes.data(), bytes.size())) {
+        char pair[3];
+        std::snprintf(pair, sizeof(pair), "%02x", byte);
+        text += pair;
+    }
+    return text;
+}
+
+std::vector<uint8_t> FileBytes(const std::wstring& path) {
+    const auto bytes = ReadFileBytes(path);
+    return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end()) : std::vector<uint8_t>();
+}
+
 class ApplyPatchesTest : public InstallationTest {};
 
 TEST_F(ApplyPatchesTest, AListOfOnlyPatchSelfEntriesDoesNothing) {
@@ -82,25 +101,26 @@ TEST_F(ApplyPatchesTest, AListOfOnlyPatchSelfEntriesDoesNothing) {
     EXPECT_FALSE(FileExists(folder_.PathOf(L"patches")));
 }
 
-TEST_F(ApplyPatchesTest, CopyMovesTheStoredFileAndCreatesTheFoldersOnTheWay) {
+// The target gets a checked copy of the stored file; the stored file stays until the next download.
+TEST_F(ApplyPatchesTest, CopyPlacesTheStoredFileAndCreatesTheFoldersOnTheWay) {
     Store(1, Bytes("new data"));
-    const PatchList list = ListOf({Entry(OpPatchSelf, "ignored"), Entry(OpCopy, "data.bin", "Data\\Maps\\map.bin")});
+    const PatchList list = Described(ListOf({Entry(OpPatchSelf, "ignored"), Entry(OpCopy, "data.bin", "Data\\Maps\\map.bin")}));
     EXPECT_EQ(ApplyPatches(list), 0);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Data\\Maps\\map.bin")), "new data");
-    EXPECT_FALSE(FileExists(StoredPath(1)));
+    EXPECT_EQ(ReadFileBytes(StoredPath(1)), "new data");
 }
 
 TEST_F(ApplyPatchesTest, CopyReplacesAnExistingFile) {
     ASSERT_TRUE(folder_.WriteFile(L"game.dat", std::string("old")));
     Store(0, Bytes("replaced"));
-    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpCopy, "game.dat", "game.dat")})), 0);
+    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpCopy, "game.dat", "game.dat")}))), 0);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"game.dat")), "replaced");
 }
 
 TEST_F(ApplyPatchesTest, ATargetEndingInABackslashGetsTheEntryNameAppended) {
     Store(0, Bytes("moved"));
     ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("copied")));
-    const PatchList list = ListOf({Entry(OpCopy, "file.bin", "Sub\\Dir\\"), Entry(OpLocalCopy, "source.txt", "Other\\")});
+    const PatchList list = Described(ListOf({Entry(OpCopy, "file.bin", "Sub\\Dir\\"), Entry(OpLocalCopy, "source.txt", "Other\\")}));
     EXPECT_EQ(ApplyPatches(list), 0);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Sub\\Dir\\file.bin")), "moved");
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Other\\source.txt")), "copied");
@@ -131,7 +151,7 @@ TEST_F(ApplyPatchesTest, CopyTargetsOutsideTheInstallationFail) {
         ScopedCurrentFolder inInstallation(installation.Path());
         ASSERT_TRUE(installation.WriteFile(L"patches\\00000000.dat", std::string("stored")));
         MessageBoxWatcher watcher;
-        EXPECT_EQ(ApplyPatches(ListOf({Entry(OpCopy, c.name, c.target)})), 2) << c.target;
+        EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpCopy, c.name, c.target)}))), 2) << c.target;
         EXPECT_TRUE(FileExists(installation.PathOf(L"patches\\00000000.dat"))) << c.target;
         EXPECT_FALSE(FileExists(installation.PathOf(L"Created"))) << c.target;
         EXPECT_FALSE(FileExists(installation.PathOf(L"..\\outside.bin"))) << c.target;
@@ -172,9 +192,9 @@ TEST_F(ApplyPatchesTest, PathsThroughALinkFail) {
     ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("planted")));
 
     const PatchList lists[] = {
-        ListOf({Entry(OpCopy, "victim.dll", "Linked\\victim.dll")}),
-        ListOf({Entry(OpCopy, "victim.dll", "Linked\\")}),
-        ListOf({Entry(OpCopy, "new.dll", "Linked\\Sub\\new.dll")}),
+        Described(ListOf({Entry(OpCopy, "victim.dll", "Linked\\victim.dll")})),
+        Described(ListOf({Entry(OpCopy, "victim.dll", "Linked\\")})),
+        Described(ListOf({Entry(OpCopy, "new.dll", "Linked\\Sub\\new.dll")})),
         ListOf({Entry(OpLocalCopy, "source.txt", "Linked\\victim.dll")}),
         ListOf({Entry(OpLocalCopy, "Linked\\victim.dll", "copy.dll")}),
     };
@@ -194,7 +214,7 @@ TEST_F(ApplyPatchesTest, PathsThroughALinkFail) {
     ASSERT_TRUE(planted.WriteFile(L"00000000.dat", std::string("planted")));
     DeleteTree(folder_.PathOf(L"patches"));
     ASSERT_TRUE(MakeFolderLink(folder_.PathOf(L"patches"), planted.Path()));
-    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpCopy, "game.dll", "game.dll")})), 2);
+    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpCopy, "game.dll", "game.dll")}))), 2);
     EXPECT_FALSE(FileExists(folder_.PathOf(L"game.dll")));
     EXPECT_TRUE(FileExists(planted.PathOf(L"00000000.dat")));
     RemoveFolderLink(folder_.PathOf(L"patches"));
@@ -250,7 +270,7 @@ TEST_F(ApplyPatchesTest, RunStartsTheStoredProgramAndWaitsForIt) {
     ASSERT_TRUE(folder_.MakeFolder(L"patches"));
     ASSERT_TRUE(CopyFileW(RecorderPath().c_str(), StoredPath(0).c_str(), FALSE)) << "recorder not built";
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpRun, "setup.exe")})), 0);
+    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpRun, "setup.exe")}))), 0);
     // Waited for: the program's line is complete when the run returns.
     const auto log = ReadFileBytes(StoredPath(0) + L".log");
     ASSERT_TRUE(log.has_value());
@@ -259,9 +279,11 @@ TEST_F(ApplyPatchesTest, RunStartsTheStoredProgramAndWaitsForIt) {
     EXPECT_TRUE(MessageBoxes(watcher).empty());
 }
 
+// The stored file matches its entry but is no program.
 TEST_F(ApplyPatchesTest, RunOfAProgramThatCannotStartSaysSo) {
+    Store(0, Bytes("no program"));
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpRun, "setup.exe"), Entry(OpLocalCopy, "strings.csf", "later.csf")})), 2);
+    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpRun, "setup.exe"), Entry(OpLocalCopy, "strings.csf", "later.csf")}))), 2);
     const auto boxes = MessageBoxes(watcher);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, kErrorCaption);
@@ -272,8 +294,8 @@ TEST_F(ApplyPatchesTest, RunOfAProgramThatCannotStartSaysSo) {
 
 TEST_F(ApplyPatchesTest, RunRebootRegistersTheFullPathUnderItsIndexAndAsksForARestart) {
     Store(3, Bytes("program"));
-    const PatchList list = ListOf({Entry(OpPatchSelf, "a"), Entry(OpPatchSelf, "b"), Entry(OpPatchSelf, "c"),
-                                   Entry(OpRunReboot, "later.exe")});
+    const PatchList list = Described(ListOf({Entry(OpPatchSelf, "a"), Entry(OpPatchSelf, "b"), Entry(OpPatchSelf, "c"),
+                                   Entry(OpRunReboot, "later.exe")}));
     const int result = ApplyPatches(list);
     const auto value = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch3");
     RegKey key;
@@ -281,10 +303,23 @@ TEST_F(ApplyPatchesTest, RunRebootRegistersTheFullPathUnderItsIndexAndAsksForARe
         RegDeleteValueW(key.get(), L"EXEPatch3");
     EXPECT_EQ(result, 1);
     ASSERT_TRUE(value.has_value());
-    // Quoted, so a blank in the installation's path cannot make the logon runner start a shorter name.
-    const std::wstring quoted = L"\"" + StoredPath(3) + L"\"";
-    EXPECT_EQ(_wcsicmp(value->c_str(), quoted.c_str()), 0) << *value;
-    EXPECT_TRUE(FileExists(StoredPath(3)));  // it runs from there at the next start
+    // Quoted, so a blank in the installation's path cannot make the logon runner start a shorter name. It
+    // names a private copy that no later download empties or reuses, not the stored file.
+    const std::wstring prefix = L"\"" + folder_.PathOf(L"patches\\deferred\\");
+    EXPECT_EQ(_wcsnicmp(value->c_str(), prefix.c_str(), prefix.size()), 0) << *value;
+    EXPECT_TRUE(EndsWithIgnoringCase(*value, L"-00000003.dat\"")) << *value;
+    const std::wstring copy = value->substr(1, value->size() - 2);
+    EXPECT_EQ(ReadFileBytes(copy), "program");  // it runs from there at the next start
+}
+
+// A stored file that does not match its entry any more is not registered, and nothing is copied.
+TEST_F(ApplyPatchesTest, RunRebootOfAChangedStoredFileFails) {
+    Store(0, Bytes("program"));
+    const PatchList list = Described(ListOf({Entry(OpRunReboot, "later.exe")}));
+    Store(0, Bytes("planted"));
+    EXPECT_EQ(ApplyPatches(list), 2);
+    EXPECT_FALSE(GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch0").has_value());
+    EXPECT_FALSE(FileExists(folder_.PathOf(L"patches\\deferred")));
 }
 
 TEST_F(ApplyPatchesTest, RunRebootQuotesAPathWithBlanks) {
@@ -296,15 +331,19 @@ TEST_F(ApplyPatchesTest, RunRebootQuotesAPathWithBlanks) {
     ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", installation));
     TheGameConfig() = GameConfig();
 
-    const int result = ApplyPatches(ListOf({Entry(OpRunReboot, "later.exe")}));
+    PatchList list = ListOf({Entry(OpRunReboot, "later.exe")});
+    list.entries[0].size = 7;
+    list.entries[0].hash = PatchFileHash(reinterpret_cast<const uint8_t*>("program"), 7);
+    const int result = ApplyPatches(list);
     const auto value = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch0");
     RegKey key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, KEY_SET_VALUE, key.receive()) == ERROR_SUCCESS)
         RegDeleteValueW(key.get(), L"EXEPatch0");
     EXPECT_EQ(result, 1);
     ASSERT_TRUE(value.has_value());
-    const std::wstring quoted = L"\"" + installation + L"\\patches\\00000000.dat\"";
-    EXPECT_EQ(_wcsicmp(value->c_str(), quoted.c_str()), 0) << *value;
+    const std::wstring start = L"\"" + installation + L"\\patches\\deferred\\";
+    EXPECT_EQ(_wcsnicmp(value->c_str(), start.c_str(), start.size()), 0) << *value;
+    EXPECT_EQ(value->back(), L'"') << *value;
 }
 
 // The running program's file cannot be replaced now: the move waits for the next start, which replaces
@@ -320,7 +359,7 @@ TEST_F(ApplyPatchesTest, CopyOntoARunningProgramIsDeferredToTheNextStart) {
     const auto before = ReadPendingRenames();
     Store(0, Bytes("next version"));
 
-    const int result = ApplyPatches(ListOf({Entry(OpCopy, "running.exe", "running.exe")}));
+    const int result = ApplyPatches(Described(ListOf({Entry(OpCopy, "running.exe", "running.exe")})));
     const auto after = ReadPendingRenames();
     RestorePendingRenames(before);
     TerminateProcess(child.hProcess, 0);
@@ -334,7 +373,9 @@ TEST_F(ApplyPatchesTest, CopyOntoARunningProgramIsDeferredToTheNextStart) {
     const std::vector<std::wstring> texts = MultiText(*after);
     bool registered = false;
     for (size_t i = 0; i + 1 < texts.size(); ++i) {
-        if (EndsWithIgnoringCase(texts[i], L"patches\\00000000.dat") && EndsWithIgnoringCase(texts[i + 1], L"running.exe")) {
+        // The move's source is a private copy that no later download empties or reuses.
+        if (texts[i].find(L"\\patches\\deferred\\") != std::wstring::npos &&
+            EndsWithIgnoringCase(texts[i], L"-00000000.dat") && EndsWithIgnoringCase(texts[i + 1], L"running.exe")) {
             registered = true;
             EXPECT_EQ(texts[i + 1].substr(0, 1), L"!") << "the move replaces the old file";
         }
@@ -348,7 +389,7 @@ TEST_F(ApplyPatchesTest, ALibraryWithoutTheEntryPointIsReported) {
     ASSERT_TRUE(CopyFileW((std::wstring(system) + L"\\version.dll").c_str(), folder_.PathOf(L"patchw32.dll").c_str(), FALSE));
     Store(0, Bytes("patch"));
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpPatch, "update.patch")})), 2);
+    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "update.patch")}))), 2);
     const auto boxes = MessageBoxes(watcher);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, kErrorCaption);
@@ -358,7 +399,7 @@ TEST_F(ApplyPatchesTest, ALibraryWithoutTheEntryPointIsReported) {
 TEST_F(ApplyPatchesTest, AMissingLibraryIsReported) {
     Store(0, Bytes("patch"));
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpPatch, "update.patch")})), 2);
+    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "update.patch")}))), 2);
     const auto boxes = MessageBoxes(watcher);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, kErrorCaption);
@@ -403,7 +444,7 @@ TEST_F(ApplyPatchesTest, PatchEntriesChangeTheInstallationThroughTheLibrary) {
                         {{"Data\\big.txt", Bytes(newText)}, {"added\\new.txt", Bytes("hello")}}));
     Store(1, BuildPatch({{"added\\new.txt", Bytes("hello")}}, {{"added\\new.txt", Bytes("hello again")}}));
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpPatch, "first.patch"), Entry(OpPatch, "second.patch")})), 0);
+    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "first.patch"), Entry(OpPatch, "second.patch")}))), 0);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Data\\big.txt")), newText);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"added\\new.txt")), "hello again");
     EXPECT_FALSE(FileExists(folder_.PathOf(L"gone.txt")));
@@ -416,12 +457,87 @@ TEST_F(ApplyPatchesTest, APatchThatDoesNotFitShowsTheLibrarysError) {
     ASSERT_TRUE(folder_.WriteFile(L"a.txt", std::string("not what the patch expects")));
     Store(0, BuildPatch({{"a.txt", Bytes("one")}}, {{"a.txt", Bytes("two")}}));
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpPatch, "update.patch")})), 2);
+    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "update.patch")}))), 2);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"a.txt")), "not what the patch expects");
     const auto boxes = MessageBoxes(watcher);
     ASSERT_GE(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, kPatchErrorCaption);
     EXPECT_FALSE(boxes[0].text.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// With the publisher's key, a stored program is run only when it is still exactly what the signed list
+// describes and its signature (left beside it by the download) holds. One row per way the file on disk
+// can differ; the first row is the genuine file.
+TEST_F(ApplyPatchesTest, AStoredFileIsCheckedRightBeforeItIsUsed) {
+    TestSigningKey key;
+    ASSERT_TRUE(key.Create());
+    ASSERT_TRUE(key.WritePublicKey(folder_.PathOf(L"publisher.key")));
+    const std::vector<uint8_t> genuine = FileBytes(RecorderPath());
+    ASSERT_FALSE(genuine.empty()) << "recorder not built";
+    std::vector<uint8_t> other = genuine;
+    other.push_back('x');
+    enum class Change { None, OtherBytes, NoSignature, SignatureOfOtherBytes, ListNamesOtherSha256, Missing };
+    struct Case {
+        const char* name;
+        Change change;
+    };
+    const Case cases[] = {{"genuine", Change::None},
+                          {"other bytes", Change::OtherBytes},
+                          {"no signature", Change::NoSignature},
+                          {"signature of other bytes", Change::SignatureOfOtherBytes},
+                          {"the list names another SHA-256", Change::ListNamesOtherSha256},
+                          {"missing", Change::Missing}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteTree(folder_.PathOf(L"patches"));
+        Store(0, c.change == Change::OtherBytes ? other : genuine);
+        if (c.change != Change::NoSignature) {
+            const std::vector<uint8_t> signature = key.Sign(c.change == Change::SignatureOfOtherBytes ? other : genuine);
+            ASSERT_TRUE(folder_.WriteFile(L"patches\\00000000.dat.sig", signature));
+        }
+        if (c.change == Change::Missing) ASSERT_TRUE(DeleteFileW(StoredPath(0).c_str()));
+        PatchList list = ListOf({Entry(OpRun, "setup.exe")});
+        list.entries[0].size = static_cast<int32_t>(genuine.size());
+        list.entries[0].hash = PatchFileHash(genuine.data(), genuine.size());
+        list.entries[0].sha256 = Sha256Text(c.change == Change::ListNamesOtherSha256 ? other : genuine);
+
+        MessageBoxWatcher watcher;
+        const bool fits = c.change == Change::None;
+        EXPECT_EQ(ApplyPatches(list), fits ? 0 : 2);
+        EXPECT_EQ(FileExists(StoredPath(0) + L".log"), fits) << "the stored program ran";
+        EXPECT_TRUE(MessageBoxes(watcher).empty());
+    }
+}
+
+// While a stored file is held for use, others can read it (as the patch library and the system's program
+// loader do) but cannot write to it, delete it or move it away; once it is closed they can.
+TEST_F(ApplyPatchesTest, AStoredFileInUseCannotBeChangedOrReplaced) {
+    const std::vector<uint8_t> bytes = {'p', 'a', 't', 'c', 'h'};
+    Store(0, bytes);
+    PatchEntry entry = Entry(OpPatch, "update.rtp");
+    entry.size = static_cast<int32_t>(bytes.size());
+    entry.hash = PatchFileHash(bytes.data(), bytes.size());
+    PublisherKey noKey;
+    StoredPatchFile file;
+    ASSERT_TRUE(file.OpenChecked(StoredPath(0), entry, noKey));
+
+    const std::wstring path = StoredPath(0);
+    const DWORD everyone = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, everyone, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+    if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+    EXPECT_FALSE(DeleteFileW(path.c_str()));
+    EXPECT_FALSE(MoveFileExW(path.c_str(), folder_.PathOf(L"moved.dat").c_str(), 0));
+    HANDLE reader = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+    if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+
+    file.Close();
+    EXPECT_TRUE(DeleteFileW(path.c_str()));
 }
 
 }  // namespace

@@ -145,22 +145,17 @@ TEST_F(DownloadPatchesTest, FailuresOfOneFile) {
     struct Case {
         const char* name;
         PatchEntry entry;
-        size_t storedBytes;
     };
-    const Case cases[] = {{"wrong hash", wrongHash, bytes.size()},
-                          {"size beyond the data", tooLong, bytes.size()},
-                          {"negative size", negative, bytes.size()},
-                          {"missing file", Entry(OpPatch, "missing.rtp", bytes), std::string::npos}};
+    const Case cases[] = {{"wrong hash", wrongHash},
+                          {"size beyond the data", tooLong},
+                          {"negative size", negative},
+                          {"missing file", Entry(OpPatch, "missing.rtp", bytes)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {c.entry})), 2);
-        const std::optional<std::string> stored = Stored(0);
-        if (c.storedBytes == std::string::npos) {
-            EXPECT_FALSE(stored.has_value());
-        } else {
-            ASSERT_TRUE(stored.has_value());
-            EXPECT_EQ(stored->size(), c.storedBytes);
-        }
+        // A file that fails is deleted: nothing unchecked is left under the stored name or the arriving one.
+        EXPECT_FALSE(Stored(0).has_value());
+        EXPECT_FALSE(update_test::FileExists(StoredPath(0) + L".part"));
     }
 }
 
@@ -240,9 +235,9 @@ TEST_F(DownloadPatchesTest, DroppedConnectionFails) {
     LocalServer server(ServerKind::DroppingHttp, served_.Path());
     ASSERT_TRUE(server.Running());
     EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "a.rtp", bytes)})), 2);
-    const std::optional<std::string> stored = Stored(0);
-    ASSERT_TRUE(stored.has_value());
-    EXPECT_LT(stored->size(), bytes.size());
+    // Nothing of the failed file is left, under its stored name or the one it arrived under.
+    EXPECT_FALSE(Stored(0).has_value());
+    EXPECT_FALSE(update_test::FileExists(StoredPath(0) + L".part"));
 }
 
 // Clicks the progress window's Cancel button, the way a user does, once its file line names file 2.
@@ -303,9 +298,8 @@ TEST_F(DownloadPatchesTest, CancelDuringTheSecondFile) {
     EXPECT_EQ(fileLine, L"File 2 of 2: second.rtp");
     EXPECT_TRUE(PatchProgressDialog::Cancelled());
     ExpectStored(0, first);
-    const std::optional<std::string> partial = Stored(1);
-    ASSERT_TRUE(partial.has_value());
-    EXPECT_LT(partial->size(), second.size());
+    EXPECT_FALSE(Stored(1).has_value()) << "the cancelled file was kept";
+    EXPECT_FALSE(update_test::FileExists(StoredPath(1) + L".part"));
     EXPECT_EQ(FindWindowW(L"#32770", update_test::kWindowCaption), nullptr);
 }
 

@@ -2,6 +2,7 @@
 // publisher's key in the installation.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,20 @@ namespace {
 
 using update_test::InstallationTest;
 
+// With the claims that a signed list needs for the request kRequest; readers without a key skip them.
 const char kList[] =
     "http://127.0.0.1/files\r\n"
     "; the update of the test\r\n"
-    "patch|game.rtp|10|1f\r\n"
-    "COPY|new.dat|5|0xA|data\\new.dat\r\n"
+    ";@sku IVL3EP1\r\n"
+    ";@language english\r\n"
+    ";@from 1.0\r\n"
+    ";@sequence 500\r\n"
+    ";@expires 2999-12-31\r\n"
+    "patch|game.rtp|10|1f ;@sha256 9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08\r\n"
+    "COPY|new.dat|5|0xA|data\\new.dat ;@sha256 2C26B46B68FFC68FF99B453C1D30413413422D706483BFA0F98A5E886266E7AE\r\n"
     "*\r\n";
+
+const PatchListRequest kRequest{"IVL3EP1", "english", "1.0"};
 
 const TestSigningKey& SigningKey() {
     static TestSigningKey key;
@@ -39,6 +48,8 @@ void ExpectTheTestList(const PatchList& list) {
     EXPECT_EQ(list.entries[0].hash, 0x1Fu);
     EXPECT_EQ(list.entries[1].op, OpCopy);
     EXPECT_EQ(list.entries[1].target, "data\\new.dat");
+    EXPECT_EQ(list.entries[1].sha256, "2c26b46b68ffc68ff99b453c1d30413413422d706483bfa0f98a5e886266e7ae");
+    EXPECT_EQ(list.claims.sequence, 500u);
 }
 
 // Lists served from a folder of their own; the installation is the fixture's folder.
@@ -53,9 +64,9 @@ protected:
     void InstallKey() { ASSERT_TRUE(SigningKey().WritePublicKey(folder_.PathOf(L"publisher.key"))); }
     void SignServed(const std::wstring& name) { ASSERT_TRUE(SigningKey().SignFile(served_.PathOf(name))); }
 
-    PatchListResult Parse(const std::string& location) {
+    PatchListResult Parse(const std::string& location, const PatchListRequest& request = kRequest) {
         list_ = PatchList{};
-        return ParsePatchList(list_, location);
+        return ParsePatchList(list_, location, request);
     }
 
     TempFolder served_;
@@ -177,6 +188,52 @@ TEST_F(PatchListReaderTest, SignedLocalList) {
     ASSERT_TRUE(CopyFileW(served_.PathOf(L"a.patchinfo.sig").c_str(), served_.PathOf(L"b.patchinfo.sig").c_str(),
                           FALSE));
     EXPECT_EQ(Parse(LocalLocation(L"b.patchinfo")), BadPatchList);
+}
+
+// A genuine signed list is still refused when it is not the one asked for, when it is older than the
+// last update applied with the key, when it has expired, or when a file it names lacks its SHA-256. The
+// sequence number of the last update lives in the machine's registry.
+TEST_F(PatchListReaderTest, SignedListsAnswerOnlyForTheirRequest) {
+    InstallKey();
+    struct Case {
+        const char* name;
+        const char* replaced;  // in kList; empty: the list as it is
+        const char* by;
+        PatchListRequest request;
+        DWORD storedSequence;
+        PatchListResult result;
+    };
+    const Case cases[] = {
+        {"fits", "", "", kRequest, 0, PatchesAvailable},
+        {"same sequence again", "", "", kRequest, 500, PatchesAvailable},
+        {"other language", "", "", {"IVL3EP1", "german", "1.0"}, 0, BadPatchList},
+        {"other SKU", "", "", {"IVL3XX", "english", "1.0"}, 0, BadPatchList},
+        {"other installed version", "", "", {"IVL3EP1", "english", "1.1"}, 0, BadPatchList},
+        {"older than the last update", "", "", kRequest, 501, BadPatchList},
+        {"expired", "2999-12-31", "2001-01-01", kRequest, 0, BadPatchList},
+        {"no expiry date", ";@expires 2999-12-31", ";", kRequest, 0, BadPatchList},
+        {"no sequence", ";@sequence 500", ";", kRequest, 0, BadPatchList},
+        {"file without SHA-256", " ;@sha256 9f86", " ; 9f86", kRequest, 0, BadPatchList},
+    };
+    for (const Case& c : cases) {
+        std::string text = kList;
+        if (c.replaced[0] != '\0') text.replace(text.find(c.replaced), std::strlen(c.replaced), c.by);
+        Serve(L"a.patchinfo", text);
+        SignServed(L"a.patchinfo");
+        ASSERT_TRUE(SetRegNumber(HKEY_LOCAL_MACHINE, kMainKey, L"UpdateSequence", c.storedSequence));
+        EXPECT_EQ(Parse(LocalLocation(L"a.patchinfo"), c.request), c.result) << c.name;
+        EXPECT_EQ(list_.verified, c.result == PatchesAvailable) << c.name;
+        EXPECT_EQ(list_.Count(), c.result == PatchesAvailable ? 2u : 0u) << c.name;
+    }
+}
+
+// Without the key the claims decide nothing: the same list is read for any request, and never marked
+// verified.
+TEST_F(PatchListReaderTest, WithoutAKeyClaimsAreOnlyRead) {
+    Serve(L"a.patchinfo", kList);
+    EXPECT_EQ(Parse(LocalLocation(L"a.patchinfo"), {"IVL3EP1", "german", "1.1"}), PatchesAvailable);
+    ExpectTheTestList(list_);
+    EXPECT_FALSE(list_.verified);
 }
 
 TEST_F(PatchListReaderTest, WithAKeyAPageIsStillNoList) {

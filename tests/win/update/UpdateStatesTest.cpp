@@ -253,8 +253,10 @@ TEST_F(CopiedProgramTest, ARestartDeclinedWithCancelEndsTheRunWithoutRestarting)
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, KEY_SET_VALUE, key.receive()) == ERROR_SUCCESS)
         RegDeleteValueW(key.get(), L"EXEPatch0");
     ASSERT_TRUE(value.has_value());
-    const std::wstring quoted = L"\"" + installation_.PathOf(L"patches\\00000000.dat") + L"\"";
-    EXPECT_EQ(_wcsicmp(value->c_str(), quoted.c_str()), 0) << *value;
+    // A private copy of the checked file, beside the stored files.
+    const std::wstring start = L"\"" + installation_.PathOf(L"patches\\deferred\\");
+    EXPECT_EQ(_wcsnicmp(value->c_str(), start.c_str(), start.size()), 0) << *value;
+    EXPECT_EQ(value->back(), L'"') << *value;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "launcher/config/TextConversion.h"
 #include "launcher/core/LauncherApp.h"
 #include "launcher/text/StringManager.h"
+#include "launcher/update/PatchHash.h"
 #include "launcher/update/PatchList.h"
 #include "tests/win/support/MessageBoxWatcher.h"
 #include "tests/win/support/TempFolder.h"
@@ -160,6 +161,17 @@ protected:
         wchar_t name[32] = {};
         swprintf(name, 32, L"patches\\%08d.dat", index);
         return folder_.PathOf(name);
+    }
+    // The list with each entry's size and hash taken from the file stored for it, as the publisher wrote
+    // them; the application checks every stored file against them. Entries without a stored file stay.
+    PatchList Described(PatchList list) const {
+        for (size_t i = 0; i < list.Count(); ++i) {
+            const auto bytes = ReadFileBytes(StoredPath(static_cast<int>(i)));
+            if (!bytes) continue;
+            list.entries[i].size = static_cast<int32_t>(bytes->size());
+            list.entries[i].hash = PatchFileHash(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
+        }
+        return list;
     }
 
     TempFolder folder_;

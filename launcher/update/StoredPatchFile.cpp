@@ -1,0 +1,93 @@
+#include "launcher/update/StoredPatchFile.h"
+
+#include "launcher/update/PatchHash.h"
+#include "launcher/update/PublisherKey.h"
+#include "patchkit/Sha256.h"
+
+namespace {
+
+uint8_t checkBuffer[kPatchHashBlock];
+
+bool Rewind(HANDLE file) {
+    LARGE_INTEGER start = {};
+    return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) != FALSE;
+}
+
+std::string Hex(const Sha256Digest& digest) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t byte : digest) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 15];
+    }
+    return text;
+}
+
+bool ReadSignatureFile(const std::wstring& path, std::vector<uint8_t>& signature) {
+    HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) return false;
+    OwnedHandle file(raw);
+    const DWORD size = GetFileSize(raw, nullptr);
+    if (size == INVALID_FILE_SIZE || size == 0 || size > kMaxSignatureBytes) return false;
+    signature.resize(size);
+    DWORD read = 0;
+    return ReadFile(raw, signature.data(), size, &read, nullptr) && read == size;
+}
+
+}  // namespace
+
+bool FileMatchesEntry(HANDLE file, const PatchEntry& entry, PublisherKey& key, const std::vector<uint8_t>& signature) {
+    if (!Rewind(file)) return false;
+    const bool checkSignature = key.Present();
+    if (checkSignature && !key.Begin()) return false;
+    // Hashed in the same blocks as the publisher hashed it: the PatchHash value depends on them.
+    uint64_t total = 0;
+    uint32_t hash = 0;
+    Sha256 sha;
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(file, checkBuffer, sizeof checkBuffer, &read, nullptr)) return false;
+        if (read == 0) break;
+        total += read;
+        hash = PatchHash(checkBuffer, read, hash);
+        sha.Update(checkBuffer, read);
+        key.Add(checkBuffer, read);
+    }
+    // A negative size never matches.
+    if (entry.size < 0 || total != static_cast<uint64_t>(entry.size) || hash != entry.hash) return false;
+    if (!entry.sha256.empty() && Hex(sha.Finish()) != entry.sha256) return false;
+    return !checkSignature || key.Verify(signature);
+}
+
+bool StoredPatchFile::OpenChecked(const std::wstring& path, const PatchEntry& entry, PublisherKey& key) {
+    file_.reset();
+    std::vector<uint8_t> signature;
+    if (key.Present() && !ReadSignatureFile(path + L".sig", signature)) return false;
+    HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) return false;
+    OwnedHandle file(raw);
+    if (!FileMatchesEntry(raw, entry, key, signature)) return false;
+    file_ = std::move(file);
+    return true;
+}
+
+bool StoredPatchFile::CopyTo(const std::wstring& path) {
+    if (!file_ || !Rewind(file_.get())) return false;
+    HANDLE raw = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) return false;
+    OwnedHandle copy(raw);
+    bool written = true;
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(file_.get(), checkBuffer, sizeof checkBuffer, &read, nullptr)) written = false;
+        if (!written || read == 0) break;
+        DWORD put = 0;
+        if (!WriteFile(raw, checkBuffer, read, &put, nullptr) || put != read) written = false;
+    }
+    written = written && FlushFileBuffers(raw);
+    copy.reset();
+    if (!written) DeleteFileW(path.c_str());
+    return written;
+}
