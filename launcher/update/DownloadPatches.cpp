@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "launcher/base/ScopedWin.h"
 #include "launcher/config/FolderListing.h"
-#include "launcher/config/OwnedHandle.h"
 #include "launcher/core/RunStates.h"
 #include "launcher/update/PatchDownload.h"
 #include "launcher/update/PatchFetcher.h"
@@ -95,7 +95,7 @@ uint32_t Transfer(PatchFetcher& fetcher, HANDLE file, uint32_t size, Progress& p
 bool WriteSignatureFile(const std::wstring& path, const std::vector<uint8_t>& signature) {
     HANDLE raw = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (raw == INVALID_HANDLE_VALUE) return false;
-    OwnedHandle file(raw);
+    ScopedHandle file(raw);
     DWORD written = 0;
     return WriteFile(raw, signature.data(), static_cast<DWORD>(signature.size()), &written, nullptr) &&
            written == signature.size();
@@ -119,7 +119,7 @@ bool DownloadEntry(const PatchList& list, size_t index, PatchFetcher& fetcher, P
         fetcher.Close();
         return false;
     }
-    OwnedHandle file(raw);
+    ScopedHandle file(raw);
 
     // A negative size reads as a huge count: the transfer runs to the end of the data and the entry fails.
     const uint32_t remaining = Transfer(fetcher, raw, static_cast<uint32_t>(entry.size), progress);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "launcher/base/ScopedWin.h"
 #include "launcher/config/GameConfig.h"
-#include "launcher/config/OwnedHandle.h"
 #include "launcher/config/Paths.h"
 #include "launcher/config/Registry.h"
 #include "launcher/config/TextConversion.h"
@@ -26,8 +26,8 @@
 #include "launcher/update/PatchProgressDialog.h"
 #include "launcher/update/PublisherKey.h"
 #include "launcher/update/StoredPatchFile.h"
-#include "launcher/update/UpdateSequence.h"
 #include "launcher/update/UpdatePaths.h"
+#include "launcher/update/UpdateSequence.h"
 
 namespace {
 
@@ -171,7 +171,7 @@ bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
     HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (raw == INVALID_HANDLE_VALUE) return false;
-    OwnedHandle file(raw);
+    ScopedHandle file(raw);
     LARGE_INTEGER size = {};
     if (!GetFileSizeEx(raw, &size) || size.QuadPart > 16 * 1024 * 1024) return false;
     bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
@@ -183,7 +183,7 @@ bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
 bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
     HANDLE raw = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (raw == INVALID_HANDLE_VALUE) return false;
-    OwnedHandle file(raw);
+    ScopedHandle file(raw);
     DWORD written = 0;
     return bytes.empty() ||
            (WriteFile(raw, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size());

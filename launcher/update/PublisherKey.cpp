@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "launcher/base/ScopedWin.h"
 #include "launcher/config/GameConfig.h"
-#include "launcher/config/OwnedHandle.h"
 #include "launcher/config/Paths.h"
 
 namespace {
@@ -26,7 +26,7 @@ KeyFile ReadKeyFile(const std::wstring& path, std::vector<uint8_t>& bytes) {
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? KeyFile::Missing
                                                                               : KeyFile::Unreadable;
     }
-    OwnedHandle file(raw);
+    ScopedHandle file(raw);
     const DWORD size = GetFileSize(raw, nullptr);
     if (size == INVALID_FILE_SIZE || size == 0 || size > kMaxKeyFileBytes) return KeyFile::Unreadable;
     bytes.resize(size);

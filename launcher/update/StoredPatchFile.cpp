@@ -27,7 +27,7 @@ bool ReadSignatureFile(const std::wstring& path, std::vector<uint8_t>& signature
     HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (raw == INVALID_HANDLE_VALUE) return false;
-    OwnedHandle file(raw);
+    ScopedHandle file(raw);
     const DWORD size = GetFileSize(raw, nullptr);
     if (size == INVALID_FILE_SIZE || size == 0 || size > kMaxSignatureBytes) return false;
     signature.resize(size);
@@ -67,7 +67,7 @@ bool StoredPatchFile::OpenChecked(const std::wstring& path, const PatchEntry& en
     HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (raw == INVALID_HANDLE_VALUE) return false;
-    OwnedHandle file(raw);
+    ScopedHandle file(raw);
     if (!FileMatchesEntry(raw, entry, key, signature)) return false;
     file_ = std::move(file);
     return true;
@@ -77,7 +77,7 @@ bool StoredPatchFile::CopyTo(const std::wstring& path) {
     if (!file_ || !Rewind(file_.get())) return false;
     HANDLE raw = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (raw == INVALID_HANDLE_VALUE) return false;
-    OwnedHandle copy(raw);
+    ScopedHandle copy(raw);
     bool written = true;
     for (;;) {
         DWORD read = 0;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/config/OwnedHandle.h"
+#include "launcher/base/ScopedWin.h"
 #include "launcher/update/PatchList.h"
 
 class PublisherKey;
@@ -29,5 +29,5 @@ public:
     void Close() { file_.reset(); }
 
 private:
-    OwnedHandle file_;
+    ScopedHandle file_;
 };

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "launcher/config/OwnedHandle.h"
+#include "launcher/base/ScopedWin.h"
 #include "launcher/config/Paths.h"
 #include "launcher/config/TextConversion.h"
 #include "launcher/core/LauncherApp.h"
@@ -138,7 +138,7 @@ void RelaunchForUpdate() {
 void RestartWindows() {
     HANDLE rawToken = nullptr;
     if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &rawToken)) {
-        OwnedHandle token(rawToken);
+        ScopedHandle token(rawToken);
         TOKEN_PRIVILEGES privileges = {};
         privileges.PrivilegeCount = 1;
         privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;

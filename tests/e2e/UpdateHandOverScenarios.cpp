@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 
+#include "launcher/base/ScopedWin.h"
 #include "tests/e2e/ExpectedTexts.h"
 #include "tests/e2e/FileTree.h"
 #include "tests/e2e/FixtureInstallation.h"
@@ -26,28 +27,13 @@ constexpr DWORD kEndLimitMs = 10000;
 
 std::wstring English(const char* label) { return TableText(L"english", label); }
 
-// A kernel handle, closed when it goes out of scope.
-class OwnedHandle {
-public:
-    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-    ~OwnedHandle() {
-        if (handle_ != nullptr) CloseHandle(handle_);
-    }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
-
 bool SamePath(const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 std::wstring ProgramOf(DWORD processId) {
-    OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    if (process.get() == nullptr) return L"";
+    ScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (!process) return L"";
     wchar_t path[MAX_PATH * 2] = {};
     DWORD size = static_cast<DWORD>(std::size(path));
     return QueryFullProcessImageNameW(process.get(), 0, path, &size) ? path : L"";
@@ -77,7 +63,7 @@ HWND MenuOfProgram(const std::wstring& program) {
 
 // Waits for the end of a process, if it still runs.
 void WaitForEnd(DWORD processId) {
-    OwnedHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+    ScopedHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
     if (process.get() != nullptr) {
         EXPECT_EQ(WaitForSingleObject(process.get(), kEndLimitMs), WAIT_OBJECT_0);
     }
