@@ -1,10 +1,23 @@
-// Three passes over the patch's records: check, build beside, replace. A process killed at any moment leaves
-// each file old or new (a move within one folder is atomic), and running the same patch again finishes the
-// work: files already new count as done, and stray "*.new~" files are written over or removed.
+// Four passes over the patch's records: check, build beside, commit, clean up. The commit is all or nothing:
+// every file it changes is first set aside as "<name>.old~" (a rename works on a loaded image and on a file
+// open for sharing deletes), then each new "<name>.new~" is moved in; any failure moves everything back.
+//
+// What the disk can hold, and how the next run resolves it:
+//   no journal                 each target old or new, perhaps stray "*.new~" (written over or removed) and
+//                              "*.old~" (left by a finished commit: removed); files already new count as done
+//   journal without its "end"  killed while writing it: nothing was moved yet, the journal is removed
+//   journal with its "end"     killed inside the commit: its moves are undone in reverse (new files out to
+//                              "*.new~", set-aside files back to their names), which is the old tree again,
+//                              and the run goes on from there to the new tree
+// The journal goes away once every new file is in place; that is the moment the patch counts as applied.
+// A set-aside file that cannot be deleted then (the library itself, loaded by the caller) is left beside
+// its target, and the next run that patches that file removes it. It is not scheduled for deletion at a
+// restart: a later run, killed in its commit, may by then have set aside a file of the same name.
 #include "patchkit/FolderPatcher.h"
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "patchkit/DiskFile.h"
@@ -13,6 +26,16 @@
 namespace {
 
 const wchar_t kTempSuffix[] = L".new~";
+const wchar_t kAsideSuffix[] = L".old~";
+// In the target folder while a commit runs. Its "~" keeps it apart from a patch's own files, as for the
+// files beside the targets.
+const wchar_t kJournalName[] = L"patchw32.journal~";
+const char kJournalHeader[] = "patchw32 journal 1";
+const char kJournalEnd[] = "end";
+// The kill tests stop the process dead after this many moves of a commit, where a timed kill almost never
+// lands; the exit code tells them it was there.
+const wchar_t kHaltVariable[] = L"IVL3_PATCHW32_HALT_AFTER_MOVES";
+constexpr UINT kHaltExitCode = 77;
 
 std::wstring Utf8ToWide(const std::string& text)
 {
@@ -42,9 +65,27 @@ struct Job {
     std::wstring target;
     std::wstring temp;
     PatchStep step = PatchStep::Refuse;
+    bool existed = false;  // the target, when the check looked
+};
+
+// One file of a commit, in the journal as "<kind> <path>".
+enum class MoveKind : char {
+    Replace = 'S',  // set aside, then the new file moved in
+    Add = 'A',      // the new file moved in where nothing was
+    Delete = 'D',   // set aside, then deleted with the other set-aside files
+};
+
+struct CommitFile {
+    MoveKind kind = MoveKind::Replace;
+    std::string path;  // as in the patch
+    std::wstring target;
+    std::wstring made;   // "<name>.new~"
+    std::wstring aside;  // "<name>.old~"
 };
 
 bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // What is at the target now. False when it exists but cannot be read.
 bool Inspect(const std::wstring& path, FoundFile& found)
@@ -66,13 +107,15 @@ bool Inspect(const std::wstring& path, FoundFile& found)
     return true;
 }
 
-// Makes the folders on the way to `target` below `root`.
-bool CreateFolders(const std::wstring& root, const std::wstring& target)
+// Makes the folders on the way to `target` below `root`, and adds those it made to `made`.
+bool CreateFolders(const std::wstring& root, const std::wstring& target, std::vector<std::wstring>& made)
 {
     for (size_t slash = target.find(L'\\', root.size() + 1); slash != std::wstring::npos;
          slash = target.find(L'\\', slash + 1)) {
         const std::wstring folder = target.substr(0, slash);
-        if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        if (CreateDirectoryW(folder.c_str(), nullptr))
+            made.push_back(folder);
+        else if (GetLastError() != ERROR_ALREADY_EXISTS)
             return false;
     }
     return true;
@@ -99,7 +142,14 @@ private:
     int Build();
     int BuildOne(const Job& job);
     bool OpenReference(const Job& job, DiskFile& reference);
-    int Replace();
+    int Commit();
+    bool Move(const std::wstring& from, const std::wstring& to, const std::string& path, const char* what,
+              std::string& failure);
+    bool Undo(const std::vector<CommitFile>& files, std::string& failure);
+    int Recover();
+    CommitFile FileOf(MoveKind kind, const std::string& path) const;
+    std::wstring JournalPath() const { return root_ + L"\\" + kJournalName; }
+    bool WriteJournal(const std::vector<CommitFile>& files);
     int Fail(int status, const std::string& text)
     {
         reporter_.Error(text);
@@ -111,13 +161,18 @@ private:
     DiskFile patch_;
     std::vector<PatchRecord> records_;
     std::vector<Job> jobs_;  // one for each record, in the same order
+    std::vector<std::wstring> madeFolders_;  // by this run, outer ones first
+    int movesToHalt_ = -1;
 };
 
 FolderPatch::~FolderPatch()
 {
-    // Whatever was not moved into place is not wanted any more.
+    // Whatever was not moved into place is not wanted any more, nor the folders made only for it (a folder
+    // that holds a file is not removed).
     for (const Job& job : jobs_)
         DeleteFileW(job.temp.c_str());
+    for (auto folder = madeFolders_.rbegin(); folder != madeFolders_.rend(); ++folder)
+        RemoveDirectoryW(folder->c_str());
 }
 
 int FolderPatch::Run(const std::wstring& patchFile)
@@ -128,19 +183,23 @@ int FolderPatch::Run(const std::wstring& patchFile)
     // The patch stays open while it is applied: the bodies are read from it as each file is built.
     if (!ReadPatch(patch_, records_, error))
         return Fail(patch_.LastError() ? kPatchUnreadable : kPatchCorrupt, error);
+    // An interrupted commit is undone before anything is looked at: the targets are then the old tree.
+    const int recovered = Recover();
+    if (recovered != kPatchDone)
+        return recovered;
     reporter_.FileCount(uint32_t(records_.size()));
     for (const PatchRecord& record : records_) {
         const std::wstring relative = Utf8ToWide(record.path);
         if (relative.empty())
             return Fail(kPatchCorrupt, record.path + ": patch file is corrupt (file name)");
         const std::wstring target = root_ + L"\\" + relative;
-        jobs_.push_back(Job{&record, target, target + kTempSuffix, PatchStep::Refuse});
+        jobs_.push_back(Job{&record, target, target + kTempSuffix, PatchStep::Refuse, false});
     }
     int status = Check();
     if (status == kPatchDone)
         status = Build();
     if (status == kPatchDone)
-        status = Replace();
+        status = Commit();
     return status;
 }
 
@@ -153,6 +212,7 @@ int FolderPatch::Check()
                                                      ErrorNumber(GetLastError()));
         std::string reason;
         job.step = PlanRecord(*job.record, found, reason);
+        job.existed = found.exists;
         if (job.step == PatchStep::Refuse)
             return Fail(kPatchWrongInstallation, reason);
     }
@@ -197,7 +257,7 @@ int FolderPatch::BuildOne(const Job& job)
     DiskFile reference;
     if (record.reference != 0 && !OpenReference(job, reference))
         return Fail(kPatchCorrupt, record.path + ": reference file differs");
-    if (!CreateFolders(root_, job.target))
+    if (!CreateFolders(root_, job.target, madeFolders_))
         return Fail(kPatchWriteFailed, record.path + ": folder cannot be created" + ErrorNumber(GetLastError()));
     DiskFile made;
     if (!made.CreateForWriting(job.temp, record.newSize))
@@ -231,21 +291,161 @@ int FolderPatch::BuildOne(const Job& job)
     return kPatchDone;
 }
 
-int FolderPatch::Replace()
+CommitFile FolderPatch::FileOf(MoveKind kind, const std::string& path) const
 {
-    for (const Job& job : jobs_) {
-        if (job.step == PatchStep::Write) {
-            MakeWritable(job.target);
-            if (!MoveFileExW(job.temp.c_str(), job.target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-                return Fail(kPatchWriteFailed, job.record->path + ": file cannot be replaced" +
-                                                   ErrorNumber(GetLastError()));
-        } else if (job.step == PatchStep::Remove) {
-            MakeWritable(job.target);
-            if (!DeleteFileW(job.target.c_str()) && !IsMissing(GetLastError()))
-                return Fail(kPatchWriteFailed, job.record->path + ": file cannot be deleted" +
-                                                   ErrorNumber(GetLastError()));
+    const std::wstring target = root_ + L"\\" + Utf8ToWide(path);
+    return CommitFile{kind, path, target, target + kTempSuffix, target + kAsideSuffix};
+}
+
+// Written and flushed before the first move, so that a run killed in the commit finds what to undo.
+bool FolderPatch::WriteJournal(const std::vector<CommitFile>& files)
+{
+    std::string text = std::string(kJournalHeader) + "\r\n";
+    for (const CommitFile& file : files)
+        text += char(file.kind) + (" " + file.path + "\r\n");
+    text += std::string(kJournalEnd) + "\r\n";
+    FileHandle journal(CreateFileW(JournalPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    return journal.IsOpen() && WriteFile(journal.Get(), text.data(), DWORD(text.size()), &written, nullptr) &&
+           written == text.size() && FlushFileBuffers(journal.Get());
+}
+
+bool FolderPatch::Move(const std::wstring& from, const std::wstring& to, const std::string& path, const char* what,
+                       std::string& failure)
+{
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        if (movesToHalt_ > 0 && --movesToHalt_ == 0)
+            TerminateProcess(GetCurrentProcess(), kHaltExitCode);
+        return true;
+    }
+    failure = path + ": " + what + ErrorNumber(GetLastError());
+    return false;
+}
+
+// Puts the old tree back, last move first. Each step looks at the disk, so it does the right thing however
+// far the commit (or an earlier undo) got: a set-aside file still there was not yet put back.
+bool FolderPatch::Undo(const std::vector<CommitFile>& files, std::string& failure)
+{
+    for (auto file = files.rbegin(); file != files.rend(); ++file) {
+        const bool inPlace = file->kind != MoveKind::Delete && Exists(file->target);
+        const bool setAside = file->kind != MoveKind::Add && Exists(file->aside);
+        // A replaced file whose old one is back (or never left) holds the old bytes: it stays.
+        if (inPlace && (file->kind == MoveKind::Add || setAside) &&
+            !MoveFileExW(file->target.c_str(), file->made.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            failure = file->path + ": new file cannot be taken out again" + ErrorNumber(GetLastError());
+            return false;
+        }
+        if (setAside && !MoveFileExW(file->aside.c_str(), file->target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            failure = file->path + ": old file cannot be put back" + ErrorNumber(GetLastError());
+            return false;
         }
     }
+    return true;
+}
+
+int FolderPatch::Commit()
+{
+    std::vector<CommitFile> files;
+    for (const Job& job : jobs_) {
+        if (job.step == PatchStep::Write)
+            files.push_back(FileOf(job.existed ? MoveKind::Replace : MoveKind::Add, job.record->path));
+        else if (job.step == PatchStep::Remove)
+            files.push_back(FileOf(MoveKind::Delete, job.record->path));
+    }
+    // Set-aside files that a finished commit left (it was killed, or they were in use). The names of the
+    // files committed now are needed; the others may stay until a later run.
+    for (const Job& job : jobs_) {
+        const std::wstring aside = job.target + kAsideSuffix;
+        MakeWritable(aside);
+        if (!DeleteFileW(aside.c_str()) && !IsMissing(GetLastError()) &&
+            (job.step == PatchStep::Write || job.step == PatchStep::Remove))
+            return Fail(kPatchWriteFailed, job.record->path + ": an earlier old file cannot be deleted" +
+                                               ErrorNumber(GetLastError()));
+    }
+    if (files.empty())
+        return kPatchDone;
+    if (!WriteJournal(files)) {
+        const DWORD error = GetLastError();
+        DeleteFileW(JournalPath().c_str());
+        return Fail(kPatchWriteFailed, "the patch journal cannot be written" + ErrorNumber(error));
+    }
+    wchar_t halt[16] = {};
+    if (GetEnvironmentVariableW(kHaltVariable, halt, 16) > 0)
+        movesToHalt_ = _wtoi(halt);
+
+    std::string failure;
+    bool moved = true;
+    for (size_t i = 0; moved && i < files.size(); ++i) {
+        if (files[i].kind != MoveKind::Add)
+            moved = Move(files[i].target, files[i].aside, files[i].path, "file cannot be set aside", failure);
+    }
+    for (size_t i = 0; moved && i < files.size(); ++i) {
+        if (files[i].kind != MoveKind::Delete)
+            moved = Move(files[i].made, files[i].target, files[i].path, "file cannot be replaced", failure);
+    }
+    if (!moved) {
+        std::string undoFailure;
+        if (!Undo(files, undoFailure))
+            return Fail(kPatchWriteFailed, failure + "; " + undoFailure + ": the next run finishes the work");
+        DeleteFileW(JournalPath().c_str());
+        return Fail(kPatchWriteFailed, failure);
+    }
+    // The patch is applied from here on.
+    if (!DeleteFileW(JournalPath().c_str()))
+        return Fail(kPatchWriteFailed, "the patch journal cannot be removed" + ErrorNumber(GetLastError()));
+    for (const CommitFile& file : files) {
+        if (file.kind == MoveKind::Add)
+            continue;
+        MakeWritable(file.aside);
+        DeleteFileW(file.aside.c_str());  // in use: left for the next run (see the top of this file)
+    }
+    return kPatchDone;
+}
+
+// Undoes the commit of a run that was killed in it, as its journal lists it.
+int FolderPatch::Recover()
+{
+    DiskFile journal;
+    if (!journal.OpenForReading(JournalPath())) {
+        if (IsMissing(journal.LastError()))
+            return kPatchDone;
+        return Fail(kPatchWriteFailed, "the journal of an interrupted patch cannot be read" +
+                                           ErrorNumber(journal.LastError()));
+    }
+    // A few dozen bytes a file; anything far larger is not one of ours.
+    if (journal.Size() > (uint64_t(64) << 20))
+        return Fail(kPatchWriteFailed, "the journal of an interrupted patch is damaged");
+    std::string text(size_t(journal.Size()), '\0');
+    if (!journal.ReadAt(0, reinterpret_cast<uint8_t*>(text.data()), text.size()))
+        return Fail(kPatchWriteFailed, "the journal of an interrupted patch cannot be read" +
+                                           ErrorNumber(journal.LastError()));
+    journal.Close();
+
+    // Without its last line the journal was not all written, and nothing is moved before it is.
+    const std::string ending = std::string("\r\n") + kJournalEnd + "\r\n";
+    if (text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0) {
+        std::vector<CommitFile> files;
+        size_t at = text.find("\r\n");
+        if (text.substr(0, at) != kJournalHeader)
+            return Fail(kPatchWriteFailed, "the journal of an interrupted patch is damaged");
+        for (at += 2; at < text.size() - ending.size() + 2;) {
+            const size_t end = text.find("\r\n", at);
+            const std::string line = text.substr(at, end - at);
+            at = end + 2;
+            const char kind = line.size() > 2 && line[1] == ' ' ? line[0] : 0;
+            if ((kind != 'S' && kind != 'A' && kind != 'D') || !IsSafePatchPath(line.substr(2)))
+                return Fail(kPatchWriteFailed, "the journal of an interrupted patch is damaged");
+            files.push_back(FileOf(MoveKind(kind), line.substr(2)));
+        }
+        std::string failure;
+        if (!Undo(files, failure))
+            return Fail(kPatchWriteFailed, failure + ": an interrupted patch cannot be undone");
+        for (const CommitFile& file : files)
+            DeleteFileW(file.made.c_str());
+    }
+    if (!DeleteFileW(JournalPath().c_str()))
+        return Fail(kPatchWriteFailed, "the patch journal cannot be removed" + ErrorNumber(GetLastError()));
     return kPatchDone;
 }
 

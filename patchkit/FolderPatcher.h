@@ -38,6 +38,8 @@ private:
 constexpr uint32_t kProgressComplete = 32768;
 
 // Checks every file of the installation first, then builds every new file beside its target as
-// "<name>.new~", and only then puts them in place (and deletes what the patch deletes), so a wrong
-// installation or a damaged patch changes nothing.
+// "<name>.new~", and only then puts them all in place (and deletes what the patch deletes), so a wrong
+// installation or a damaged patch changes nothing. Putting them in place is all or nothing: when one file
+// cannot be replaced or deleted, every file is put back as it was, and a run killed meanwhile is undone
+// by the next one before it starts.
 int ApplyPatchFile(const std::wstring& patchFile, const std::wstring& folder, PatchReporter& reporter);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -323,6 +325,30 @@ TEST_F(PatchDll, ReadOnlyTargetIsPatched)
     EXPECT_EQ(TreeAt(Installation()), Sorted(trees.newTree));
 }
 
+// A file that cannot be moved while the new files go in (here: open without sharing deletes, as a running
+// program or a virus scanner may hold it) fails the whole patch: the files set aside before it come back.
+TEST_F(PatchDll, TargetThatCannotBeMovedLeavesTheOldTree)
+{
+    const Trees trees = SampleTrees();
+    Prepare(trees);
+    const std::vector<TreeFile> before = TreeAt(Installation());
+    // Records go in path order: the deleted file first, the map in the middle, the program last.
+    for (const std::string held : {"Data\\gone.txt", "Data\\maps\\one.map", "game.exe"}) {
+        const std::wstring path = Installation() + L"\\" + Wide(held);
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << held;
+        const int status = library_.Apply(Command());
+        CloseHandle(file);
+        EXPECT_EQ(status, kPatchWriteFailed) << held;
+        ASSERT_EQ(g_errors.size(), 1u) << held;
+        EXPECT_EQ(g_errors[0].rfind(held + ": file cannot be set aside (error ", 0), 0u) << g_errors[0];
+        EXPECT_EQ(TreeAt(Installation()), before) << held;  // no "~" file either
+        EXPECT_EQ(GetFileAttributesW((Installation() + L"\\Data\\new").c_str()), INVALID_FILE_ATTRIBUTES) << held;
+    }
+    EXPECT_EQ(library_.Apply(Command()), 0);
+    EXPECT_EQ(TreeAt(Installation()), Sorted(trees.newTree));
+}
+
 TEST_F(PatchDll, RunningAgainOnAPatchedOrHalfPatchedTreeSucceeds)
 {
     const Trees trees = SampleTrees();
@@ -341,6 +367,44 @@ TEST_F(PatchDll, RunningAgainOnAPatchedOrHalfPatchedTreeSucceeds)
     EXPECT_EQ(library_.Apply(Command()), 0);
     EXPECT_TRUE(g_errors.empty());
     EXPECT_EQ(TreeAt(Installation()), Sorted(trees.newTree));
+}
+
+// States that a run killed at the edges of its commit leaves (the kills in the middle are made for real
+// below): the next run resolves each. A journal is trusted only when it was written to its end.
+TEST_F(PatchDll, RunAfterAnInterruptedCommitResolvesWhatItFinds)
+{
+    const Trees trees = SampleTrees();
+    const struct {
+        const char* name;
+        bool startsNew;  // else the old tree
+        const wchar_t* extraFile;
+        std::string extraBytes;
+        int status;
+    } cases[] = {
+        {"journal not written to its end", false, L"patchw32.journal~", "patchw32 journal 1\r\nS game.exe\r\n", 0},
+        {"old file left by a finished commit", true, L"game.exe.old~", std::string(trees.oldTree[0].bytes.begin(),
+                                                                                    trees.oldTree[0].bytes.end()), 0},
+        {"journal naming a file outside", false, L"patchw32.journal~",
+         "patchw32 journal 1\r\nS ..\\game.exe\r\nend\r\n", kPatchWriteFailed},
+    };
+    for (const auto& c : cases) {
+        DeleteTree(Installation());
+        Prepare(trees);
+        if (c.startsNew) {
+            ASSERT_EQ(library_.Apply(Command()), 0) << c.name;
+        }
+        ASSERT_TRUE(folder_.WriteFile(L"game\\" + std::wstring(c.extraFile), c.extraBytes)) << c.name;
+        const std::vector<TreeFile> before = TreeAt(Installation());
+        EXPECT_EQ(library_.Apply(Command()), c.status) << c.name;
+        if (c.status == 0) {
+            EXPECT_TRUE(g_errors.empty()) << c.name << ": " << g_errors.front();
+            EXPECT_EQ(TreeAt(Installation()), Sorted(trees.newTree)) << c.name;
+        } else {
+            ASSERT_EQ(g_errors.size(), 1u) << c.name;
+            EXPECT_EQ(g_errors[0], "the journal of an interrupted patch is damaged") << c.name;
+            EXPECT_EQ(TreeAt(Installation()), before) << c.name;
+        }
+    }
 }
 
 TEST_F(PatchDll, DamagedOrMissingPatchIsReportedAndChangesNothing)
@@ -457,7 +521,8 @@ TEST_F(PatchDll, ReferenceChangedAfterItWasBuiltIsRefused)
     EXPECT_EQ(TreeAt(Installation()), before);
 }
 
-// Many files of a few megabytes, so that a run takes long enough to be killed in its middle.
+// Many files of a few megabytes, so that a run takes long enough to be killed in its middle, and a file
+// added and one deleted.
 Trees LargeTrees()
 {
     std::mt19937 random(8);
@@ -468,11 +533,48 @@ Trees LargeTrees()
         trees.oldTree.push_back({name, old});
         trees.newTree.push_back({name, Edited(random, old, 10)});
     }
+    trees.oldTree.push_back({"Data\\gone.txt", ToBytes("deleted by the patch")});
+    trees.newTree.push_back({"Data\\added\\new.txt", ToBytes("added by the patch")});
     return trees;
+}
+
+// Each file of the patch holds its old bytes or its new ones, or is missing with its old bytes set aside
+// beside it: nothing is lost, whatever moment a kill came at.
+void ExpectEachFileOldNewOrSetAside(const Trees& trees, const std::wstring& root, int round)
+{
+    std::vector<std::string> paths;
+    for (const auto* tree : {&trees.oldTree, &trees.newTree})
+        for (const TreeFile& file : *tree)
+            paths.push_back(file.path);
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    const auto bytesIn = [](const std::vector<TreeFile>& tree, const std::string& path) -> std::optional<Bytes> {
+        for (const TreeFile& file : tree)
+            if (file.path == path)
+                return file.bytes;
+        return std::nullopt;
+    };
+    const auto bytesAt = [](const std::wstring& path) -> std::optional<Bytes> {
+        const std::optional<std::string> bytes = ReadFileBytes(path);
+        return bytes ? std::optional<Bytes>(Bytes(bytes->begin(), bytes->end())) : std::nullopt;
+    };
+    int oldFiles = 0, newFiles = 0, setAside = 0;
+    for (const std::string& path : paths) {
+        const std::wstring target = root + L"\\" + Wide(path);
+        const std::optional<Bytes> now = bytesAt(target), old = bytesIn(trees.oldTree, path);
+        const bool isOld = now == old, isNew = now == bytesIn(trees.newTree, path);
+        const bool isAside = !now && old && bytesAt(target + L".old~") == old;
+        EXPECT_TRUE(isOld || isNew || isAside) << "round " << round << ": " << path;
+        setAside += isAside;
+        oldFiles += !isAside && isOld;
+        newFiles += !isAside && !isOld && isNew;
+    }
+    std::printf("round %d: %d old, %d new, %d set aside\n", round, oldFiles, newFiles, setAside);
 }
 
 const char kChildPatch[] = "IVL3_PATCH_CHILD_COMMAND";
 const char kChildMarker[] = "IVL3_PATCH_CHILD_MARKER";
+const char kHaltAfterMoves[] = "IVL3_PATCHW32_HALT_AFTER_MOVES";  // read by the library
 
 std::string Environment(const char* name)
 {
@@ -506,30 +608,35 @@ TEST_F(PatchDll, KilledRunLeavesEveryFileOldOrNew)
     SetEnvironmentVariableA(kChildMarker, Narrow(marker).c_str());
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::wstring journal = Installation() + L"\\patchw32.journal~";
 
-    for (int round = 0; round < 6; ++round) {
+    // Rounds 0 to 5 are killed after a share of the run's length. The commit is over in a moment, so the
+    // later rounds have the library stop the child dead after so many of its moves: 13 files set aside (12
+    // replaced, 1 deleted), then 13 moved in (12 replaced, 1 added).
+    const int haltAfterMoves[] = {1, 7, 13, 14, 20, 26};
+    for (int round = 0; round < 6 + int(std::size(haltAfterMoves)); ++round) {
         DeleteTree(Installation());
         DeleteFileW(marker.c_str());
         WriteTree(folder_, L"game", trees.oldTree);
+        const int halt = round < 6 ? 0 : haltAfterMoves[round - 6];
+        if (halt)
+            SetEnvironmentVariableA(kHaltAfterMoves, std::to_string(halt).c_str());
         CProcess child;
-        ASSERT_TRUE(child.Create(self, L"--gtest_also_run_disabled_tests "
-                                       L"--gtest_filter=PatchDllChild.DISABLED_AppliesForTheParent"));
-        for (int wait = 0; wait < 600 && GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES; ++wait)
-            Sleep(50);
-        Sleep(length * round / 5);
-        TerminateProcess(child.Handle(), 9);
-        WaitForSingleObject(child.Handle(), INFINITE);
-
-        int oldFiles = 0, newFiles = 0;
-        for (size_t i = 0; i < trees.oldTree.size(); ++i) {
-            const std::string bytes = ReadFileBytes(Installation() + L"\\" + Wide(trees.oldTree[i].path)).value_or("");
-            const Bytes now(bytes.begin(), bytes.end());
-            const bool isOld = now == trees.oldTree[i].bytes, isNew = now == trees.newTree[i].bytes;
-            EXPECT_TRUE(isOld || isNew) << "round " << round << ": " << trees.oldTree[i].path;
-            oldFiles += isOld;
-            newFiles += isNew;
+        const bool started = child.Create(self, L"--gtest_also_run_disabled_tests "
+                                                L"--gtest_filter=PatchDllChild.DISABLED_AppliesForTheParent");
+        SetEnvironmentVariableA(kHaltAfterMoves, nullptr);  // this process's own runs go through
+        ASSERT_TRUE(started);
+        if (halt) {
+            EXPECT_EQ(child.WaitForExit(), 77u) << "round " << round << ": the child was not stopped in the commit";
+            EXPECT_NE(GetFileAttributesW(journal.c_str()), INVALID_FILE_ATTRIBUTES) << "round " << round;
+        } else {
+            for (int wait = 0; wait < 600 && GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES; ++wait)
+                Sleep(50);
+            Sleep(length * round / 5);
+            TerminateProcess(child.Handle(), 9);
+            WaitForSingleObject(child.Handle(), INFINITE);
         }
-        std::printf("kill after %lu ms: %d old, %d new\n", length * round / 5, oldFiles, newFiles);
+        ExpectEachFileOldNewOrSetAside(trees, Installation(), round);
         EXPECT_EQ(library_.Apply(Command()), 0) << "round " << round << ": " << (g_errors.empty() ? "" : g_errors[0]);
         EXPECT_EQ(TreeAt(Installation()), Sorted(trees.newTree)) << "round " << round;
     }
