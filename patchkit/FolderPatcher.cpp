@@ -32,10 +32,13 @@ const wchar_t kAsideSuffix[] = L".old~";
 const wchar_t kJournalName[] = L"patchw32.journal~";
 const char kJournalHeader[] = "patchw32 journal 1";
 const char kJournalEnd[] = "end";
-// The kill tests stop the process dead after this many moves of a commit, where a timed kill almost never
-// lands; the exit code tells them it was there.
+#ifdef IVL3_PATCH_HALT_SWITCH
+// Only in the kill tests' own build of the library (patchw32_halting.dll), never in the shipped one: the
+// process stops dead after this many moves of a commit, where a timed kill almost never lands; the exit
+// code tells the test it was there.
 const wchar_t kHaltVariable[] = L"IVL3_PATCHW32_HALT_AFTER_MOVES";
 constexpr UINT kHaltExitCode = 77;
+#endif
 
 std::wstring Utf8ToWide(const std::string& text)
 {
@@ -162,7 +165,9 @@ private:
     std::vector<PatchRecord> records_;
     std::vector<Job> jobs_;  // one for each record, in the same order
     std::vector<std::wstring> madeFolders_;  // by this run, outer ones first
+#ifdef IVL3_PATCH_HALT_SWITCH
     int movesToHalt_ = -1;
+#endif
 };
 
 FolderPatch::~FolderPatch()
@@ -315,8 +320,10 @@ bool FolderPatch::Move(const std::wstring& from, const std::wstring& to, const s
                        std::string& failure)
 {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+#ifdef IVL3_PATCH_HALT_SWITCH
         if (movesToHalt_ > 0 && --movesToHalt_ == 0)
             TerminateProcess(GetCurrentProcess(), kHaltExitCode);
+#endif
         return true;
     }
     failure = path + ": " + what + ErrorNumber(GetLastError());
@@ -370,9 +377,11 @@ int FolderPatch::Commit()
         DeleteFileW(JournalPath().c_str());
         return Fail(kPatchWriteFailed, "the patch journal cannot be written" + ErrorNumber(error));
     }
+#ifdef IVL3_PATCH_HALT_SWITCH
     wchar_t halt[16] = {};
     if (GetEnvironmentVariableW(kHaltVariable, halt, 16) > 0)
         movesToHalt_ = _wtoi(halt);
+#endif
 
     std::string failure;
     bool moved = true;

@@ -132,8 +132,10 @@ ProgramOutcome RunProgram(const ProgramStart& start, BoxResponder& responder) {
     outcome.startCounter = CounterNow();
     if (!CreateProcessW(start.program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                         CREATE_UNICODE_ENVIRONMENT, start.environment.empty() ? nullptr : environment.data(),
-                        start.currentFolder.empty() ? nullptr : start.currentFolder.c_str(), &startup, &info))
+                        start.currentFolder.empty() ? nullptr : start.currentFolder.c_str(), &startup, &info)) {
+        outcome.startError = GetLastError();
         return outcome;
+    }
     outcome.started = true;
     ScopedHandle process(info.hProcess);
     ScopedHandle thread(info.hThread);

@@ -28,6 +28,7 @@ struct ProgramStart {
 
 struct ProgramOutcome {
     bool started = false;
+    unsigned long startError = 0;  // GetLastError of a failed start
     bool timedOut = false;  // killed at the time limit
     bool stopped = false;   // ended by the scenario's look at it
     int exitCode = 0;

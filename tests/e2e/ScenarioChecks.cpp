@@ -4,7 +4,7 @@
 namespace {
 
 void ExpectEndedBy(const ProgramOutcome& outcome, int exitCode) {
-    EXPECT_TRUE(outcome.started) << "the program could not be started";
+    EXPECT_TRUE(outcome.started) << "the program could not be started (error " << outcome.startError << ")";
     EXPECT_FALSE(outcome.timedOut) << "the program did not end and was killed";
     EXPECT_EQ(outcome.exitCode, exitCode);
 }

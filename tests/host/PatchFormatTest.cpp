@@ -544,8 +544,9 @@ TEST(LiteralCoder, RoundTripsAndUsesItsInputExactly)
         std::printf("%s: %zu bytes coded in %zu\n", c.name, c.bytes.size(), coded.size());
         // Nineteen letters in use cost about four bits each; any bytes at all cost at most a little more
         // than their eight.
-        if (std::string(c.name) == "prose")
+        if (std::string(c.name) == "prose") {
             EXPECT_LT(coded.size(), c.bytes.size() * 6 / 10);
+        }
         EXPECT_LE(coded.size(), c.bytes.size() + c.bytes.size() / 40 + 5) << c.name;
 
         // Without its last byte the stream runs short, and says so, before the last literal is out.

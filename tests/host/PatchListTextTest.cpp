@@ -254,7 +254,9 @@ TEST(PatchListClaims, ValuesThatDoNotReadCountAsMissing) {
                           Case{"12a", 0}, Case{"1 2", 0}, Case{"12345678901", 0}}) {
         uint32_t sequence = 0;
         EXPECT_EQ(ReadSequenceClaim(c.text, sequence), c.sequence != 0) << c.text;
-        if (c.sequence != 0) EXPECT_EQ(sequence, c.sequence) << c.text;
+        if (c.sequence != 0) {
+            EXPECT_EQ(sequence, c.sequence) << c.text;
+        }
     }
     EXPECT_EQ(ReadDateClaim("2026-01-31"), 20260131u);
     for (const char* date : {"2026-1-31", "2026-13-01", "2026-00-10", "2026-01-32", "2026/01/31", "20260131", ""})

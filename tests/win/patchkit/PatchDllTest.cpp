@@ -68,10 +68,12 @@ std::wstring ExeFolder()
     return folder.substr(0, folder.find_last_of(L'\\'));
 }
 
-// The library of this build tree: <build>/tests/win/win_patchkit_tests.exe -> <build>/patchkit/patchw32.dll.
+// The library of this build tree: <build>/tests/win/win_patchkit_tests.exe -> <build>/patchkit/patchw32.dll,
+// or its build for the kill tests, which can stop itself in the middle of a commit.
 class PatchLibrary {
 public:
-    PatchLibrary() : module_(LoadLibraryW((ExeFolder() + L"\\..\\..\\patchkit\\patchw32.dll").c_str()))
+    explicit PatchLibrary(const wchar_t* name = L"patchw32.dll")
+        : module_(LoadLibraryW((ExeFolder() + L"\\..\\..\\patchkit\\" + name).c_str()))
     {
         if (module_) {
             FARPROC entry = GetProcAddress(module_, "RTPatchApply32@12");
@@ -574,7 +576,7 @@ void ExpectEachFileOldNewOrSetAside(const Trees& trees, const std::wstring& root
 
 const char kChildPatch[] = "IVL3_PATCH_CHILD_COMMAND";
 const char kChildMarker[] = "IVL3_PATCH_CHILD_MARKER";
-const char kHaltAfterMoves[] = "IVL3_PATCHW32_HALT_AFTER_MOVES";  // read by the library
+const char kHaltAfterMoves[] = "IVL3_PATCHW32_HALT_AFTER_MOVES";  // read by patchw32_halting.dll
 
 std::string Environment(const char* name)
 {
@@ -588,7 +590,7 @@ TEST(PatchDllChild, DISABLED_AppliesForTheParent)
 {
     const std::string command = Environment(kChildPatch);
     ASSERT_FALSE(command.empty());
-    PatchLibrary library;
+    PatchLibrary library(Environment(kHaltAfterMoves).empty() ? L"patchw32.dll" : L"patchw32_halting.dll");
     ASSERT_TRUE(library.Loaded());
     const std::string marker = Environment(kChildMarker);
     g_startedMarker = std::wstring(marker.begin(), marker.end());

@@ -499,7 +499,9 @@ TEST_F(ApplyPatchesTest, AStoredFileIsCheckedRightBeforeItIsUsed) {
             const std::vector<uint8_t> signature = key.Sign(c.change == Change::SignatureOfOtherBytes ? other : genuine);
             ASSERT_TRUE(folder_.WriteFile(L"patches\\00000000.dat.sig", signature));
         }
-        if (c.change == Change::Missing) ASSERT_TRUE(DeleteFileW(StoredPath(0).c_str()));
+        if (c.change == Change::Missing) {
+            ASSERT_TRUE(DeleteFileW(StoredPath(0).c_str()));
+        }
         PatchList list = ListOf({Entry(OpRun, "setup.exe")});
         list.entries[0].size = static_cast<int32_t>(genuine.size());
         list.entries[0].hash = PatchFileHash(genuine.data(), genuine.size());
