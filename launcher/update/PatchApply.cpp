@@ -156,17 +156,6 @@ bool CopyEntry(const PatchEntry& entry, size_t index, StoredPatchFile& file, std
     return MoveIntoPlace(copy, to, run);
 }
 
-// to receives the target's full path.
-bool CopyLocalFile(const PatchEntry& entry, std::string& target, std::wstring& to) {
-    std::wstring from;
-    if (target.empty() || !ResolveInsideInstallation(entry.name, from) || !PrepareTargetPath(entry.name, target, to))
-        return false;
-    const DWORD attributes = GetFileAttributesW(to.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesW(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    return CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE;
-}
-
 bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
     HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -198,6 +187,42 @@ bool SwapSkuFileLines(const std::wstring& path) {
     return WriteWholeFile(path, JoinSkuLines(lines));
 }
 
+bool FlushToDisk(const std::wstring& path) {
+    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file && FlushFileBuffers(file.get());
+}
+
+// The new content is made beside the target as "<target>.new~" (a copy of the source, its definition lines
+// exchanged where asked), forced to disk and moved over the target in one step: a kill or a full disk
+// leaves the old file or the new one, never an empty or half-written one.
+bool ReplaceWithCopy(const std::wstring& from, const std::wstring& to, bool swapSkuLines) {
+    const std::wstring made = to + L".new~";
+    bool done = CopyFileW(from.c_str(), made.c_str(), FALSE) != FALSE;
+    // The copy takes the source's attributes; it is written and flushed as a plain file, then given them back.
+    const DWORD attributes = done ? GetFileAttributesW(made.c_str()) : INVALID_FILE_ATTRIBUTES;
+    done = done && attributes != INVALID_FILE_ATTRIBUTES && SetFileAttributesW(made.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (done && swapSkuLines) done = SwapSkuFileLines(made);
+    done = done && FlushToDisk(made) && SetFileAttributesW(made.c_str(), attributes);
+    done = done && MoveFileExW(made.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!done) {
+        SetFileAttributesW(made.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(made.c_str());
+    }
+    return done;
+}
+
+bool CopyLocalFile(const PatchEntry& entry, std::string& target, bool swapSkuLines) {
+    std::wstring from;
+    std::wstring to;
+    if (target.empty() || !ResolveInsideInstallation(entry.name, from) || !PrepareTargetPath(entry.name, target, to))
+        return false;
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    return ReplaceWithCopy(from, to, swapSkuLines);
+}
+
 bool UsesStoredFile(PatchOp op) {
     return op == OpRun || op == OpRunReboot || op == OpPatch || op == OpCopy;
 }
@@ -205,7 +230,6 @@ bool UsesStoredFile(PatchOp op) {
 bool ApplyEntry(size_t index, const PatchEntry& entry, ApplyRun& run) {
     const std::string stored = StoredPatchPath(index);
     std::string target = entry.target;
-    std::wstring fullTarget;
     // Checked now and held open until the operation is done with it.
     StoredPatchFile file;
     if (UsesStoredFile(entry.op) && !file.OpenChecked(ToWide(stored), entry, run.key)) return false;
@@ -219,9 +243,9 @@ bool ApplyEntry(size_t index, const PatchEntry& entry, ApplyRun& run) {
     case OpCopy:
         return CopyEntry(entry, index, file, target, run);
     case OpLocalCopy:
-        return CopyLocalFile(entry, target, fullTarget);
+        return CopyLocalFile(entry, target, false);
     case OpLocalCopySku:
-        return CopyLocalFile(entry, target, fullTarget) && SwapSkuFileLines(fullTarget);
+        return CopyLocalFile(entry, target, true);
     default:
         return false;
     }

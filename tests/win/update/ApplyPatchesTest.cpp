@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/base/ScopedWin.h"
 #include "launcher/config/Registry.h"
 #include "launcher/config/TextConversion.h"
 #include "launcher/update/PatchApply.h"
@@ -250,11 +251,35 @@ TEST_F(ApplyPatchesTest, LocalCopySkuExchangesTheThirdAndFourthLines) {
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Sku\\source.SkuDef")), "l1\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6\r\n");
 }
 
-// Writing back fewer than four lines cannot exchange anything: the entry fails and the copy stays as it is.
+// Fewer than four lines cannot be exchanged: the entry fails and the target keeps what it had, here nothing.
 TEST_F(ApplyPatchesTest, LocalCopySkuOfAShortFileFails) {
     ASSERT_TRUE(folder_.WriteFile(L"short.SkuDef", std::string("l1\r\nl2\r\nl3\r\n")));
     EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopySku, "short.SkuDef", "target.SkuDef")})), 2);
-    EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"target.SkuDef")), "l1\r\nl2\r\nl3\r\n");
+    EXPECT_FALSE(FileExists(folder_.PathOf(L"target.SkuDef")));
+    EXPECT_FALSE(FileExists(folder_.PathOf(L"target.SkuDef.new~")));
+}
+
+// A local copy is made beside its target and moved over it in one step: a target that cannot be replaced
+// (held open without delete sharing) keeps its old bytes, and nothing half-made is left beside it.
+TEST_F(ApplyPatchesTest, LocalCopiesReplaceTheirTargetWholeOrNotAtAll) {
+    ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("fresh")));
+    ASSERT_TRUE(folder_.WriteFile(L"Sku\\source.SkuDef", std::string("l1\r\nl2\r\nl3\r\nl4\r\n")));
+    const struct {
+        PatchOp op;
+        const char* source;
+        const wchar_t* target;
+    } cases[] = {{OpLocalCopy, "source.txt", L"dest.txt"}, {OpLocalCopySku, "Sku\\source.SkuDef", L"dest.SkuDef"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        ASSERT_TRUE(folder_.WriteFile(c.target, std::string("old")));
+        ScopedHandle held(CreateFileW(folder_.PathOf(c.target).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
+        const std::string target(c.target, c.target + wcslen(c.target));
+        EXPECT_EQ(ApplyPatches(ListOf({Entry(c.op, c.source, target.c_str())})), 2);
+        EXPECT_EQ(ReadFileBytes(folder_.PathOf(c.target)), "old");
+        EXPECT_FALSE(FileExists(folder_.PathOf(c.target) + L".new~"));
+    }
 }
 
 TEST_F(ApplyPatchesTest, AFailedEntryStopsTheRunAndKeepsEarlierWork) {
