@@ -218,3 +218,14 @@ Sha256Digest Sha256OfPortable(const uint8_t* data, size_t length)
             digest[4 * i + j] = uint8_t(state[i] >> (24 - 8 * j));
     return digest;
 }
+
+std::string Sha256Hex(const uint8_t* data, size_t length)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t byte : Sha256Of(data, length)) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}

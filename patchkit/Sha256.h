@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 using Sha256Digest = std::array<uint8_t, 32>;
 
@@ -23,6 +24,8 @@ private:
 };
 
 Sha256Digest Sha256Of(const uint8_t* data, size_t length);
+// The digest of the bytes as 64 lower-case hexadecimal digits, as patch lists write it.
+std::string Sha256Hex(const uint8_t* data, size_t length);
 
 // Only the portable rounds, so tests can hold the fast path against them.
 Sha256Digest Sha256OfPortable(const uint8_t* data, size_t length);

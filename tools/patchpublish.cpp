@@ -151,15 +151,6 @@ std::string DateInDays(int days) {
     return text;
 }
 
-std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
-    std::string text;
-    for (uint8_t byte : Sha256Of(bytes.data(), bytes.size())) {
-        char pair[3];
-        std::snprintf(pair, sizeof(pair), "%02x", byte);
-        text += pair;
-    }
-    return text;
-}
 
 // The claims a launcher with the key needs, as comment lines older launchers skip. A NAME that does not
 // split into SKU, language and version gives none: such a list serves only launchers without the key.
@@ -200,7 +191,7 @@ std::string PatchListText(const Options& options, const std::string& patchName, 
     text += ClaimLines(options);
     if (options.self) text += "patch_self|launcher|0\r\n";
     text += "patch|" + patchName + "|" + std::to_string(patch.size()) + "|" +
-            Hex(PatchFileHash(patch.data(), patch.size())) + " ;@sha256 " + Sha256Hex(patch) + "\r\n";
+            Hex(PatchFileHash(patch.data(), patch.size())) + " ;@sha256 " + Sha256Hex(patch.data(), patch.size()) + "\r\n";
     text += "*\r\n";
     return text;
 }

@@ -34,15 +34,6 @@ std::string Hex(uint32_t value) {
 
 uint32_t HashOf(const std::vector<uint8_t>& bytes) { return PatchFileHash(bytes.data(), bytes.size()); }
 
-std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
-    std::string text;
-    for (uint8_t byte : Sha256Of(bytes.data(), bytes.size())) {
-        char pair[3];
-        std::snprintf(pair, sizeof(pair), "%02x", byte);
-        text += pair;
-    }
-    return text;
-}
 
 // The bytes a server holds for a file with this fault.
 std::vector<uint8_t> ServedBytes(const std::vector<uint8_t>& bytes, FileFault fault) {
@@ -96,7 +87,7 @@ std::string UpdateSource::EntryLine(const Item& item) const {
         if (item.fault == FileFault::WrongHash) hash += 1;
         line += std::to_string(described.size()) + "|" + Hex(hash);
         if (!item.target.empty()) line += "|" + item.target;
-        return line + " ;@sha256 " + Sha256Hex(described);
+        return line + " ;@sha256 " + Sha256Hex(described.data(), described.size());
     }
     if (!item.target.empty()) line += "|" + item.target;
     return line;

@@ -69,6 +69,7 @@ TEST(Sha256, PublishedVectors)
         const Bytes bytes = ToBytes(c.input);
         EXPECT_EQ(Hex(Sha256Of(bytes.data(), bytes.size())), c.digest) << c.input.size();
         EXPECT_EQ(Hex(Sha256OfPortable(bytes.data(), bytes.size())), c.digest) << c.input.size();
+        EXPECT_EQ(Sha256Hex(bytes.data(), bytes.size()), c.digest) << c.input.size();
     }
 }
 

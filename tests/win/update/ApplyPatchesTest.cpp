@@ -78,15 +78,6 @@ bool EndsWithIgnoringCase(const std::wstring& text, const std::wstring& end) {
     return text.size() >= end.size() && _wcsicmp(text.c_str() + text.size() - end.size(), end.c_str()) == 0;
 }
 
-std::string Sha256Text(const std::vector<uint8_t>& bytes) {
-    std::string text;
-    for (uint8_t byte : Sha256Of(bytes.data(), bytes.size())) {
-        char pair[3];
-        std::snprintf(pair, sizeof(pair), "%02x", byte);
-        text += pair;
-    }
-    return text;
-}
 
 std::vector<uint8_t> FileBytes(const std::wstring& path) {
     const auto bytes = ReadFileBytes(path);
@@ -530,7 +521,8 @@ TEST_F(ApplyPatchesTest, AStoredFileIsCheckedRightBeforeItIsUsed) {
         PatchList list = ListOf({Entry(OpRun, "setup.exe")});
         list.entries[0].size = static_cast<int32_t>(genuine.size());
         list.entries[0].hash = PatchFileHash(genuine.data(), genuine.size());
-        list.entries[0].sha256 = Sha256Text(c.change == Change::ListNamesOtherSha256 ? other : genuine);
+        const auto& named = c.change == Change::ListNamesOtherSha256 ? other : genuine;
+        list.entries[0].sha256 = Sha256Hex(named.data(), named.size());
 
         MessageBoxWatcher watcher;
         const bool fits = c.change == Change::None;
