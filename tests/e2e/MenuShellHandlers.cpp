@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "tests/e2e/FileTree.h"
+#include "tests/win/support/BuildTree.h"
 #include "tests/e2e/TestRegistry.h"
 
 namespace {
@@ -15,11 +16,6 @@ const HKEY kClassesRoot = HKEY_LOCAL_MACHINE;
 constexpr wchar_t kClasses[] = L"Software\\Classes";
 // The installer's program where the launcher looks for it: in the system folder, which this test program,
 // built like the launcher, is given too.
-std::wstring SystemFolder() {
-    wchar_t folder[MAX_PATH] = {};
-    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? std::wstring(folder, length) : std::wstring();
-}
 const std::wstring kInstallerProgram = SystemFolder() + L"\\msiexec.exe";
 const std::wstring kSavedInstaller = kInstallerProgram + L".saved-by-test";
 constexpr wchar_t kDllOverrides[] = L"Software\\Wine\\DllOverrides";

@@ -30,11 +30,6 @@ constexpr wchar_t kDllOverrides[] = L"Software\\Wine\\DllOverrides";
 constexpr DWORD kLogWaitLimitMs = 20000;
 
 // The installer's program where the launcher looks for it, and the files the test keeps beside it.
-std::wstring SystemFolder() {
-    wchar_t folder[MAX_PATH] = {};
-    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? std::wstring(folder, length) : std::wstring();
-}
 const std::wstring kInstallerProgram = SystemFolder() + L"\\msiexec.exe";
 const std::wstring kInstallerLog = kInstallerProgram + L".log";
 const std::wstring kSavedInstaller = kInstallerProgram + L".saved-by-test";

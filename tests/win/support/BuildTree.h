@@ -20,3 +20,11 @@ inline std::wstring BuildTreePath(const std::wstring& relative) { return ModuleF
 
 // The recording program that stands in for what the launcher starts.
 inline std::wstring RecorderPath() { return BuildTreePath(L"tests\\doubles\\recorder.exe"); }
+
+// The system folder as this test program sees it; built like the launcher, it sees the launcher's, where
+// the launcher looks for the installer's program.
+inline std::wstring SystemFolder() {
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(folder, length) : std::wstring();
+}
