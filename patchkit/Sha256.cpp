@@ -219,13 +219,18 @@ Sha256Digest Sha256OfPortable(const uint8_t* data, size_t length)
     return digest;
 }
 
-std::string Sha256Hex(const uint8_t* data, size_t length)
+std::string DigestHex(const Sha256Digest& digest)
 {
     static const char digits[] = "0123456789abcdef";
     std::string text;
-    for (uint8_t byte : Sha256Of(data, length)) {
+    for (uint8_t byte : digest) {
         text += digits[byte >> 4];
         text += digits[byte & 15];
     }
     return text;
+}
+
+std::string Sha256Hex(const uint8_t* data, size_t length)
+{
+    return DigestHex(Sha256Of(data, length));
 }

@@ -24,7 +24,9 @@ private:
 };
 
 Sha256Digest Sha256Of(const uint8_t* data, size_t length);
-// The digest of the bytes as 64 lower-case hexadecimal digits, as patch lists write it.
+// A digest as 64 lower-case hexadecimal digits, as patch lists write it.
+std::string DigestHex(const Sha256Digest& digest);
+// The digest of the bytes, written as DigestHex writes it.
 std::string Sha256Hex(const uint8_t* data, size_t length);
 
 // Only the portable rounds, so tests can hold the fast path against them.

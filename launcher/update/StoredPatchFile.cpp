@@ -13,16 +13,6 @@ bool Rewind(HANDLE file) {
     return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) != FALSE;
 }
 
-std::string Hex(const Sha256Digest& digest) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t byte : digest) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 15];
-    }
-    return text;
-}
-
 bool ReadSignatureFile(const std::wstring& path, std::vector<uint8_t>& signature) {
     HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -56,7 +46,7 @@ bool FileMatchesEntry(HANDLE file, const PatchEntry& entry, PublisherKey& key, c
     }
     // A negative size never matches.
     if (entry.size < 0 || total != static_cast<uint64_t>(entry.size) || hash != entry.hash) return false;
-    if (!entry.sha256.empty() && Hex(sha.Finish()) != entry.sha256) return false;
+    if (!entry.sha256.empty() && DigestHex(sha.Finish()) != entry.sha256) return false;
     return !checkSignature || key.Verify(signature);
 }
 

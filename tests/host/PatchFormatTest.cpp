@@ -26,17 +26,6 @@ Bytes RandomBytes(std::mt19937& random, size_t size)
     return bytes;
 }
 
-std::string Hex(const Sha256Digest& digest)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t b : digest) {
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text;
-}
-
 Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 // Builds a one-file patch, applies it to the old bytes and gives back the result and the patch size.
@@ -67,8 +56,8 @@ TEST(Sha256, PublishedVectors)
     };
     for (const auto& c : cases) {
         const Bytes bytes = ToBytes(c.input);
-        EXPECT_EQ(Hex(Sha256Of(bytes.data(), bytes.size())), c.digest) << c.input.size();
-        EXPECT_EQ(Hex(Sha256OfPortable(bytes.data(), bytes.size())), c.digest) << c.input.size();
+        EXPECT_EQ(DigestHex(Sha256Of(bytes.data(), bytes.size())), c.digest) << c.input.size();
+        EXPECT_EQ(DigestHex(Sha256OfPortable(bytes.data(), bytes.size())), c.digest) << c.input.size();
         EXPECT_EQ(Sha256Hex(bytes.data(), bytes.size()), c.digest) << c.input.size();
     }
 }
