@@ -1,14 +1,11 @@
 // The launcher's state machine with its real handlers, the two small handlers of its own (menu and
-// uninstall), the relaunch after an update run and the message pump that long waits use.
+// uninstall) and the message pump that long waits use.
 #include "launcher/core/RunStates.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
-#include "launcher/config/GameConfig.h"
-#include "launcher/config/Paths.h"
 #include "launcher/core/Guards.h"
-#include "launcher/core/LauncherApp.h"
 #include "launcher/text/ProductSettings.h"
 
 namespace {
@@ -25,14 +22,6 @@ RunStateTable LauncherHandlers() {
     table.handlers[Uninstall] = UninstallState;
     table.handlers[CheckForUpdates] = CheckForUpdatesState;
     return table;
-}
-
-// The instance that an update hand-over brought up ran from a temporary folder: hand the player back to
-// the installed launcher's menu. A failure is not reported.
-void RelaunchInstalledLauncher() {
-    const std::wstring program = CombinePath(TheGameConfig().InstallPath(), L"IVL3EP1.exe");
-    const std::wstring quoted = L"\"" + program + L"\"";
-    ShellExecuteW(nullptr, L"open", quoted.c_str(), L"-ui", nullptr, SW_SHOWNORMAL);
 }
 
 // Found through the system folder: Windows need not live in C:\WINDOWS, and a fixed path there could name a
@@ -55,10 +44,9 @@ void BringOtherMenuForward() {
 
 }  // namespace
 
-void RunStates(int first) {
-    RunStateLoop(first, LauncherHandlers());
-    if (TheApp().updateMode) RelaunchInstalledLauncher();
-}
+// An instance started with "-update" just ends: the update helper that started it opens the installed
+// launcher's menu again, with the rights of the user who started the update.
+void RunStates(int first) { RunStateLoop(first, LauncherHandlers()); }
 
 int MenuState() {
     if (!AcquireUiGuard()) {

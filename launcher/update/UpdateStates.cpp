@@ -85,41 +85,48 @@ int GetPatchState() {
     return RunPatchSession(list);
 }
 
+// A launcher started with "-update" was brought up by the update helper, which waits for it and then
+// opens the installed launcher's menu with the rights of the user who started the update: this one, which
+// may run elevated, never shows the menu itself.
+int AfterSession() { return TheApp().updateMode ? Exit : Menu; }
+
 int RunPatchSession(const PatchList& list) {
-    // Both return only in a launcher that already runs from the temporary folder.
+    // Both return only in a launcher that already runs as the hand-over's copy.
     if (list.Contains(OpPatchSelf)) RelaunchForUpdate();
     if (SystemNeedsHandOver()) RelaunchForUpdate();
 
     const int downloaded = DownloadPatches(list);
     if (downloaded == 3) {
         ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption");
-        return Menu;
+        return AfterSession();
     }
     if (downloaded != 0) {
         ShowLabelMessage("Launcher:PatchDownloadFailed", "Launcher:Caption");
-        return Menu;
+        return AfterSession();
     }
 
     switch (ApplyPatches(list)) {
     case 0:
         ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption");
-        return TheApp().updateMode ? Exit : Menu;
+        return AfterSession();
     case 1:
         if (ShowLabelMessage("Launcher:SysRestart", "Launcher:Caption", MB_OKCANCEL) == IDOK) RestartWindows();
         return Exit;
     case 3:
         ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption");
-        return Menu;
+        return AfterSession();
     default:
         ShowLabelMessage("PatchGet:PatchError", "Launcher:Caption");
-        return Menu;
+        return AfterSession();
     }
 }
 
 void RelaunchForUpdate() {
     const std::wstring temp = TemporaryFolder();
     const std::wstring program = RunningProgramPath();
-    if (RunsFromTemporaryFolder(program, temp)) return;
+    // The copy that the helper brought up never hands over again: elevated as another administrator it
+    // sees that administrator's temporary folder, not the one it runs from.
+    if (TheApp().updateMode || RunsFromTemporaryFolder(program, temp)) return;
 
     // The helper brings up a copy of this program from the temporary folder, in this current folder,
     // with the switches that follow the quoted path. It is started by its full path beside this program,

@@ -1,7 +1,8 @@
 // The update hand-over: a list with "patch_self", or any update on Windows 7, makes the launcher start the
 // update helper (LauncherSupport.dat beside it) and end; the helper's copy under the temporary folder
-// runs the update and then starts the installed launcher again with "-ui", whose menu opens. On Windows XP
-// without "patch_self" the same list is applied by the launcher itself.
+// runs the update, and when it has ended the helper removes it and starts the installed launcher again
+// with "-ui", whose menu opens. On Windows XP without "patch_self" the same list is applied by the launcher
+// itself.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -147,7 +148,7 @@ TEST_P(HandOver, UpdatesAndOpensTheInstalledLaunchersMenu) {
     const DWORD updater = desk.Seen()[0].processId;
     EXPECT_NE(updater, menuProcess);
     WaitForEnd(updater);
-    EXPECT_GE(LauncherCopiesBelow(fixture.TempDir()), 1) << "no launcher copy under the temporary folder";
+    EXPECT_EQ(LauncherCopiesBelow(fixture.TempDir()), 0) << "the helper left its launcher copy behind";
     EXPECT_TRUE(IsUpdated11(fixture));
     EXPECT_TRUE(fixture.Game().Starts().empty()) << "the relaunched launcher started the game";
     EXPECT_TRUE(updaterProgram.starts_with(fixture.TempDir())) << "the update ran in " << updaterProgram;

@@ -1,26 +1,67 @@
 // The update helper LauncherSupport.dat, run for real: it copies the program named on its command line
-// into a new folder under the temporary folder and starts the copy with the switches that follow, in the
-// current folder it was given. The recording double stands in for the launcher, so its log shows the
-// copy's command line and folder.
+// into a new private folder under the temporary folder, starts the copy with the switches that follow in
+// the current folder it was given (through the elevation prompt when its token can gain rights), waits for
+// it, removes it and opens the named program's menu with its own rights. A recording double stands in for
+// the launcher: its log in the current folder shows each start's command line and elevation type.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
-#include <optional>
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "launcher/base/ScopedWin.h"
 #include "launcher/config/FolderListing.h"
+#include "support/CopyFolder.h"
+#include "support/HelperToken.h"
+#include "tests/win/support/FolderLink.h"
 #include "tests/win/update/UpdateTestSupport.h"
 
 namespace {
 
 using namespace update_test;
 
+constexpr char kAdministratorsSid[] = "S-1-5-32-544";
+constexpr char kSystemSid[] = "S-1-5-18";
+
+std::wstring RightsRecorderPath() { return ModuleFolder() + L"\\..\\doubles\\rightsrecorder.exe"; }
+
 std::wstring TemporaryFolder() {
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
     return temp;
+}
+
+ScopedHandle OwnToken() {
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY, &token);
+    return ScopedHandle(token);
+}
+
+// The token linked to this process's own: the filtered one when this process runs elevated, the full one
+// when it runs filtered.
+ScopedHandle LinkedToken() {
+    ScopedHandle own = OwnToken();
+    TOKEN_LINKED_TOKEN linked = {};
+    DWORD size = 0;
+    if (!own || !GetTokenInformation(own.get(), TokenLinkedToken, &linked, sizeof(linked), &size)) return {};
+    return ScopedHandle(linked.LinkedToken);
+}
+
+// A filtered administrator's token to start a program with: what a user on Vista and later has by default.
+ScopedHandle FilteredToken() {
+    ScopedHandle own = OwnToken();
+    ScopedHandle linked = LinkedToken();
+    HANDLE source = ReadTokenFacts(own.get()).elevationType == ElevationLimited ? own.get() : linked.get();
+    HANDLE primary = nullptr;
+    if (source == nullptr ||
+        !DuplicateTokenEx(source, MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary, &primary))
+        return {};
+    return ScopedHandle(primary);
 }
 
 struct HelperRun {
@@ -29,8 +70,9 @@ struct HelperRun {
     DWORD processId = 0;
 };
 
-// Runs the helper with the arguments after its quoted path, in the given folder, until it ends.
-HelperRun RunHelper(const std::wstring& arguments, const std::wstring& currentFolder) {
+// Runs the helper with the arguments after its quoted path, in the given folder, until it ends; with a
+// token, as the user that token stands for.
+HelperRun RunHelper(const std::wstring& arguments, const std::wstring& currentFolder, HANDLE token = nullptr) {
     const std::wstring helper = UpdateHelperPath();
     std::wstring commandLine = L"\"" + helper + L"\"";
     if (!arguments.empty()) commandLine += L" " + arguments;
@@ -38,8 +80,11 @@ HelperRun RunHelper(const std::wstring& arguments, const std::wstring& currentFo
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION child = {};
     HelperRun run;
-    run.started = CreateProcessW(helper.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 currentFolder.c_str(), &startup, &child) != FALSE;
+    run.started = token == nullptr
+                      ? CreateProcessW(helper.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                       currentFolder.c_str(), &startup, &child) != FALSE
+                      : CreateProcessAsUserW(token, helper.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                             nullptr, currentFolder.c_str(), &startup, &child) != FALSE;
     if (!run.started) return run;
     run.processId = child.dwProcessId;
     WaitForSingleObject(child.hProcess, 30000);
@@ -49,12 +94,12 @@ HelperRun RunHelper(const std::wstring& arguments, const std::wstring& currentFo
     return run;
 }
 
-// The folders the helper with this process id made under the temporary folder.
+// The copy folders that the helper with this process id left under the temporary folder.
 std::vector<std::wstring> HelperFolders(DWORD processId) {
     std::vector<std::wstring> folders;
     const std::wstring temp = TemporaryFolder();
     WIN32_FIND_DATAW found = {};
-    FolderListing listing(temp + L"ivl3update-" + std::to_wstring(processId) + L"-*", found);
+    FolderListing listing(temp + kCopyFolderPrefix + std::to_wstring(processId) + L"-*", found);
     if (!listing.IsOpen()) return folders;
     do {
         folders.push_back(temp + found.cFileName);
@@ -62,67 +107,240 @@ std::vector<std::wstring> HelperFolders(DWORD processId) {
     return folders;
 }
 
-void RemoveWhenFree(const std::wstring& folder) {
-    for (int attempt = 0; attempt < 50 && FileExists(folder); ++attempt) {
-        DeleteTree(folder);
-        if (FileExists(folder)) Sleep(100);
-    }
+struct Start {
+    std::string commandLine;
+    std::string elevationType;
+};
+
+// The starts recorded in the folder once there are count of them (the helper does not wait for the last).
+std::vector<Start> WaitForStarts(const std::wstring& folder, size_t count) {
+    std::vector<Start> starts;
+    const ULONGLONG deadline = GetTickCount64() + 20000;
+    do {
+        starts.clear();
+        const std::string log = ReadFileBytes(folder + L"\\started.log").value_or("");
+        for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+            const std::string line = log.substr(at, end - at);
+            const size_t tab = line.rfind('\t');
+            starts.push_back({line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1)});
+        }
+        if (starts.size() >= count) break;
+        Sleep(20);
+    } while (GetTickCount64() < deadline);
+    return starts;
 }
 
-// The one launcher copy that the helper started and what it recorded; its folder is removed afterwards.
-void ReadStartedCopy(const HelperRun& run, std::wstring& copy, std::optional<std::string>& log) {
-    const std::vector<std::wstring> folders = HelperFolders(run.processId);
-    ASSERT_EQ(folders.size(), 1u);
-    copy = folders[0] + L"\\IVL3EP1.exe";
-    log = WaitForLog(copy + L".log");
-    RemoveWhenFree(folders[0]);
-}
+std::string ElevationTypeOf(HANDLE token) { return std::to_string(ReadTokenFacts(token).elevationType); }
 
 class LauncherSupportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(FileExists(UpdateHelperPath())) << "LauncherSupport.dat not built";
-        ASSERT_TRUE(CopyFileW(RecorderPath().c_str(), launcherFolder_.PathOf(L"IVL3EP1.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(RightsRecorderPath().c_str(), launcherFolder_.PathOf(L"IVL3EP1.exe").c_str(), FALSE));
     }
+
+    std::wstring Launcher() const { return launcherFolder_.PathOf(L"IVL3EP1.exe"); }
 
     TempFolder launcherFolder_;
     TempFolder installation_;
 };
 
-TEST_F(LauncherSupportTest, StartsACopyFromTheTemporaryFolderWithTheSwitchesInTheSameFolder) {
-    const std::wstring switches = L"-update -getPatch -patchBase http://127.0.0.1:8080/updates";
-    const HelperRun run =
-        RunHelper(L"\"" + launcherFolder_.PathOf(L"IVL3EP1.exe") + L"\" " + switches, installation_.Path());
-    ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.exitCode, 0u);
+TEST_F(LauncherSupportTest, RunsACopyFromTheTemporaryFolderThenOpensTheMenuWithTheUsersRights) {
+    const struct {
+        const char* name;
+        bool filteredUser;
+        const wchar_t* blanks;
+        const wchar_t* switches;
+    } cases[] = {
+        {"the hand-over's switches", false, L" ", L"-update -getPatch -patchBase http://127.0.0.1:8080/updates"},
+        {"switches exactly as received", false, L"   ", L"-update  \"quoted value\"   -x"},
+        {"a filtered administrator", true, L" ", L"-update -getPatch -patchBase http://127.0.0.1:8080/updates"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(installation_.PathOf(L"started.log").c_str());
+        ScopedHandle user = c.filteredUser ? FilteredToken() : OwnToken();
+        ASSERT_TRUE(user) << "no token to run the helper with";
+        const HelperRun run = RunHelper(L"\"" + Launcher() + L"\"" + c.blanks + c.switches, installation_.Path(),
+                                        c.filteredUser ? user.get() : nullptr);
+        ASSERT_TRUE(run.started);
+        EXPECT_EQ(run.exitCode, 0u);
 
-    std::wstring copy;
-    std::optional<std::string> log;
-    ASSERT_NO_FATAL_FAILURE(ReadStartedCopy(run, copy, log));
-    ASSERT_TRUE(log.has_value()) << "the copy was not started";
-    const std::string expected = "\"" + ToNarrow(copy) + "\" " + ToNarrow(switches) + "\t" +
-                                 ToNarrow(installation_.Path()) + "\n";
-    EXPECT_EQ(*log, expected);
-    // The original was only read.
-    EXPECT_FALSE(FileExists(launcherFolder_.PathOf(L"IVL3EP1.exe.log")));
+        const std::vector<Start> starts = WaitForStarts(installation_.Path(), 2);
+        ASSERT_EQ(starts.size(), 2u) << "the copy and then the menu were not both started";
+        const std::string copyPrefix =
+            "\"" + ToNarrow(TemporaryFolder()) + ToNarrow(kCopyFolderPrefix) + std::to_string(run.processId) + "-";
+        EXPECT_TRUE(starts[0].commandLine.starts_with(copyPrefix)) << starts[0].commandLine;
+        EXPECT_TRUE(starts[0].commandLine.ends_with("\\IVL3EP1.exe\" " + ToNarrow(c.switches)))
+            << starts[0].commandLine;
+        // The menu comes from the installed program, as the user who ran the helper.
+        EXPECT_EQ(starts[1].commandLine, "\"" + ToNarrow(Launcher()) + "\" -ui");
+        EXPECT_EQ(starts[1].elevationType, ElevationTypeOf(user.get()));
+        EXPECT_TRUE(HelperFolders(run.processId).empty()) << "the copy was left behind";
+    }
 }
 
-TEST_F(LauncherSupportTest, SwitchesArePassedExactlyAsReceived) {
-    const std::wstring switches = L"-update  \"quoted value\"   -x";
-    const HelperRun run =
-        RunHelper(L"\"" + launcherFolder_.PathOf(L"IVL3EP1.exe") + L"\"   " + switches, installation_.Path());
-    ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.exitCode, 0u);
-    std::wstring copy;
-    std::optional<std::string> log;
-    ASSERT_NO_FATAL_FAILURE(ReadStartedCopy(run, copy, log));
-    ASSERT_TRUE(log.has_value());
-    EXPECT_EQ(log->substr(0, log->find('\t')), "\"" + ToNarrow(copy) + "\" " + ToNarrow(switches));
+// The helper's choice follows the token: of this process's token and the one linked to it, the filtered
+// one is started through the prompt and the elevated one directly. Wine's default user is an elevated
+// administrator (type 2) whose linked token is the filtered one (type 3).
+TEST(LauncherSupportToken, TheFilteredTokenOfAPairIsElevatedTheFullOneIsNot) {
+    ScopedHandle own = OwnToken();
+    ScopedHandle linked = LinkedToken();
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(linked) << "the token has no linked token";
+    const TokenFacts facts[] = {ReadTokenFacts(own.get()), ReadTokenFacts(linked.get())};
+    int filtered = 0;
+    for (const TokenFacts& token : facts) {
+        SCOPED_TRACE(token.elevationType);
+        ASSERT_TRUE(token.elevationKnown);
+        EXPECT_GE(token.systemMajor, 6u);
+        if (token.elevationType == ElevationLimited) {
+            ++filtered;
+            EXPECT_FALSE(token.elevated);
+            EXPECT_EQ(ChooseCopyStart(token), CopyStart::Elevated);
+        } else {
+            EXPECT_EQ(token.elevationType, ElevationFull);
+            EXPECT_TRUE(token.elevated);
+            EXPECT_EQ(ChooseCopyStart(token), CopyStart::Direct);
+        }
+    }
+    EXPECT_EQ(filtered, 1);
+}
+
+std::string SidText(PSID sid) {
+    wchar_t* text = nullptr;
+    if (!ConvertSidToStringSidW(sid, &text)) return "";
+    const std::string result = ToNarrow(text);
+    LocalFree(text);
+    return result;
+}
+
+// The entries of an access list as SID texts, each checked for full control granted.
+std::set<std::string> FullControlTrustees(PACL acl) {
+    ULONG count = 0;
+    EXPLICIT_ACCESS_W* entries = nullptr;
+    EXPECT_EQ(GetExplicitEntriesFromAclW(acl, &count, &entries), static_cast<DWORD>(ERROR_SUCCESS));
+    std::set<std::string> trustees;
+    for (ULONG i = 0; i < count; ++i) {
+        EXPECT_EQ(entries[i].Trustee.TrusteeForm, TRUSTEE_IS_SID);
+        const std::string sid = SidText(reinterpret_cast<PSID>(entries[i].Trustee.ptstrName));
+        SCOPED_TRACE(sid);
+        EXPECT_EQ(entries[i].grfAccessMode, GRANT_ACCESS);
+        EXPECT_EQ(entries[i].grfAccessPermissions & FILE_ALL_ACCESS, static_cast<DWORD>(FILE_ALL_ACCESS));
+        trustees.insert(sid);
+    }
+    LocalFree(entries);
+    EXPECT_EQ(trustees.size(), count) << "a trustee is named twice";
+    return trustees;
+}
+
+bool IsProtected(PSECURITY_DESCRIPTOR descriptor) {
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    return GetSecurityDescriptorControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED);
+}
+
+class LauncherSupportCopyFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ScopedHandle own = OwnToken();
+        userSid_ = TokenUserSidText(own.get());
+        ASSERT_FALSE(userSid_.empty());
+    }
+    std::set<std::string> Expected() const { return {ToNarrow(userSid_), kAdministratorsSid, kSystemSid}; }
+
+    std::wstring userSid_;
+};
+
+// The access list the copy folder is made with: the user, the Administrators and SYSTEM with full
+// control, nothing inherited from the temporary folder.
+TEST_F(LauncherSupportCopyFolder, IsMadeForTheUserAdministratorsAndSystemOnly) {
+    const ScopedLocalMemory security = CopyFolderSecurity(userSid_);
+    ASSERT_TRUE(security);
+    EXPECT_TRUE(IsProtected(security.get())) << "the temporary folder's entries would be inherited";
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL acl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(security.get(), &present, &acl, &defaulted));
+    ASSERT_TRUE(present && acl != nullptr);
+    EXPECT_EQ(FullControlTrustees(acl), Expected());
+    EXPECT_FALSE(CopyFolderSecurity(L""));
+}
+
+bool IsProtectedOnDisk(const std::wstring& path) {
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                              nullptr, &raw) != ERROR_SUCCESS)
+        return false;
+    const ScopedLocalMemory descriptor(raw);
+    return IsProtected(raw);
+}
+
+// Whether folders made here keep the access list they are made with: a scratch folder made with a
+// protected list, read back.
+bool FileSystemKeepsAccessLists(const TempFolder& parent) {
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;WD)",
+                                                              SDDL_REVISION_1, &raw, nullptr))
+        return false;
+    const ScopedLocalMemory security(raw);
+    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), raw, FALSE};
+    const std::wstring scratch = parent.PathOf(L"scratch");
+    if (!CreateDirectoryW(scratch.c_str(), &attributes)) return false;
+    const bool kept = IsProtectedOnDisk(scratch);
+    RemoveDirectoryW(scratch.c_str());
+    return kept;
+}
+
+// The same list read back from a folder made by the helper's code, where the file system keeps access
+// lists. Wine 8 accepts them but keeps none (it reports one made from the Unix mode bits).
+TEST_F(LauncherSupportCopyFolder, TheFileSystemKeepsTheList) {
+    TempFolder parent;
+    if (!FileSystemKeepsAccessLists(parent)) GTEST_SKIP() << "this file system keeps no access lists";
+    std::wstring folder;
+    ASSERT_TRUE(CreateCopyFolder(parent.Path() + L"\\", userSid_, folder));
+    PACL acl = nullptr;
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    &acl, nullptr, &raw),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    const ScopedLocalMemory descriptor(raw);
+    EXPECT_TRUE(IsProtected(raw)) << "the temporary folder's entries are inherited";
+    EXPECT_EQ(FullControlTrustees(acl), Expected());
+    EXPECT_TRUE(RemoveCopyFolder(folder));
+}
+
+// Copies that earlier updates left are removed before the new one is made; a link with a copy folder's
+// name is not followed and what it leads to stays whole.
+TEST_F(LauncherSupportTest, RemovesTheCopiesOfEarlierUpdatesButFollowsNoLink) {
+    const std::wstring temp = TemporaryFolder();
+    const std::wstring earlier = temp + kCopyFolderPrefix + L"1-2-3";
+    const std::wstring link = temp + kCopyFolderPrefix + L"0-" + std::to_wstring(GetCurrentProcessId()) + L"-0";
+    bool linked = false;
+    {
+        TempFolder elsewhere;
+        ASSERT_TRUE(elsewhere.WriteFile(L"IVL3EP1.exe", std::string("someone else's")));
+        ASSERT_TRUE(CreateDirectoryW(earlier.c_str(), nullptr));
+        ASSERT_TRUE(CopyFileW(Launcher().c_str(), (earlier + L"\\IVL3EP1.exe").c_str(), FALSE));
+        ASSERT_TRUE(SetFileAttributesW((earlier + L"\\IVL3EP1.exe").c_str(), FILE_ATTRIBUTE_READONLY));
+        linked = MakeFolderLink(link, elsewhere.Path());
+
+        const HelperRun run = RunHelper(L"\"" + Launcher() + L"\" -update", installation_.Path());
+        ASSERT_TRUE(run.started);
+        EXPECT_EQ(run.exitCode, 0u);
+        EXPECT_EQ(WaitForStarts(installation_.Path(), 2).size(), 2u);
+
+        EXPECT_FALSE(FileExists(earlier)) << "an earlier copy stayed";
+        if (linked) EXPECT_EQ(ReadFileBytes(elsewhere.PathOf(L"IVL3EP1.exe")), "someone else's");
+        DeleteTree(earlier);
+    }
+    // Wine removes a Linux link only once it leads nowhere.
+    if (linked) RemoveFolderLink(link);
 }
 
 TEST_F(LauncherSupportTest, WrongArgumentsStartNothing) {
     const std::wstring missing = launcherFolder_.PathOf(L"missing.exe");
-    const std::wstring unquoted = launcherFolder_.PathOf(L"IVL3EP1.exe");
+    const std::wstring unquoted = Launcher();
     const std::wstring cases[] = {
         L"",
         unquoted + L" -update",
@@ -131,14 +349,15 @@ TEST_F(LauncherSupportTest, WrongArgumentsStartNothing) {
         L"\"" + unquoted,
     };
     for (const std::wstring& arguments : cases) {
+        SCOPED_TRACE(ToNarrow(arguments));
         const HelperRun run = RunHelper(arguments, installation_.Path());
         ASSERT_TRUE(run.started);
-        EXPECT_EQ(run.exitCode, 1u) << arguments;
+        EXPECT_EQ(run.exitCode, 1u);
         const std::vector<std::wstring> folders = HelperFolders(run.processId);
-        for (const std::wstring& folder : folders) RemoveWhenFree(folder);
-        EXPECT_TRUE(folders.empty()) << arguments;
+        for (const std::wstring& folder : folders) DeleteTree(folder);
+        EXPECT_TRUE(folders.empty());
     }
-    EXPECT_FALSE(FileExists(launcherFolder_.PathOf(L"IVL3EP1.exe.log")));
+    EXPECT_FALSE(FileExists(installation_.PathOf(L"started.log")));
 }
 
 }  // namespace
