@@ -8,8 +8,10 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
+#include "launcher/base/ScopedWin.h"
 #include "tests/e2e/ExpectedTexts.h"
 #include "tests/e2e/FileTree.h"
 #include "tests/e2e/FixtureInstallation.h"
@@ -19,6 +21,7 @@
 #include "tests/e2e/UpdateRun.h"
 #include "tests/e2e/UpdateSource.h"
 #include "tests/servers/LocalServer.h"
+#include "tests/win/support/FolderLink.h"
 #include "tests/win/support/TestSigning.h"
 
 namespace {
@@ -67,6 +70,32 @@ struct SignatureCase {
 
 std::string NameOfCase(const ::testing::TestParamInfo<SignatureCase>& info) { return info.param.name; }
 
+// An installation that carries a fresh publisher key, with its updates served by nginx from a folder of
+// its own; Windows XP mode keeps every update in the launcher's own process.
+struct SignedSite {
+    TestSigningKey key;
+    FixtureInstallation fixture;
+    std::unique_ptr<LauncherWindowsVersion> xp;
+    std::wstring served;
+    std::unique_ptr<LocalServer> server;
+
+    // A failure here is fatal for the test.
+    void Open() {
+        ASSERT_TRUE(key.Create());
+        InstallUpdatable(fixture);
+        fixture.InstallPublisherKey(key.PublicKeyDer());
+        xp = std::make_unique<LauncherWindowsVersion>(L"winxp");
+        served = ServedFolder(fixture);
+        ASSERT_TRUE(MakeFolders(served));
+        server = std::make_unique<LocalServer>(ServerKind::Http, served);
+        ASSERT_TRUE(server->Running());
+        fixture.SetBaseUrl(WideAscii(server->BaseUrl()));
+    }
+    UpdateSigner Signer() {
+        return [this](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); };
+    }
+};
+
 // The recorder double as the update's first entry, a program to run: when it ran, it left its log beside
 // the stored file.
 std::vector<uint8_t> RecorderProgram() {
@@ -81,24 +110,16 @@ class SignedUpdate : public ::testing::TestWithParam<SignatureCase> {};
 
 TEST_P(SignedUpdate, IsAppliedOnlyWhenEverySignatureHolds) {
     const SignatureCase& c = GetParam();
-    TestSigningKey key;
-    ASSERT_TRUE(key.Create());
-    FixtureInstallation fixture;
-    InstallUpdatable(fixture);
-    fixture.InstallPublisherKey(key.PublicKeyDer());
-    LauncherWindowsVersion xp(L"winxp");
-    const std::wstring served = ServedFolder(fixture);
-    ASSERT_TRUE(MakeFolders(served));
-    LocalServer server(ServerKind::Http, served);
-    ASSERT_TRUE(server.Running());
+    SignedSite site;
+    ASSERT_NO_FATAL_FAILURE(site.Open());
+    FixtureInstallation& fixture = site.fixture;
 
     UpdateSource update("IVL3EP1", "english", "1.0");
     update.AddFile(OpRun, "setup-helper.exe", RecorderProgram());
     update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11(), c.fileFault);
     update.SetListFault(c.listFault);
-    update.SignWith([&](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); });
-    ASSERT_TRUE(update.Publish(served, server.BaseUrl()));
-    fixture.SetBaseUrl(WideAscii(server.BaseUrl()));
+    update.SignWith(site.Signer());
+    ASSERT_TRUE(update.Publish(site.served, site.server->BaseUrl()));
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
@@ -145,6 +166,8 @@ struct AttackScene {
     // Run after the launcher: what the attacker does once the genuine update was applied, and the checks
     // that go with it.
     std::function<void()> afterRun;
+    // A file the attacker holds open while the launcher runs.
+    ScopedHandle held;
 };
 
 // The attacker's program: the recorder, which leaves a log beside itself when it runs. The genuine
@@ -214,11 +237,56 @@ void OtherLanguagesSignedList(AttackScene& scene) {
     ASSERT_TRUE(update.Publish(scene.served, scene.baseUrl));
 }
 
+// The publisher's update without a program to run: only the patch from 1.0 to 1.1, after the entries
+// given.
+UpdateSource SignedPatch10(AttackScene& scene) {
+    UpdateSource update("IVL3EP1", "english", "1.0");
+    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11());
+    TestSigningKey& key = scene.key;
+    update.SignWith([&key](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); });
+    return update;
+}
+
+// A link named "patches" beside the launcher leads to a folder outside the installation: the download
+// would empty it and store there.
+void PatchesFolderIsALink(AttackScene& scene) {
+    const std::wstring outside = JoinPath(scene.fixture.Root(), L"elsewhere");
+    ASSERT_TRUE(MakeFolders(outside));
+    ASSERT_TRUE(WriteBytes(JoinPath(outside, L"00000000.dat"), std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+    ASSERT_TRUE(MakeFolderLink(JoinPath(scene.fixture.LauncherDir(), L"patches"), outside))
+        << "no link could be made here";
+    ASSERT_TRUE(SignedPatch10(scene).Publish(scene.served, scene.baseUrl));
+}
+
+// A signed list whose first entry copies a file onto a name that opens something other than a plain
+// file of the installation.
+void CopyOnto(AttackScene& scene, const char* target) {
+    UpdateSource update("IVL3EP1", "english", "1.0");
+    update.AddFile(OpCopy, "payload.bin", RecorderProgram(), target);
+    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11());
+    TestSigningKey& key = scene.key;
+    update.SignWith([&key](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); });
+    ASSERT_TRUE(update.Publish(scene.served, scene.baseUrl));
+}
+void CopyOntoADeviceName(AttackScene& scene) { CopyOnto(scene, "Data\\NUL.txt"); }
+void CopyIntoADataStream(AttackScene& scene) { CopyOnto(scene, "Data\\units.ini:payload"); }
+
+// A file in the middle of the patch is held open without delete sharing, as a running program or a
+// virus scanner holds it: the patch cannot move it and every file stays as it was.
+void TargetHeldOpenMidPatch(AttackScene& scene) {
+    const std::wstring middle = JoinPath(scene.fixture.LauncherDir(), L"Data\\terrain.big");
+    scene.held.reset(CreateFileW(middle.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(scene.held) << "the file could not be held";
+    ASSERT_TRUE(SignedPatch10(scene).Publish(scene.served, scene.baseUrl));
+}
+
 struct AttackCase {
     const char* name;
     void (*prepare)(AttackScene&);
     const char* message;
     bool updated;  // the genuine update was applied before the attack
+    // The patch engine's own report, shown before the message with the message as its caption.
+    const char* engineReport = nullptr;
 };
 
 std::string NameOfAttack(const ::testing::TestParamInfo<AttackCase>& info) { return info.param.name; }
@@ -229,18 +297,10 @@ class SignedUpdateAttack : public ::testing::TestWithParam<AttackCase> {};
 
 TEST_P(SignedUpdateAttack, RunsNothingOfTheAttackerAndKeepsTheInstallationWhole) {
     const AttackCase& c = GetParam();
-    TestSigningKey key;
-    ASSERT_TRUE(key.Create());
-    FixtureInstallation fixture;
-    InstallUpdatable(fixture);
-    fixture.InstallPublisherKey(key.PublicKeyDer());
-    LauncherWindowsVersion xp(L"winxp");
-    AttackScene scene{fixture, key, ServedFolder(fixture), "", L"-getPatch", {}};
-    ASSERT_TRUE(MakeFolders(scene.served));
-    LocalServer server(ServerKind::Http, scene.served);
-    ASSERT_TRUE(server.Running());
-    scene.baseUrl = server.BaseUrl();
-    fixture.SetBaseUrl(WideAscii(server.BaseUrl()));
+    SignedSite site;
+    ASSERT_NO_FATAL_FAILURE(site.Open());
+    FixtureInstallation& fixture = site.fixture;
+    AttackScene scene{fixture, site.key, site.served, site.server->BaseUrl()};
     c.prepare(scene);
     if (::testing::Test::HasFatalFailure()) return;
     std::map<std::wstring, std::string> outsideBefore;
@@ -248,7 +308,16 @@ TEST_P(SignedUpdateAttack, RunsNothingOfTheAttackerAndKeepsTheInstallationWhole)
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, scene.arguments, desk);
-    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English(c.message), 0);
+    if (c.engineReport == nullptr) {
+        ExpectOneMessage(run.outcome, English("Launcher:Caption"), English(c.message), 0);
+    } else {
+        ASSERT_EQ(run.outcome.boxes.size(), 2u);
+        EXPECT_EQ(run.outcome.boxes[0].caption, English(c.message));
+        EXPECT_TRUE(run.outcome.boxes[0].text.starts_with(WideAscii(c.engineReport))) << run.outcome.boxes[0].text;
+        EXPECT_EQ(run.outcome.boxes[1].caption, English("Launcher:Caption"));
+        EXPECT_EQ(run.outcome.boxes[1].text, English(c.message));
+    }
+    scene.held.reset();
     if (scene.afterRun) scene.afterRun();
 
     WIN32_FIND_DATAW log;
@@ -273,5 +342,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "Launcher:SysRestart", true},
         AttackCase{"OlderSignedList", OlderSignedList, "Launcher:InternalErrorPatchUnavailable", false},
         AttackCase{"OtherLanguagesSignedList", OtherLanguagesSignedList, "Launcher:InternalErrorPatchUnavailable",
-                   false}),
+                   false},
+        AttackCase{"PatchesFolderIsALink", PatchesFolderIsALink, "Launcher:PatchDownloadFailed", false},
+        AttackCase{"CopyOntoADeviceName", CopyOntoADeviceName, "PatchGet:PatchError", false},
+        AttackCase{"CopyIntoADataStream", CopyIntoADataStream, "PatchGet:PatchError", false},
+        AttackCase{"TargetHeldOpenMidPatch", TargetHeldOpenMidPatch, "PatchGet:PatchError", false,
+                   "Data\\terrain.big: file cannot be set aside"}),
     NameOfAttack);
