@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -280,6 +281,45 @@ void TargetHeldOpenMidPatch(AttackScene& scene) {
     ASSERT_TRUE(SignedPatch10(scene).Publish(scene.served, scene.baseUrl));
 }
 
+// What a test-only build of the patch library reads: it ends the launcher with exit code 77 right after
+// so many of its moves, in the middle of putting the new files in place.
+constexpr wchar_t kHaltAfterMoves[] = L"IVL3_PATCHW32_HALT_AFTER_MOVES";
+constexpr int kHaltedExitCode = 77;
+
+// Each file of the update holds its old bytes, its new bytes, or is absent while it is set aside.
+void ExpectEachFileOldOrNew(const FixtureInstallation& fixture) {
+    std::map<std::string, std::vector<std::vector<uint8_t>>> whole;
+    for (const TreeFile& file : InstalledFiles10()) whole[file.path].push_back(file.bytes);
+    for (const TreeFile& file : UpdatedFiles11()) whole[file.path].push_back(file.bytes);
+    for (const auto& [path, versions] : whole) {
+        std::string bytes;
+        if (!ReadBytes(JoinPath(fixture.LauncherDir(), WideAscii(path)), bytes)) continue;
+        const std::vector<uint8_t> found(bytes.begin(), bytes.end());
+        EXPECT_TRUE(std::find(versions.begin(), versions.end(), found) != versions.end()) << path << " is torn";
+    }
+}
+
+// The launcher is killed in the middle of moving the patched files into place (the test build of the
+// library stops it there); the next update run finds the engine's journal, puts everything right and
+// applies the update.
+void KilledWhileMovingFilesIn(AttackScene& scene) {
+    FixtureInstallation& fixture = scene.fixture;
+    const std::wstring library = JoinPath(fixture.LauncherDir(), L"patchw32.dll");
+    ASSERT_TRUE(CopyInto(BuildPath(L"patchkit\\patchw32_halting.dll"), library)) << "the halting library is not built";
+    ASSERT_TRUE(SignedPatch10(scene).Publish(scene.served, scene.baseUrl));
+    // Three files are set aside (two replaced, one deleted); the fifth move is the second file moved in.
+    SetEnvironmentVariableW(kHaltAfterMoves, L"5");
+    scene.afterRun = [&fixture, library] {
+        SetEnvironmentVariableW(kHaltAfterMoves, nullptr);
+        EXPECT_TRUE(PathExists(JoinPath(fixture.LauncherDir(), L"patchw32.journal~"))) << "no journal was left";
+        ExpectEachFileOldOrNew(fixture);
+        ASSERT_TRUE(CopyInto(BuildPath(L"patchkit\\patchw32.dll"), library));
+        BoxDesk desk;
+        const UpdateRun again = RunUpdate(fixture, L"-getPatch", desk);
+        ExpectOneMessage(again.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
+    };
+}
+
 struct AttackCase {
     const char* name;
     void (*prepare)(AttackScene&);
@@ -287,6 +327,7 @@ struct AttackCase {
     bool updated;  // the genuine update was applied before the attack
     // The patch engine's own report, shown before the message with the message as its caption.
     const char* engineReport = nullptr;
+    int exitCode = 0;  // with no message: the launcher did not end by itself
 };
 
 std::string NameOfAttack(const ::testing::TestParamInfo<AttackCase>& info) { return info.param.name; }
@@ -308,7 +349,9 @@ TEST_P(SignedUpdateAttack, RunsNothingOfTheAttackerAndKeepsTheInstallationWhole)
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, scene.arguments, desk);
-    if (c.engineReport == nullptr) {
+    if (c.message == nullptr) {
+        ExpectQuietEnd(run.outcome, c.exitCode);
+    } else if (c.engineReport == nullptr) {
         ExpectOneMessage(run.outcome, English("Launcher:Caption"), English(c.message), 0);
     } else {
         ASSERT_EQ(run.outcome.boxes.size(), 2u);
@@ -347,5 +390,6 @@ INSTANTIATE_TEST_SUITE_P(
         AttackCase{"CopyOntoADeviceName", CopyOntoADeviceName, "PatchGet:PatchError", false},
         AttackCase{"CopyIntoADataStream", CopyIntoADataStream, "PatchGet:PatchError", false},
         AttackCase{"TargetHeldOpenMidPatch", TargetHeldOpenMidPatch, "PatchGet:PatchError", false,
-                   "Data\\terrain.big: file cannot be set aside"}),
+                   "Data\\terrain.big: file cannot be set aside"},
+        AttackCase{"KilledWhileMovingFilesIn", KilledWhileMovingFilesIn, nullptr, true, nullptr, kHaltedExitCode}),
     NameOfAttack);
