@@ -130,9 +130,15 @@ ProgramOutcome RunProgram(const ProgramStart& start, BoxResponder& responder) {
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
     outcome.startCounter = CounterNow();
-    if (!CreateProcessW(start.program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_UNICODE_ENVIRONMENT, start.environment.empty() ? nullptr : environment.data(),
-                        start.currentFolder.empty() ? nullptr : start.currentFolder.c_str(), &startup, &info)) {
+    void* block = start.environment.empty() ? nullptr : environment.data();
+    const wchar_t* folder = start.currentFolder.empty() ? nullptr : start.currentFolder.c_str();
+    const BOOL created =
+        start.userToken == nullptr
+            ? CreateProcessW(start.program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                             CREATE_UNICODE_ENVIRONMENT, block, folder, &startup, &info)
+            : CreateProcessAsUserW(start.userToken, start.program.c_str(), commandLine.data(), nullptr, nullptr,
+                                   FALSE, CREATE_UNICODE_ENVIRONMENT, block, folder, &startup, &info);
+    if (!created) {
         outcome.startError = GetLastError();
         return outcome;
     }

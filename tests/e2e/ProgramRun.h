@@ -21,6 +21,8 @@ struct ProgramStart {
     // Environment variables set or replaced for the program only (name, value).
     std::vector<std::pair<std::wstring, std::wstring>> environment;
     DWORD timeLimitMs = 30000;
+    // A primary token to start the program with, as the user it stands for; null: this process's own.
+    HANDLE userToken = nullptr;
     // Called about every 20 ms while the program runs, with its process id; returning false ends the
     // program at once (the scenario has seen what it came for).
     std::function<bool(DWORD processId)> whileRunning;

@@ -2,7 +2,7 @@
 // update helper (LauncherSupport.dat beside it) and end; the helper's copy under the temporary folder
 // runs the update, and when it has ended the helper removes it and starts the installed launcher again
 // with "-ui", whose menu opens. On Windows XP without "patch_self" the same list is applied by the launcher
-// itself.
+// itself. A user without full rights gets the elevation prompt for the updating copy only.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -93,6 +93,7 @@ struct HandOverCase {
     const wchar_t* windowsVersion;
     bool patchSelf;
     bool handsOver;
+    bool filteredUser = false;  // started with a filtered administrator's token: the helper asks to elevate
 };
 
 std::string NameOfCase(const ::testing::TestParamInfo<HandOverCase>& info) { return info.param.name; }
@@ -116,8 +117,15 @@ TEST_P(HandOver, UpdatesAndOpensTheInstalledLaunchersMenu) {
     ASSERT_TRUE(update.Publish(served, server.BaseUrl()));
     fixture.SetBaseUrl(WideAscii(server.BaseUrl()));
 
+    ScopedHandle user(c.filteredUser ? NewFilteredUserToken() : nullptr);
+    if (c.filteredUser) ASSERT_TRUE(user) << "no filtered token to start the launcher with";
+    HANDLE own = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own));
+    ScopedHandle ownToken(own);
+    const int userElevation = ElevationTypeOfToken(c.filteredUser ? user.get() : own);
+
     BoxDesk desk;
-    UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
+    UpdateRun run = RunUpdate(fixture, L"-getPatch", desk, {}, user.get());
     if (!c.handsOver) {
         ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
         EXPECT_TRUE(run.menuShown);
@@ -140,6 +148,8 @@ TEST_P(HandOver, UpdatesAndOpensTheInstalledLaunchersMenu) {
     ASSERT_TRUE(menuCame) << "the installed launcher's menu did not open after the hand-over";
     DWORD menuProcess = 0;
     GetWindowThreadProcessId(menu, &menuProcess);
+    // The menu runs with the rights of the user who started the launcher, whatever the update needed.
+    EXPECT_EQ(ElevationTypeOfProcess(menuProcess), userElevation);
     PostClose(menu);
     WaitUntil([&] { desk.AnswerWaitingBoxes(); return !IsWindow(menu); }, kEndLimitMs);
     WaitForEnd(menuProcess);
@@ -157,5 +167,6 @@ TEST_P(HandOver, UpdatesAndOpensTheInstalledLaunchersMenu) {
 INSTANTIATE_TEST_SUITE_P(Update, HandOver,
                          ::testing::Values(HandOverCase{"PatchSelfOnWindowsXp", L"winxp", true, true},
                                            HandOverCase{"AnyUpdateOnWindows7", L"win7", false, true},
-                                           HandOverCase{"WindowsXpRunsItInProcess", L"winxp", false, false}),
+                                           HandOverCase{"WindowsXpRunsItInProcess", L"winxp", false, false},
+                                           HandOverCase{"FilteredUserOnWindows7", L"win7", false, true, true}),
                          NameOfCase);

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <iterator>
 
+#include "launcher/base/ScopedWin.h"
 #include "tests/e2e/Clock.h"
 #include "tests/e2e/ExpectedTexts.h"
 #include "tests/e2e/FileTree.h"
@@ -78,9 +79,10 @@ ProgramStart UpdateStart(const FixtureInstallation& fixture, const std::wstring&
 }
 
 UpdateRun RunUpdate(const FixtureInstallation& fixture, const std::wstring& arguments, BoxDesk& desk,
-                    std::function<bool(DWORD processId)> look) {
+                    std::function<bool(DWORD processId)> look, HANDLE userToken) {
     UpdateRun run;
     ProgramStart start = UpdateStart(fixture, arguments);
+    start.userToken = userToken;
     HWND closed = nullptr;
     start.whileRunning = [&](DWORD processId) {
         if (look && !look(processId)) return false;
@@ -94,6 +96,39 @@ UpdateRun RunUpdate(const FixtureInstallation& fixture, const std::wstring& argu
     };
     run.outcome = RunProgram(start, desk);
     return run;
+}
+
+int ElevationTypeOfToken(HANDLE token) {
+    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+    DWORD size = 0;
+    return GetTokenInformation(token, TokenElevationType, &type, sizeof(type), &size) ? static_cast<int>(type) : 0;
+}
+
+int ElevationTypeOfProcess(DWORD processId) {
+    ScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    HANDLE token = nullptr;
+    if (!process || !OpenProcessToken(process.get(), TOKEN_QUERY, &token)) return 0;
+    ScopedHandle owned(token);
+    return ElevationTypeOfToken(token);
+}
+
+HANDLE NewFilteredUserToken() {
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &raw)) return nullptr;
+    ScopedHandle own(raw);
+    ScopedHandle linked;
+    HANDLE source = own.get();
+    if (ElevationTypeOfToken(source) != TokenElevationTypeLimited) {
+        TOKEN_LINKED_TOKEN link = {};
+        DWORD size = 0;
+        if (!GetTokenInformation(own.get(), TokenLinkedToken, &link, sizeof(link), &size)) return nullptr;
+        linked.reset(link.LinkedToken);
+        source = linked.get();
+    }
+    HANDLE primary = nullptr;
+    if (!DuplicateTokenEx(source, MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary, &primary))
+        return nullptr;
+    return primary;
 }
 
 LauncherWindowsVersion::LauncherWindowsVersion(const wchar_t* version)

@@ -60,8 +60,19 @@ struct UpdateRun {
 ProgramStart UpdateStart(const FixtureInstallation& fixture, const std::wstring& arguments);
 // Starts the launcher (UpdateStart), lets the desk answer every box and closes the launcher's menu as soon
 // as it opens. look, when given, sees the launcher every poll and may end it by returning false.
+// userToken, when given, starts the launcher as the user it stands for.
 UpdateRun RunUpdate(const FixtureInstallation& fixture, const std::wstring& arguments, BoxDesk& desk,
-                    std::function<bool(DWORD processId)> look = {});
+                    std::function<bool(DWORD processId)> look = {}, HANDLE userToken = nullptr);
+
+// A primary token of a filtered administrator, the rights a user has on Vista and later until asked to
+// elevate: this process's own token when it is one, else the filtered token linked to it. Null when
+// there is none; the caller closes it.
+HANDLE NewFilteredUserToken();
+
+// The elevation type (TokenElevationType: 1 default, 2 full, 3 limited) of a running process's token,
+// or of a token; 0 when it cannot be read.
+int ElevationTypeOfProcess(DWORD processId);
+int ElevationTypeOfToken(HANDLE token);
 
 // Wine reports this Windows version to the launcher ("winxp", "win7") while the object lives.
 class LauncherWindowsVersion {
