@@ -121,8 +121,8 @@ int Run() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // The shell's elevation path wants COM on the calling thread.
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     const int result = Run();
-    CoUninitialize();
+    if (SUCCEEDED(com)) CoUninitialize();
     return result;
 }
