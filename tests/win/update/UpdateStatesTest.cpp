@@ -139,6 +139,18 @@ TEST(UpdateSessionInCopy, DISABLED_Session) {
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, L"SysRestart");
         EXPECT_EQ(boxes[0].buttons, (std::vector<int>{IDOK, IDCANCEL}));
+    } else if (mode == L"failed-download") {
+        // A file that does not match the list fails the download: the same message either way, then the
+        // menu, or the end of a run started with "-update" (its helper opens the menu).
+        PatchList list = ServiceList(service, false);
+        list.entries[0].hash ^= 1;
+        for (const bool updateMode : {false, true}) {
+            SCOPED_TRACE(updateMode);
+            TheApp().updateMode = updateMode;
+            MessageBoxWatcher watcher;
+            EXPECT_EQ(RunPatchSession(list), updateMode ? Exit : Menu);
+            EXPECT_EQ(BoxTexts(watcher), std::vector<std::wstring>{L"PatchDownloadFailed"});
+        }
     } else {
         FAIL() << "unknown mode";
     }
@@ -237,6 +249,16 @@ TEST_F(CopiedProgramTest, OnWindows7TheUpdateIsHandedToTheHelper) {
         DeleteTree(folder);
         outsideTemp_.clear();
     }
+}
+
+// A launcher started with "-update" is the hand-over's copy: even outside the temporary folder (elevated
+// as another administrator, it sees that one's temporary folder) it never hands over again.
+TEST_F(CopiedProgramTest, ARunStartedWithUpdateNeverHandsOverAndEndsAfterAFailure) {
+    const std::wstring folder = OutsideTemporaryFolder();
+    ASSERT_TRUE(CopyFileW(RecorderPath().c_str(), (folder + L"\\LauncherSupport.dat").c_str(), FALSE));
+    EXPECT_EQ(RunCopy(folder, L"win7", L"failed-download"), 0);
+    EXPECT_FALSE(FileExists(folder + L"\\LauncherSupport.dat.log")) << "the run was handed over";
+    EXPECT_FALSE(FileExists(installation_.PathOf(L"Installed\\file.bin")));
 }
 
 TEST_F(CopiedProgramTest, ALauncherInTheTemporaryFolderNeverHandsOver) {
