@@ -50,7 +50,8 @@ bool RemoveCopyFolder(const std::wstring& folder) {
             // Only plain files: nothing inside the folder is followed anywhere.
             if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
             const std::wstring file = folder + L"\\" + found.cFileName;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+                SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
             DeleteFileW(file.c_str());
         } while (FindNextFileW(listing.get(), &found));
     }

@@ -85,10 +85,14 @@ int GetPatchState() {
     return RunPatchSession(list);
 }
 
+namespace {
+
 // A launcher started with "-update" was brought up by the update helper, which waits for it and then
 // opens the installed launcher's menu with the rights of the user who started the update: this one, which
 // may run elevated, never shows the menu itself.
 int AfterSession() { return TheApp().updateMode ? Exit : Menu; }
+
+}  // namespace
 
 int RunPatchSession(const PatchList& list) {
     // Both return only in a launcher that already runs as the hand-over's copy.
