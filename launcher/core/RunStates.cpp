@@ -1,5 +1,5 @@
 // The launcher's state machine with its real handlers, the two small handlers of its own (menu and
-// uninstall), the relaunch after an update run and the message pump that long waits use.
+// uninstall) and the relaunch after an update run.
 #include "launcher/core/RunStates.h"
 
 #include <windows.h>
@@ -7,9 +7,12 @@
 
 #include "launcher/config/GameConfig.h"
 #include "launcher/config/Paths.h"
-#include "launcher/core/Guards.h"
-#include "launcher/core/LauncherApp.h"
+#include "launcher/app/Guards.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/launch/GameLaunch.h"
 #include "launcher/text/ProductSettings.h"
+#include "launcher/ui/MainWindow.h"
+#include "launcher/update/UpdateStates.h"
 
 namespace {
 
@@ -76,12 +79,4 @@ int UninstallState() {
     const std::wstring parameters = L"/i " + TheProductSettings().GetPackage();
     if (!program.empty()) ShellExecuteW(nullptr, L"open", program.c_str(), parameters.c_str(), L".", SW_SHOWNORMAL);
     return Exit;
-}
-
-void PumpMessages() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
 }

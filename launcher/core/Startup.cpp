@@ -11,9 +11,10 @@
 #include "launcher/config/Registry.h"
 #include "launcher/config/RegistryKeys.h"
 #include "launcher/config/TextConversion.h"
-#include "launcher/core/LauncherApp.h"
-#include "launcher/core/Messages.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/app/Messages.h"
 #include "launcher/core/RunStates.h"
+#include "launcher/update/ApplyLocalPatches.h"
 #include "launcher/text/FileSystem.h"
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/MessageFormat.h"
@@ -43,7 +44,7 @@ bool UseInstallPathForLocalPatch() {
     if (installPath.empty()) {
         TheApp().launcherDir = GetExeDirectory();
         MakeCurrentFolder(TheApp().launcherDir);
-        CheckLanguagePacks();  // only for the message's language; a missing pack has shown its own message
+        CheckLanguagePacks(TheApp().launcherDir);  // only for the message's language; a missing pack has shown its own message
         ShowLabelMessage("PatchGet:InstallProblem", "Launcher:Caption");
         return false;
     }
@@ -117,7 +118,7 @@ int RunLauncher(HINSTANCE instance) {
     if (!SetWorkingFolder()) return -1;
     CreateMarkerWindow("Ivl3");
     InitCommonControls();
-    if (!CheckLanguagePacks()) return -1;
+    if (!CheckLanguagePacks(TheApp().launcherDir)) return -1;
     if (!VerifyBaseGame()) return -1;
     RegisterDialogClass();
     CreateReplayFolder();

@@ -1,6 +1,6 @@
 #include "launcher/ui/LauncherButton.h"
 
-#include "launcher/core/LauncherApp.h"
+#include "launcher/app/LauncherApp.h"
 #include "launcher/ui/MenuSounds.h"
 
 namespace {

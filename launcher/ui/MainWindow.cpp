@@ -4,10 +4,10 @@
 #include <shellapi.h>
 
 #include "launcher/config/GameConfig.h"
-#include "launcher/core/Guards.h"
-#include "launcher/core/LauncherApp.h"
-#include "launcher/core/RunStates.h"
-#include "launcher/replays/ReplayBrowser.h"
+#include "launcher/app/Guards.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/app/RunStateLoop.h"
+#include "launcher/ui/ReplayBrowser.h"
 #include "launcher/text/FileSystem.h"
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/StringManager.h"

@@ -125,3 +125,6 @@ private:
     CLauncherButton rightArrow_;
     SlideMotion motion_;
 };
+
+// The menu run state's work: MainWindow::Run.
+int RunMainWindow();

@@ -8,7 +8,8 @@
 
 #include "launcher/base/ScopedWin.h"
 #include "launcher/config/FolderListing.h"
-#include "launcher/core/RunStates.h"
+#include "launcher/app/MessagePump.h"
+#include "launcher/app/RunStateLoop.h"
 #include "launcher/update/PatchDownload.h"
 #include "launcher/update/PatchFetcher.h"
 #include "launcher/update/PatchHash.h"

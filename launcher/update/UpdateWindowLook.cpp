@@ -1,6 +1,7 @@
 #include "launcher/update/UpdateWindowLook.h"
 
-#include "launcher/core/RunStates.h"
+#include "launcher/app/MessagePump.h"
+#include "launcher/app/RunStateLoop.h"
 #include "launcher/text/StringManager.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/core/LauncherApp.h"
-#include "launcher/core/RunStateLoop.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/app/RunStateLoop.h"
 
 namespace {
 

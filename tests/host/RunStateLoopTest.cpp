@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "launcher/core/RunStateLoop.h"
+#include "launcher/app/RunStateLoop.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "launcher/core/RunStateLoop.h"
+#include "launcher/app/RunStateLoop.h"
 #include "launcher/core/RunStates.h"
 #include "launcher/text/ProductSettings.h"
 #include "launcher/text/Utf8.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "launcher/core/Guards.h"
-#include "launcher/core/LauncherApp.h"
-#include "launcher/core/RunStateLoop.h"
+#include "launcher/app/Guards.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/app/RunStateLoop.h"
 #include "launcher/launch/GameLaunch.h"
 #include "launcher/text/MessageFormat.h"
 #include "launcher/text/ProductSettings.h"

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/core/LauncherApp.h"
-#include "launcher/core/RunStateLoop.h"
-#include "launcher/core/RunStates.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/app/RunStateLoop.h"
 #include "launcher/core/Startup.h"
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/StringManager.h"
@@ -20,7 +19,7 @@
 #include "tests/win/support/TempFolder.h"
 #include "tests/win/support/TestFiles.h"
 #include "tests/win/support/TestRegistry.h"
-#include "launcher/replays/ReplayBrowser.h"
+#include "launcher/ui/ReplayBrowser.h"
 #include "launcher/ui/GameTrailers.h"
 #include "tests/win/ui/ModalDialogScript.h"
 #include "tests/win/ui/TestBitmaps.h"

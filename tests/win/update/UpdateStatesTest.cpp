@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "launcher/config/Registry.h"
-#include "launcher/core/RunStates.h"
+#include "launcher/app/RunStateLoop.h"
+#include "launcher/update/UpdateStates.h"
 #include "launcher/text/ProductSettings.h"
 #include "launcher/update/PatchHash.h"
 #include "launcher/update/UpdateStates.h"

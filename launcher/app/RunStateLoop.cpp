@@ -1,5 +1,5 @@
 // The run-state loop: each handler returns the next state; a number without a handler ends the run.
-#include "launcher/core/RunStateLoop.h"
+#include "launcher/app/RunStateLoop.h"
 
 namespace {
 

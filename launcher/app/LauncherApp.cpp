@@ -1,10 +1,10 @@
 // The command-line rules of the launcher and the game's argument list. Platform-free.
-#include "launcher/core/LauncherApp.h"
+#include "launcher/app/LauncherApp.h"
 
 #include <cwchar>
 
 #include "launcher/config/TextConversion.h"
-#include "launcher/core/RunStateLoop.h"
+#include "launcher/app/RunStateLoop.h"
 
 namespace {
 
