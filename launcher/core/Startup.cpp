@@ -14,6 +14,7 @@
 #include "launcher/app/LauncherApp.h"
 #include "launcher/app/Messages.h"
 #include "launcher/core/RunStates.h"
+#include "launcher/resources/ResourceIds.h"
 #include "launcher/update/ApplyLocalPatches.h"
 #include "launcher/text/FileSystem.h"
 #include "launcher/text/LanguageList.h"
@@ -23,7 +24,7 @@
 namespace {
 
 constexpr wchar_t kDialogClassName[] = L"RTS_GAME_LAUNCHER";
-constexpr WORD kLauncherIconId = 132;
+constexpr WORD kLauncherIconId = IDI_LAUNCHER;
 constexpr size_t kNoBaseGameChars = 512;
 
 HINSTANCE AppInstance() { return static_cast<HINSTANCE>(TheApp().instance); }

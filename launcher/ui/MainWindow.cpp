@@ -7,6 +7,7 @@
 #include "launcher/app/Guards.h"
 #include "launcher/app/LauncherApp.h"
 #include "launcher/app/RunStateLoop.h"
+#include "launcher/resources/ResourceIds.h"
 #include "launcher/ui/ReplayBrowser.h"
 #include "launcher/text/FileSystem.h"
 #include "launcher/text/LanguageList.h"
@@ -23,9 +24,9 @@ constexpr int kClientWidth = 800;
 constexpr int kClientHeight = 600;
 
 // Image strips of the program: frames of the menu buttons and of the two arrows.
-constexpr int kMenuStripId = 123;
-constexpr int kLeftStripId = 124;
-constexpr int kRightStripId = 125;
+constexpr int kMenuStripId = IDB_STRIP_MENU;
+constexpr int kLeftStripId = IDB_STRIP_LEFT;
+constexpr int kRightStripId = IDB_STRIP_RIGHT;
 constexpr int kMenuFrameWidth = 122;
 constexpr int kArrowFrameWidth = 35;
 
@@ -69,8 +70,6 @@ int RunMainWindow() { return MainWindow::Run(); }
 MainWindow::MainWindow() : result_(Menu) {}
 
 MainWindow::~MainWindow() {
-    // A modeless window goes while its buttons and panels still exist, so they see their windows end.
-    if (Handle() != nullptr && !IsModal()) DestroyWindow(Handle());
     // The picture control never deletes what it shows; the window does.
     if (background_ != nullptr) DeleteObject(background_);
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 
+#include "launcher/resources/ResourceIds.h"
 #include "launcher/ui/FontWrapper.h"
 #include "launcher/ui/LauncherButton.h"
 #include "launcher/ui/Panel.h"
@@ -15,9 +16,9 @@
 #include "launcher/ui/window/Dialog.h"
 #include "launcher/ui/window/ImageList.h"
 
-inline constexpr int kMainWindowDialogId = 106;
-inline constexpr int kBackgroundPictureId = 1016;
-inline constexpr int kMainWindowIconId = 132;
+inline constexpr int kMainWindowDialogId = IDD_MAIN_WINDOW;
+inline constexpr int kBackgroundPictureId = IDC_MAIN_BACKGROUND;
+inline constexpr int kMainWindowIconId = IDI_LAUNCHER;
 
 // Commands of the menu.
 inline constexpr UINT kPlayCommand = 2100;

@@ -105,6 +105,7 @@ protected:
         TheApp().animating = false;
     }
     void TearDown() override {
+        window.Destroy();  // the test opened it modeless, so the test closes it
         TheApp().launcherDir.clear();
         TheApp().returnToUi = false;
         CleanRegistryTest::TearDown();
