@@ -3,16 +3,16 @@
 
 namespace {
 
-RunStateHandler HandlerOf(int state, const RunStateTable& table) {
-    constexpr int count = static_cast<int>(sizeof(table.handlers) / sizeof(table.handlers[0]));
-    if (state < 0 || state >= count) return nullptr;
-    return table.handlers[state];
+RunStateHandler HandlerOf(RunState state, const RunStateTable& table) {
+    const int index = static_cast<int>(state);
+    if (index < 0 || index >= kRunStateCount) return nullptr;
+    return table.handlers[index];
 }
 
 }  // namespace
 
-int RunStateLoop(int first, const RunStateTable& table) {
-    int state = first;
+RunState RunStateLoop(RunState first, const RunStateTable& table) {
+    RunState state = first;
     while (RunStateHandler handler = HandlerOf(state, table)) state = handler();
     return state;
 }

@@ -14,6 +14,8 @@
 #include "launcher/ui/MainWindow.h"
 #include "launcher/update/UpdateStates.h"
 
+using enum RunState;
+
 namespace {
 
 constexpr wchar_t kDialogClassName[] = L"RTS_GAME_LAUNCHER";
@@ -22,11 +24,11 @@ constexpr wchar_t kInstallerName[] = L"\\msiexec.exe";
 
 RunStateTable LauncherHandlers() {
     RunStateTable table;
-    table.handlers[Launch] = LaunchGameState;
-    table.handlers[GetPatch] = GetPatchState;
-    table.handlers[Menu] = MenuState;
-    table.handlers[Uninstall] = UninstallState;
-    table.handlers[CheckForUpdates] = CheckForUpdatesState;
+    table[Launch] = LaunchGameState;
+    table[GetPatch] = GetPatchState;
+    table[Menu] = MenuState;
+    table[Uninstall] = UninstallState;
+    table[CheckForUpdates] = CheckForUpdatesState;
     return table;
 }
 
@@ -58,23 +60,23 @@ void BringOtherMenuForward() {
 
 }  // namespace
 
-void RunStates(int first) {
+void RunStates(RunState first) {
     RunStateLoop(first, LauncherHandlers());
     if (TheApp().updateMode) RelaunchInstalledLauncher();
 }
 
-int MenuState() {
+RunState MenuState() {
     if (!AcquireUiGuard()) {
         // The guard handle stays open until this launcher ends.
         BringOtherMenuForward();
         return Exit;
     }
-    const int next = RunMainWindow();
+    const RunState next = RunMainWindow();
     ReleaseUiGuard();
     return next;
 }
 
-int UninstallState() {
+RunState UninstallState() {
     const std::wstring program = InstallerProgram();
     const std::wstring parameters = L"/i " + TheProductSettings().GetPackage();
     if (!program.empty()) ShellExecuteW(nullptr, L"open", program.c_str(), parameters.c_str(), L".", SW_SHOWNORMAL);

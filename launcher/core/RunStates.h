@@ -3,6 +3,6 @@
 // menu and update folders export, and the two small handlers of its own (Windows).
 #include "launcher/app/RunStateLoop.h"
 
-void RunStates(int first);  // loop, then the relaunch with "-ui" after an update run
-int MenuState();
-int UninstallState();
+void RunStates(RunState first);  // loop, then the relaunch with "-ui" after an update run
+RunState MenuState();
+RunState UninstallState();

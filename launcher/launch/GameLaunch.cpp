@@ -20,6 +20,8 @@
 #include "launcher/text/StringManager.h"
 #include "launcher/ui/SplashScreen.h"
 
+using enum RunState;
+
 namespace {
 
 constexpr wchar_t kLowestVersion[] = L"1.0";
@@ -110,7 +112,7 @@ void FollowGame(CProcess& game, SplashScreen& splash, HANDLE closeEvent) {
 
 // The exit code decides: the update check when the game asks for it, else back to the menu when the game
 // was started from there, else the end of the run.
-int NextStateAfterGame(DWORD exitCode, bool returnToUi) {
+RunState NextStateAfterGame(DWORD exitCode, bool returnToUi) {
     if (exitCode == RequestUpdateExitCode) return GetPatch;
     return returnToUi ? Menu : Exit;
 }
@@ -124,7 +126,7 @@ void EndLaunch(LauncherApp& app) {
 
 }  // namespace
 
-int LaunchGameState() {
+RunState LaunchGameState() {
     LauncherApp& app = TheApp();
     // The guard handle of a launcher that finds a game already followed stays open until it ends.
     if (!app.noGenerate && !AcquireGameGuard()) {
@@ -163,7 +165,7 @@ int LaunchGameState() {
 
     const DWORD exitCode = game.WaitForExit();
     EndLaunch(app);
-    const int next = NextStateAfterGame(exitCode, app.returnToUi);
+    const RunState next = NextStateAfterGame(exitCode, app.returnToUi);
     game.Close();
     return next;
 }

@@ -18,6 +18,8 @@
 #include "launcher/ui/SelectLanguage.h"
 #include "launcher/ui/window/Placement.h"
 
+using enum RunState;
+
 namespace {
 
 constexpr int kClientWidth = 800;
@@ -65,7 +67,7 @@ RECT MenuButtonRect(int index) {
 
 }  // namespace
 
-int RunMainWindow() { return MainWindow::Run(); }
+RunState RunMainWindow() { return MainWindow::Run(); }
 
 MainWindow::MainWindow() : result_(Menu) {}
 
@@ -74,12 +76,12 @@ MainWindow::~MainWindow() {
     if (background_ != nullptr) DeleteObject(background_);
 }
 
-int MainWindow::Run() {
+RunState MainWindow::Run() {
     MainWindow window;
     return window.ShowModal(GetActiveWindow());
 }
 
-int MainWindow::ShowModal(HWND parent) {
+RunState MainWindow::ShowModal(HWND parent) {
     RunModal(LauncherModule(), kMainWindowDialogId, parent);
     return result_;
 }
@@ -225,7 +227,7 @@ bool MainWindow::OnCommand(UINT command) {
     }
 }
 
-void MainWindow::Finish(int result, UINT endCode) {
+void MainWindow::Finish(RunState result, UINT endCode) {
     result_ = result;
     End(endCode);
 }

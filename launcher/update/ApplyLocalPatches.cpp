@@ -31,15 +31,15 @@ void ShowVersionTooOld(const std::wstring& required) {
                     strings.Get("Launcher:LauncherErrorCaption"));
 }
 
-void ReportApplyResult(int result) {
+void ReportApplyResult(ApplyResult result) {
     switch (result) {
-    case 0:
+    case ApplyDone:
         ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption");
         break;
-    case 1:
+    case ApplyDoneRestartNeeded:
         if (ShowLabelMessage("Launcher:SysRestart", "Launcher:Caption", MB_OKCANCEL) == IDOK) RestartWindows();
         break;
-    case 3:
+    case ApplyNotAdministrator:
         ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption");
         break;
     default:

@@ -20,7 +20,6 @@
 
 namespace {
 
-enum DownloadResult { DownloadDone = 0, DownloadFailed = 2, NotAdministrator = 3 };
 
 // One buffer serves the whole transfer: nothing is allocated per chunk.
 uint8_t transferBuffer[kPatchHashBlock];
@@ -153,7 +152,7 @@ bool IsUserAdmin() {
     return member != FALSE;
 }
 
-int DownloadPatches(const PatchList& list) {
+DownloadResult DownloadPatches(const PatchList& list) {
     if (!IsUserAdmin()) return NotAdministrator;
     PublisherKey key;
     key.LoadInstalled();

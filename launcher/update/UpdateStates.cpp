@@ -19,6 +19,8 @@
 #include "launcher/update/PatchApply.h"
 #include "launcher/update/PatchDownload.h"
 
+using enum RunState;
+
 namespace {
 
 constexpr wchar_t kUpdateHelper[] = L"LauncherSupport.dat";
@@ -64,7 +66,7 @@ bool RunsFromTemporaryFolder(const std::wstring& program, const std::wstring& te
 
 }  // namespace
 
-int CheckForUpdatesState() {
+RunState CheckForUpdatesState() {
     PatchList list;
     const PatchListResult result = QueryPatchList(list);
     if (result != PatchesAvailable) {
@@ -75,7 +77,7 @@ int CheckForUpdatesState() {
     return RunPatchSession(list);
 }
 
-int GetPatchState() {
+RunState GetPatchState() {
     PatchList list;
     const PatchListResult result = QueryPatchList(list);
     if (result != PatchesAvailable) {
@@ -85,29 +87,29 @@ int GetPatchState() {
     return RunPatchSession(list);
 }
 
-int RunPatchSession(const PatchList& list) {
+RunState RunPatchSession(const PatchList& list) {
     // Both return only in a launcher that already runs from the temporary folder.
     if (list.Contains(OpPatchSelf)) RelaunchForUpdate();
     if (SystemNeedsHandOver()) RelaunchForUpdate();
 
-    const int downloaded = DownloadPatches(list);
-    if (downloaded == 3) {
+    const DownloadResult downloaded = DownloadPatches(list);
+    if (downloaded == NotAdministrator) {
         ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption");
         return Menu;
     }
-    if (downloaded != 0) {
+    if (downloaded != DownloadDone) {
         ShowLabelMessage("Launcher:PatchDownloadFailed", "Launcher:Caption");
         return Menu;
     }
 
     switch (ApplyPatches(list)) {
-    case 0:
+    case ApplyDone:
         ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption");
         return TheApp().updateMode ? Exit : Menu;
-    case 1:
+    case ApplyDoneRestartNeeded:
         if (ShowLabelMessage("Launcher:SysRestart", "Launcher:Caption", MB_OKCANCEL) == IDOK) RestartWindows();
         return Exit;
-    case 3:
+    case ApplyNotAdministrator:
         ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption");
         return Menu;
     default:

@@ -1,11 +1,12 @@
 #pragma once
 // The update run states and the steps around them (Windows).
+#include "launcher/app/RunStateLoop.h"
 #include "launcher/update/PatchList.h"
 
 // The run-state handlers: "-getPatch" and the menu's update check.
-int GetPatchState();
-int CheckForUpdatesState();
+RunState GetPatchState();
+RunState CheckForUpdatesState();
 
-int RunPatchSession(const PatchList& list);
+RunState RunPatchSession(const PatchList& list);
 void RelaunchForUpdate();
 void RestartWindows();

@@ -8,6 +8,8 @@
 #include "launcher/app/LauncherApp.h"
 #include "launcher/app/RunStateLoop.h"
 
+using enum RunState;
+
 namespace {
 
 // A launcher record split from its own writable copy of a command line, which must outlive the record's
@@ -123,7 +125,7 @@ struct SwitchCase {
     std::string patchBase{};
     Tokens gameArgs{};
     Tokens extraArgs{};
-    int firstState = Launch;
+    RunState firstState = Launch;
 };
 
 const SwitchCase kSwitchCases[] = {

@@ -11,6 +11,8 @@
 #include "launcher/core/RunStates.h"
 #include "tests/win/support/CoreTestSupport.h"
 
+using enum RunState;
+
 namespace {
 
 std::vector<UINT> received;

@@ -24,6 +24,8 @@
 #include "tests/win/support/TempFolder.h"
 #include "tests/win/support/TestRegistry.h"
 
+using enum RunState;
+
 namespace {
 
 constexpr wchar_t kDllOverrides[] = L"Software\\Wine\\DllOverrides";
@@ -98,7 +100,7 @@ TEST(UninstallState, StartsTheInstallerProgramWithThePackageInTheCurrentFolder) 
     const std::wstring package = TheProductSettings().GetPackage();
     ASSERT_FALSE(package.empty());
 
-    int next = -1;
+    RunState next = Menu;
     {
         ScopedCurrentFolder current(folder.Path());
         next = UninstallState();

@@ -22,6 +22,8 @@
 #include "tests/win/support/TempFolder.h"
 #include "tests/win/support/TestFiles.h"
 
+using enum RunState;
+
 namespace {
 
 constexpr wchar_t kCaption[] = L"Launch test caption";
@@ -152,7 +154,7 @@ TEST_F(GameLaunchTest, StartThatFailsIsReportedAndReleasesEverything) {
     const std::wstring gamePath = folder_.PathOf(L"Game Files\\game.exe");
     struct Case {
         bool returnToUi;
-        int expected;
+        RunState expected;
     };
     for (const Case c : {Case{false, Exit}, Case{true, Menu}}) {
         SCOPED_TRACE(c.returnToUi ? "started from the menu" : "started directly");

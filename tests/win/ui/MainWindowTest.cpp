@@ -24,6 +24,8 @@
 #include "tests/win/ui/ModalDialogScript.h"
 #include "tests/win/ui/TestBitmaps.h"
 
+using enum RunState;
+
 using namespace testbitmaps;
 
 namespace {
@@ -315,7 +317,7 @@ struct EndingCase {
     const char* name;
     UINT message;
     UINT command;  // for WM_COMMAND
-    int result;    // the run state the window ends with; Menu: it stays open
+    RunState result;  // the run state the window ends with; Menu: it stays open
     bool returnToUi;
 };
 
