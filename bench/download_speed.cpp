@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "launcher/config/TextConversion.h"
-#include "launcher/core/RunStates.h"
+#include "launcher/app/MessagePump.h"
+#include "launcher/app/RunStateLoop.h"
 #include "launcher/update/PatchDownload.h"
 #include "launcher/update/PatchHash.h"
 #include "launcher/update/PatchList.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
-#include "launcher/core/LauncherApp.h"
+#include "launcher/app/LauncherApp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
-#include "launcher/replays/ReplayHeaderBytes.h"
+#include "launcher/replays/ReplayHeader.h"
 
 namespace {
 

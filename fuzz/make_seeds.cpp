@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/replays/ReplayHeaderBytes.h"
+#include "launcher/replays/ReplayHeader.h"
 #include "launcher/text/CsfTextFile.h"
 #include "patchkit/PatchFormat.h"
 #include "tools/CsfSource.h"

@@ -9,7 +9,7 @@
 #include "demo/game/DemoGameIds.h"
 #include "launcher/base/ScopedWin.h"
 #include "demo/game/GameCommandLine.h"
-#include "launcher/launch/GameInterface.h"
+#include "launcher/base/GameInterface.h"
 
 namespace {
 

@@ -5,9 +5,6 @@
 #include <shlwapi.h>
 
 #include "launcher/config/GameConfig.h"
-#include "launcher/core/LauncherApp.h"
-#include "launcher/text/FileSystem.h"
-#include "launcher/text/LanguageList.h"
 
 std::wstring GetExeDirectory() {
     wchar_t buffer[MAX_PATH];
@@ -27,20 +24,6 @@ std::wstring GetUserDataFolder() {
 
 std::wstring GetReplayFolder() {
     return CombinePath(GetUserDataFolder(), TheGameConfig().ReplayFolderName());
-}
-
-std::wstring ResolveLauncherFile(const std::wstring& file) {
-    const LanguageEntry* current = TheLanguageList().Current();
-    // Before a language is settled there is no localised name to try.
-    if (!current) return CombinePath(TheApp().launcherDir, L"Launcher\\" + file);
-    return ResolveLauncherFileIn(TheApp().launcherDir, current->name, file);
-}
-
-std::wstring ResolveLauncherFileIn(const std::wstring& launcherDir, const std::wstring& language,
-                                   const std::wstring& file) {
-    std::wstring localised = CombinePath(launcherDir, L"launcher\\" + language + L"_" + file);
-    if (!localised.empty() && FileSystem::PathExists(localised)) return localised;
-    return CombinePath(launcherDir, L"Launcher\\" + file);
 }
 
 std::wstring CombinePath(const std::wstring& folder, const std::wstring& more) {

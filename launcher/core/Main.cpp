@@ -3,7 +3,7 @@
 #include <objidl.h>  // GDI+ needs the COM types that the lean Windows header leaves out
 #include <gdiplus.h>
 
-#include "launcher/core/Messages.h"
+#include "launcher/app/Messages.h"
 #include "launcher/core/Startup.h"
 
 namespace {

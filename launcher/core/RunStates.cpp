@@ -1,12 +1,17 @@
 // The launcher's state machine with its real handlers, the two small handlers of its own (menu and
-// uninstall) and the message pump that long waits use.
+// uninstall).
 #include "launcher/core/RunStates.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
-#include "launcher/core/Guards.h"
+#include "launcher/app/Guards.h"
+#include "launcher/launch/GameLaunch.h"
 #include "launcher/text/ProductSettings.h"
+#include "launcher/ui/MainWindow.h"
+#include "launcher/update/UpdateStates.h"
+
+using enum RunState;
 
 namespace {
 
@@ -16,11 +21,11 @@ constexpr wchar_t kInstallerName[] = L"\\msiexec.exe";
 
 RunStateTable LauncherHandlers() {
     RunStateTable table;
-    table.handlers[Launch] = LaunchGameState;
-    table.handlers[GetPatch] = GetPatchState;
-    table.handlers[Menu] = MenuState;
-    table.handlers[Uninstall] = UninstallState;
-    table.handlers[CheckForUpdates] = CheckForUpdatesState;
+    table[Launch] = LaunchGameState;
+    table[GetPatch] = GetPatchState;
+    table[Menu] = MenuState;
+    table[Uninstall] = UninstallState;
+    table[CheckForUpdates] = CheckForUpdatesState;
     return table;
 }
 
@@ -46,30 +51,22 @@ void BringOtherMenuForward() {
 
 // An instance started with "-update" just ends: the update helper that started it opens the installed
 // launcher's menu again, with the rights of the user who started the update.
-void RunStates(int first) { RunStateLoop(first, LauncherHandlers()); }
+void RunStates(RunState first) { RunStateLoop(first, LauncherHandlers()); }
 
-int MenuState() {
+RunState MenuState() {
     if (!AcquireUiGuard()) {
         // The guard handle stays open until this launcher ends.
         BringOtherMenuForward();
         return Exit;
     }
-    const int next = RunMainWindow();
+    const RunState next = RunMainWindow();
     ReleaseUiGuard();
     return next;
 }
 
-int UninstallState() {
+RunState UninstallState() {
     const std::wstring program = InstallerProgram();
     const std::wstring parameters = L"/i " + TheProductSettings().GetPackage();
     if (!program.empty()) ShellExecuteW(nullptr, L"open", program.c_str(), parameters.c_str(), L".", SW_SHOWNORMAL);
     return Exit;
-}
-
-void PumpMessages() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
 }

@@ -1,15 +1,8 @@
 #pragma once
-// The launcher's state machine with its real handlers (Windows).
-#include "launcher/core/RunStateLoop.h"
+// The launcher's state machine: the table of run-state handlers, built from the handlers that the launch,
+// menu and update folders export, and the two small handlers of its own (Windows).
+#include "launcher/app/RunStateLoop.h"
 
-void RunStates(int first);  // loop, then the relaunch with "-ui" after an update run
-int MenuState();
-int UninstallState();
-void PumpMessages();  // dispatch every queued message of the thread, without waiting
-
-// Handlers whose work lives in other subsystems.
-int LaunchGameState();
-int GetPatchState();
-int CheckForUpdatesState();
-int RunMainWindow();          // MainWindow::Run
-void ApplyLocalPatches();     // the "-applyPatch" procedure
+void RunStates(RunState first);  // loop, then the relaunch with "-ui" after an update run
+RunState MenuState();
+RunState UninstallState();

@@ -11,9 +11,11 @@
 #include "launcher/config/Registry.h"
 #include "launcher/config/RegistryKeys.h"
 #include "launcher/config/TextConversion.h"
-#include "launcher/core/LauncherApp.h"
-#include "launcher/core/Messages.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/app/Messages.h"
 #include "launcher/core/RunStates.h"
+#include "launcher/resources/ResourceIds.h"
+#include "launcher/update/ApplyLocalPatches.h"
 #include "launcher/text/FileSystem.h"
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/MessageFormat.h"
@@ -22,7 +24,7 @@
 namespace {
 
 constexpr wchar_t kDialogClassName[] = L"RTS_GAME_LAUNCHER";
-constexpr WORD kLauncherIconId = 132;
+constexpr WORD kLauncherIconId = IDI_LAUNCHER;
 constexpr size_t kNoBaseGameChars = 512;
 
 HINSTANCE AppInstance() { return static_cast<HINSTANCE>(TheApp().instance); }
@@ -43,7 +45,7 @@ bool UseInstallPathForLocalPatch() {
     if (installPath.empty()) {
         TheApp().launcherDir = GetExeDirectory();
         MakeCurrentFolder(TheApp().launcherDir);
-        CheckLanguagePacks();  // only for the message's language; a missing pack has shown its own message
+        CheckLanguagePacks(TheApp().launcherDir);  // only for the message's language; a missing pack has shown its own message
         ShowLabelMessage("PatchGet:InstallProblem", "Launcher:Caption");
         return false;
     }
@@ -117,7 +119,7 @@ int RunLauncher(HINSTANCE instance) {
     if (!SetWorkingFolder()) return -1;
     CreateMarkerWindow("Ivl3");
     InitCommonControls();
-    if (!CheckLanguagePacks()) return -1;
+    if (!CheckLanguagePacks(TheApp().launcherDir)) return -1;
     if (!VerifyBaseGame()) return -1;
     RegisterDialogClass();
     CreateReplayFolder();

@@ -8,16 +8,19 @@
 #include <string>
 
 #include "launcher/base/ScopedWin.h"
-#include "launcher/config/SkuFiles.h"
-#include "launcher/core/Guards.h"
-#include "launcher/core/LauncherApp.h"
-#include "launcher/core/Messages.h"
-#include "launcher/core/RunStates.h"
+#include "launcher/launch/SkuFiles.h"
+#include "launcher/app/Guards.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/app/Messages.h"
+#include "launcher/app/MessagePump.h"
+#include "launcher/app/RunStateLoop.h"
 #include "launcher/launch/CProcess.h"
-#include "launcher/replays/ReplayHeader.h"
+#include "launcher/replays/ReplayHeaderWin.h"
 #include "launcher/text/MessageFormat.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/ui/SplashScreen.h"
+
+using enum RunState;
 
 namespace {
 
@@ -109,7 +112,7 @@ void FollowGame(CProcess& game, SplashScreen& splash, HANDLE closeEvent) {
 
 // The exit code decides: the update check when the game asks for it, else back to the menu when the game
 // was started from there, else the end of the run.
-int NextStateAfterGame(DWORD exitCode, bool returnToUi) {
+RunState NextStateAfterGame(DWORD exitCode, bool returnToUi) {
     if (exitCode == RequestUpdateExitCode) return GetPatch;
     return returnToUi ? Menu : Exit;
 }
@@ -123,7 +126,7 @@ void EndLaunch(LauncherApp& app) {
 
 }  // namespace
 
-int LaunchGameState() {
+RunState LaunchGameState() {
     LauncherApp& app = TheApp();
     // The guard handle of a launcher that finds a game already followed stays open until it ends.
     if (!app.noGenerate && !AcquireGameGuard()) {
@@ -162,7 +165,7 @@ int LaunchGameState() {
 
     const DWORD exitCode = game.WaitForExit();
     EndLaunch(app);
-    const int next = NextStateAfterGame(exitCode, app.returnToUi);
+    const RunState next = NextStateAfterGame(exitCode, app.returnToUi);
     game.Close();
     return next;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The game launch sequence and its timing.
-#include "launcher/launch/GameInterface.h"
+#include "launcher/app/RunStateLoop.h"
+#include "launcher/base/GameInterface.h"
 
 inline constexpr unsigned long kGracePeriodMs = 20000;
 inline constexpr unsigned long kFollowSliceMs = 50;
 
-int LaunchGameState();
+RunState LaunchGameState();

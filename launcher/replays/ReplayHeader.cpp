@@ -1,108 +1,83 @@
-// Reading a replay file's header from disk; the byte rules are in ReplayHeaderBytes.
 #include "launcher/replays/ReplayHeader.h"
 
-#include <windows.h>
-
-#include <cstdint>
-#include <new>
-#include <vector>
-
-#include "launcher/replays/ReplayHeaderBytes.h"
-#include "launcher/text/FileSystem.h"
+#include <cstring>
 
 namespace {
 
-// The longest replay path, in characters, without the terminator.
-constexpr size_t kMaxReplayPathChars = MAX_PATH - 1;
-// Room for each of the date and time parts: 254 characters and the terminator.
-constexpr int kDateTimeChars = 255;
+constexpr size_t kMajorOffset = 19;
+constexpr size_t kMinorOffset = 23;
 
-// Never more than a header can take, in one read: the rest of a replay is of no interest here.
-std::vector<uint8_t> ReadHeaderBytes(const std::wstring& path, bool& opened) {
-    std::vector<uint8_t> bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    opened = file != INVALID_HANDLE_VALUE;
-    if (!opened) return bytes;
-    bytes.resize(kReplayHeaderMaxBytes);
-    DWORD read = 0;
-    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) read = 0;
-    CloseHandle(file);
-    bytes.resize(read);
-    return bytes;
+int32_t ReadInt32(const uint8_t* bytes) {
+    const uint32_t value = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+                           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    return static_cast<int32_t>(value);
 }
 
-bool Parse(const std::vector<uint8_t>& bytes, ReplayHeader& header, std::wstring& version) {
-    ReplayHeaderFields fields;
-    const ReplayHeaderStatus status = ParseReplayHeader(bytes.data(), bytes.size(), fields);
-    header.title = fields.title;
-    header.description = fields.description;
-    header.mapName = fields.mapName;
-    if (status == ReplayHeaderStatus::WrongMagic || status == ReplayHeaderStatus::Valid)
-        header.playerCount = std::to_wstring(fields.playerCount);
-    if (status != ReplayHeaderStatus::Valid) return false;
-    version = ReplayVersionText(fields.major, fields.minor);
-    return true;
+void WriteInt32(std::vector<uint8_t>& out, int32_t number) {
+    const auto value = static_cast<uint32_t>(number);
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-bool ReadAndParse(const std::wstring& path, ReplayHeader& header, std::wstring& version) {
-    if (path.empty() || path.size() > kMaxReplayPathChars || !FileSystem::PathExists(path)) return false;
-    header.fileDate = FileCreationText(path);
-    bool opened = false;
-    const std::vector<uint8_t> bytes = ReadHeaderBytes(path, opened);
-    return opened && Parse(bytes, header, version);
+// One text from pos: units up to a zero unit (consumed) or up to the limit. A text that reaches the end of
+// the bytes ends there; a lone last byte is no unit, and is taken with the text so that nothing is left.
+std::wstring ReadText(const uint8_t* data, size_t size, size_t& pos, size_t limit) {
+    std::wstring text;
+    for (size_t consumed = 0; consumed < limit; ++consumed) {
+        if (size - pos < 2) {
+            pos = size;
+            break;
+        }
+        const auto unit = static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8));
+        pos += 2;
+        if (unit == 0) break;
+        text.push_back(static_cast<wchar_t>(unit));
+    }
+    return text;
 }
 
-// The time zone is read once: the system would otherwise look it up again for every file of a listing.
-const TIME_ZONE_INFORMATION* CurrentTimeZone() {
-    static TIME_ZONE_INFORMATION zone;
-    static const bool known = GetTimeZoneInformation(&zone) != TIME_ZONE_ID_INVALID;
-    return known ? &zone : nullptr;
+void WriteText(std::vector<uint8_t>& out, const std::wstring& text) {
+    for (wchar_t unit : text) {
+        const auto value = static_cast<uint16_t>(unit);
+        out.push_back(static_cast<uint8_t>(value & 0xFF));
+        out.push_back(static_cast<uint8_t>(value >> 8));
+    }
+    out.push_back(0);
+    out.push_back(0);
 }
 
 }  // namespace
 
-std::wstring UnquoteReplayPath(const std::wstring& path) {
-    if (path.empty() || path.front() != L'"') return path;
-    const size_t close = path.find(L'"', 1);
-    return path.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1);
+ReplayHeaderStatus ParseReplayHeader(const uint8_t* data, size_t size, ReplayHeaderFields& fields) {
+    if (size < kReplayFixedBytes) return ReplayHeaderStatus::Truncated;
+    fields.major = ReadInt32(data + kMajorOffset);
+    fields.minor = ReadInt32(data + kMinorOffset);
+    size_t pos = kReplayFixedBytes;
+    fields.title = ReadText(data, size, pos, kReplayTitleUnits);
+    fields.description = ReadText(data, size, pos, kReplayDescriptionUnits);
+    fields.mapName = ReadText(data, size, pos, kReplayMapNameUnits);
+    fields.extraText = ReadText(data, size, pos, kReplayExtraTextUnits);
+    if (pos >= size) return ReplayHeaderStatus::Truncated;
+    fields.playerCount = static_cast<int8_t>(data[pos]);
+    if (fields.playerCount < 0) return ReplayHeaderStatus::NegativePlayerCount;
+    // The magic is checked last: a file with another one has been read all the same.
+    if (std::memcmp(data, kReplayMagic, kReplayMagicBytes) != 0) return ReplayHeaderStatus::WrongMagic;
+    return ReplayHeaderStatus::Valid;
 }
 
-bool ReplayHeader::Read(const std::wstring& path, std::wstring& version) {
-    // Building the texts may run out of memory; that makes the file unreadable, not the launcher.
-    try {
-        return ReadAndParse(UnquoteReplayPath(path), *this, version);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+std::vector<uint8_t> WriteReplayHeader(const ReplayHeaderFields& fields) {
+    std::vector<uint8_t> out(kReplayMagic, kReplayMagic + kReplayMagicBytes);
+    out.push_back(0);
+    WriteInt32(out, fields.major);
+    WriteInt32(out, fields.minor);
+    out.insert(out.end(), kReplayFixedBytes - out.size(), 0);
+    WriteText(out, fields.title);
+    WriteText(out, fields.description);
+    WriteText(out, fields.mapName);
+    WriteText(out, fields.extraText);
+    out.push_back(static_cast<uint8_t>(fields.playerCount));
+    return out;
 }
 
-bool ReplayHeader::ReadListed(const std::wstring& path, const FILETIME& created, std::wstring& version) {
-    try {
-        if (path.empty() || path.size() > kMaxReplayPathChars) return false;
-        fileDate = FileTimeText(created);
-        bool opened = false;
-        const std::vector<uint8_t> bytes = ReadHeaderBytes(path, opened);
-        return opened && Parse(bytes, *this, version);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
-
-std::wstring FileCreationText(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return L"";
-    return FileTimeText(data.ftCreationTime);
-}
-
-std::wstring FileTimeText(const FILETIME& created) {
-    SYSTEMTIME utc = {};
-    SYSTEMTIME local = {};
-    if (!FileTimeToSystemTime(&created, &utc) || !SystemTimeToTzSpecificLocalTime(CurrentTimeZone(), &utc, &local))
-        return L"";
-    wchar_t date[kDateTimeChars] = {};
-    wchar_t time[kDateTimeChars] = {};
-    if (!GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &local, nullptr, date, kDateTimeChars)) date[0] = 0;
-    if (!GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &local, nullptr, time, kDateTimeChars)) time[0] = 0;
-    return std::wstring(date) + L" " + time;
+std::wstring ReplayVersionText(int32_t major, int32_t minor) {
+    return std::to_wstring(major) + L"." + std::to_wstring(minor);
 }

@@ -1,33 +1,49 @@
 #pragma once
-// The readable start of a replay file: the texts the replay browser shows, and the game version that
-// recorded it (Windows).
-#include <windows.h>
-
+// The start of a replay file, byte by byte: an 18-byte magic "I&V3 REPLAY HEADER", one byte, the major and
+// minor version numbers (signed 32-bit, little-endian), ten bytes, four UTF-16LE texts each ended by a zero
+// unit or by its unit limit, and the number of players (signed 8-bit). Platform-free.
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
-class ReplayHeader {
-public:
-    // path may be wrapped in double quotes, as it comes from the command line. True when the file is a
-    // replay; then the fields and version are set. On false the fields may hold partial values and
-    // version is unchanged.
-    bool Read(const std::wstring& path, std::wstring& version);
-    // The same for a file the browser found in a folder listing: the path is plain, and the creation time
-    // comes from the listing, so the file is only opened, read once and closed.
-    bool ReadListed(const std::wstring& path, const FILETIME& created, std::wstring& version);
+constexpr char kReplayMagic[] = "I&V3 REPLAY HEADER";
+constexpr size_t kReplayMagicBytes = 18;
+constexpr size_t kReplayFixedBytes = 37;
+constexpr size_t kReplayTitleUnits = 260;
+constexpr size_t kReplayDescriptionUnits = 1024;
+constexpr size_t kReplayMapNameUnits = 260;
+constexpr size_t kReplayExtraTextUnits = 260;
+// The most a header can take: the fixed bytes, every text at its limit, and the player count.
+constexpr size_t kReplayHeaderMaxBytes =
+    kReplayFixedBytes +
+    2 * (kReplayTitleUnits + kReplayDescriptionUnits + kReplayMapNameUnits + kReplayExtraTextUnits) + 1;
 
+struct ReplayHeaderFields {
+    int32_t major = 0;
+    int32_t minor = 0;
     std::wstring title;
     std::wstring description;
     std::wstring mapName;
-    std::wstring playerCount;  // in decimal
-    std::wstring fileDate;     // FileCreationText of the file
+    std::wstring extraText;  // the fourth text, which the launcher does not show
+    int8_t playerCount = 0;
 };
 
-// The file's creation time in local time, as the user's short date, one blank and the user's time.
-// Empty when the file cannot be found.
-std::wstring FileCreationText(const std::wstring& path);
-// The same text for a creation time already at hand.
-std::wstring FileTimeText(const FILETIME& created);
+enum class ReplayHeaderStatus {
+    Valid,
+    Truncated,            // the bytes end inside the fixed part or before the player count
+    NegativePlayerCount,  // a count byte of 0x80 or more
+    WrongMagic,           // the first 18 bytes are not the magic, letter case included
+};
 
-// The path without the double quotes of a command-line value: after a leading quote, the characters up to
-// the next quote or the end; any other path as it is.
-std::wstring UnquoteReplayPath(const std::wstring& path);
+// Reads never go past size. The fields hold what was read up to the point of failure; the player count is
+// set only when its byte was there.
+ReplayHeaderStatus ParseReplayHeader(const uint8_t* data, size_t size, ReplayHeaderFields& fields);
+
+// A header that ParseReplayHeader reads back as written, provided each text is shorter than its limit
+// and holds no zero unit. Texts are written whole with their terminator, so longer ones shift the fields
+// after them, as a file written that way would.
+std::vector<uint8_t> WriteReplayHeader(const ReplayHeaderFields& fields);
+
+// "<major>.<minor>" in decimal, with a minus sign for a negative number: 1 and 9 give "1.9".
+std::wstring ReplayVersionText(int32_t major, int32_t minor);

@@ -28,6 +28,9 @@ public:
     int IndexOfName(const std::wstring& name) const;  // ignoring the case of A..Z; 0 when none
     std::wstring DefaultName() const;                 // "english" when installed, else the first
     void ReselectFromSettings();
+    // Windows: keeps the stored language when installed; else the machine's when installed; else the
+    // default. A change is written back through the settings.
+    void ValidateLanguage();
     // "LanguageName:" + name through the string manager; "" for an index outside the list.
     const wchar_t* DisplayName(int index) const;
     const wchar_t* CurrentDisplayName() const;        // "" while there is no current language
@@ -48,4 +51,4 @@ LanguageList& TheLanguageList();
 
 // Start-up: mounts "lang\<language>.big", scans the languages, settles the current one and loads its
 // string file. False after the fixed "No Language Packs Found" message.
-bool CheckLanguagePacks();
+bool CheckLanguagePacks(const std::wstring& launcherDir);

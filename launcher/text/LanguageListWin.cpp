@@ -45,6 +45,19 @@ void LanguageList::ReselectFromSettings() {
     current_ = At(IndexOfName(settings_.GetLanguage()));
 }
 
+void LanguageList::ValidateLanguage() {
+    // Installed names are matched exactly here, letter case included.
+    if (Count() == 0 || Contains(settings_.GetLanguage())) return;
+    std::wstring machine;
+    std::wstring chosen;
+    if (settings_.ReadMachineLanguage(machine) && Contains(machine))
+        chosen = machine;
+    else
+        chosen = DefaultName();
+    settings_.SetLanguage(chosen);
+    ReselectFromSettings();
+}
+
 void LanguageList::Select(const LanguageEntry* entry) {
     if (!entry || entry == current_) return;
     languageChanged_ = true;

@@ -4,7 +4,6 @@
 
 #include "launcher/config/Registry.h"
 #include "launcher/config/TextConversion.h"
-#include "launcher/core/LauncherApp.h"
 #include "launcher/text/FileSystem.h"
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/ProductSettings.h"
@@ -20,8 +19,8 @@ bool ReportNoLanguagePacks() {
 
 }  // namespace
 
-bool CheckLanguagePacks(const std::wstring& launcherDir, FileSystem& fileSystem, ProductSettings& settings,
-                        LanguageList& languages, StringManager& strings) {
+bool CheckLanguagePacks(const std::wstring& launcherDir, FileSystem& fileSystem, LanguageList& languages,
+                        StringManager& strings) {
     std::string language;
     if (!ReadProductRegText("", "Language", language)) return ReportNoLanguagePacks();
 
@@ -29,13 +28,12 @@ bool CheckLanguagePacks(const std::wstring& launcherDir, FileSystem& fileSystem,
     fileSystem.MountArchive(L"lang\\" + ToWide(language) + L".big");
 
     if (languages.Scan(launcherDir) == 0) return ReportNoLanguagePacks();
-    settings.ValidateLanguage(languages);
+    languages.ValidateLanguage();
     // A file that fails to load leaves every text as the string manager's fatal text; start-up goes on.
     if (const LanguageEntry* current = languages.Current()) strings.Load(current->path);
     return true;
 }
 
-bool CheckLanguagePacks() {
-    return CheckLanguagePacks(TheApp().launcherDir, TheFileSystem(), TheProductSettings(), TheLanguageList(),
-                              TheStringManager());
+bool CheckLanguagePacks(const std::wstring& launcherDir) {
+    return CheckLanguagePacks(launcherDir, TheFileSystem(), TheLanguageList(), TheStringManager());
 }

@@ -1,48 +1,12 @@
 #include "launcher/text/ProductSettings.h"
 
-#include "launcher/config/Registry.h"
-#include "launcher/config/RegistryKeys.h"
-#include "launcher/text/LanguageList.h"
-
-namespace {
-
-bool ReadSetting(HKEY root, const wchar_t* name, std::wstring& value) {
-    return ReadRegText(root, kMainKey, name, value, kProductTextChars);
+ProductSettings::ProductSettings(DefaultsOnly) {
+    values_["Language"] = L"english";
+    values_["SKU"] = L"IVL3EP1";
+    values_["Package"] = L"{3F8A2D61-7C4E-4B95-A0D3-59E6C1B8F247}";
 }
 
-}  // namespace
-
-ProductSettings::ProductSettings() : ProductSettings(DefaultsOnly{}) {
-    std::wstring value;
-    if (ReadSetting(HKEY_CURRENT_USER, L"Language", value)) {
-        values_["Language"] = value;
-    } else if (ReadSetting(HKEY_LOCAL_MACHINE, L"Language", value)) {
-        values_["Language"] = value;
-        // The user gets a copy of the machine's choice, and with it the key that later writes need.
-        WriteRegTextCreate(HKEY_CURRENT_USER, kMainKey, L"Language", value);
-    }
-    if (ReadSetting(HKEY_LOCAL_MACHINE, L"Package", value)) values_["Package"] = value;
-}
-
-void ProductSettings::SetLanguage(const std::wstring& name) {
-    values_["Language"] = name;
-    WriteRegText(HKEY_CURRENT_USER, kMainKey, L"Language", name);  // a failed write is not reported
-}
-
-void ProductSettings::ValidateLanguage(LanguageList& languages) {
-    // Installed names are matched exactly here, letter case included.
-    if (languages.Count() == 0 || languages.Contains(GetLanguage())) return;
-    std::wstring machine;
-    std::wstring chosen;
-    if (ReadSetting(HKEY_LOCAL_MACHINE, L"Language", machine) && languages.Contains(machine))
-        chosen = machine;
-    else
-        chosen = languages.DefaultName();
-    SetLanguage(chosen);
-    languages.ReselectFromSettings();
-}
-
-ProductSettings& TheProductSettings() {
-    static ProductSettings settings;
-    return settings;
+std::wstring ProductSettings::Get(const char* key) const {
+    auto found = values_.find(key);
+    return found != values_.end() ? found->second : std::wstring();
 }

@@ -4,12 +4,10 @@
 #include <map>
 #include <string>
 
-class LanguageList;
-
 class ProductSettings {
 public:
     ProductSettings();  // reads "Language" (user, else machine, copied to the user) and "Package"
-    // The built-in values only, without the registry (ProductSettingsValues.cpp builds on every platform).
+    // The built-in values only, without the registry (ProductSettings.cpp builds on every platform).
     struct DefaultsOnly {};
     explicit ProductSettings(DefaultsOnly);
 
@@ -18,8 +16,8 @@ public:
     std::wstring GetPackage() const { return Get("Package"); }
     void SetLanguage(const std::wstring& name);  // also the user's "Language" value (existing key only)
 
-    // Keeps the stored language when installed; else the machine's when installed; else the default.
-    void ValidateLanguage(LanguageList& languages);
+    // The machine's "Language" value; false when there is none.
+    bool ReadMachineLanguage(std::wstring& language) const;
 
 private:
     std::wstring Get(const char* key) const;

@@ -5,12 +5,13 @@
 
 #include <string>
 
+#include "launcher/resources/ResourceIds.h"
 #include "launcher/ui/LauncherButton.h"
 #include "launcher/ui/window/Dialog.h"
 
-inline constexpr int kGameTrailersDialogId = 117;
-inline constexpr int kFirstTrailerButtonId = 1034;
-inline constexpr int kSecondTrailerButtonId = 1057;
+inline constexpr int kGameTrailersDialogId = IDD_GAME_TRAILERS;
+inline constexpr int kFirstTrailerButtonId = IDC_TRAILER_FIRST;
+inline constexpr int kSecondTrailerButtonId = IDC_TRAILER_SECOND;
 inline constexpr wchar_t kTrailerDiscLabel[] = L"IVL3EP1";
 
 // The disc's trailer path for a video file, e.g. "E:\Trailers\thornkeep.wmv"; without a disc (letter 0) the

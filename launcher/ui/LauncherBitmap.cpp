@@ -1,11 +1,12 @@
 #include "launcher/ui/LauncherBitmap.h"
 
-#include "launcher/config/Paths.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/text/LauncherFiles.h"
 #include "launcher/ui/ImageWrapper.h"
 
 HBITMAP LoadLauncherBitmap(const std::wstring& file) {
     ImageWrapper image;
-    image.LoadFromFile(ResolveLauncherFile(file));  // a missing or undecodable picture is not reported
+    image.LoadFromFile(ResolveLauncherFile(TheApp().launcherDir, file));  // a missing or undecodable picture is not reported
     return image.Detach();
 }
 

@@ -1,6 +1,6 @@
 #include "launcher/ui/LauncherButton.h"
 
-#include "launcher/core/LauncherApp.h"
+#include "launcher/app/LauncherApp.h"
 #include "launcher/ui/MenuSounds.h"
 
 namespace {
@@ -26,19 +26,17 @@ void CLauncherButton::OnMouseLeave() {
     CTextBitmapButton::OnMouseLeave();
 }
 
-void CLauncherButton::OnLButtonUp(WPARAM, POINT, bool& handled) {
+bool CLauncherButton::OnLButtonUp(WPARAM, POINT) {
     SetFocus(nullptr);
-    if (!IsHoverMode()) {
-        handled = false;  // the system button finishes its own click
-        return;
-    }
-    if (!HasCapture()) return;
+    if (!IsHoverMode()) return false;  // the system button finishes its own click
+    if (!HasCapture()) return true;
     if (pressed_) {
         // The click is heard before the command runs (it may open a dialog or end the window).
         if (clickSound_) TheMenuSounds().PlayClick();
         NotifyClick();
     }
     ReleaseCapture();
+    return true;
 }
 
 void CLauncherButton::DrawFace(HDC dc) {

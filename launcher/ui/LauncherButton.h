@@ -9,6 +9,6 @@ class CLauncherButton : public CTextBitmapButton {
 protected:
     void OnMouseMove(WPARAM keys, POINT point) override;
     void OnMouseLeave() override;
-    void OnLButtonUp(WPARAM keys, POINT point, bool& handled) override;
+    bool OnLButtonUp(WPARAM keys, POINT point) override;
     void DrawFace(HDC dc) override;
 };

@@ -4,10 +4,11 @@
 #include <shellapi.h>
 
 #include "launcher/config/GameConfig.h"
-#include "launcher/core/Guards.h"
-#include "launcher/core/LauncherApp.h"
-#include "launcher/core/RunStates.h"
-#include "launcher/replays/ReplayBrowser.h"
+#include "launcher/app/Guards.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/app/RunStateLoop.h"
+#include "launcher/resources/ResourceIds.h"
+#include "launcher/ui/ReplayBrowser.h"
 #include "launcher/text/FileSystem.h"
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/StringManager.h"
@@ -17,15 +18,17 @@
 #include "launcher/ui/SelectLanguage.h"
 #include "launcher/ui/window/Placement.h"
 
+using enum RunState;
+
 namespace {
 
 constexpr int kClientWidth = 800;
 constexpr int kClientHeight = 600;
 
 // Image strips of the program: frames of the menu buttons and of the two arrows.
-constexpr int kMenuStripId = 123;
-constexpr int kLeftStripId = 124;
-constexpr int kRightStripId = 125;
+constexpr int kMenuStripId = IDB_STRIP_MENU;
+constexpr int kLeftStripId = IDB_STRIP_LEFT;
+constexpr int kRightStripId = IDB_STRIP_RIGHT;
 constexpr int kMenuFrameWidth = 122;
 constexpr int kArrowFrameWidth = 35;
 
@@ -64,23 +67,21 @@ RECT MenuButtonRect(int index) {
 
 }  // namespace
 
-int RunMainWindow() { return MainWindow::Run(); }
+RunState RunMainWindow() { return MainWindow::Run(); }
 
 MainWindow::MainWindow() : result_(Menu) {}
 
 MainWindow::~MainWindow() {
-    // A modeless window goes while its buttons and panels still exist, so they see their windows end.
-    if (Handle() != nullptr && !IsModal()) DestroyWindow(Handle());
     // The picture control never deletes what it shows; the window does.
     if (background_ != nullptr) DeleteObject(background_);
 }
 
-int MainWindow::Run() {
+RunState MainWindow::Run() {
     MainWindow window;
     return window.ShowModal(GetActiveWindow());
 }
 
-int MainWindow::ShowModal(HWND parent) {
+RunState MainWindow::ShowModal(HWND parent) {
     RunModal(LauncherModule(), kMainWindowDialogId, parent);
     return result_;
 }
@@ -226,7 +227,7 @@ bool MainWindow::OnCommand(UINT command) {
     }
 }
 
-void MainWindow::Finish(int result, UINT endCode) {
+void MainWindow::Finish(RunState result, UINT endCode) {
     result_ = result;
     End(endCode);
 }

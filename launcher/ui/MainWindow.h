@@ -8,6 +8,8 @@
 #include <array>
 #include <memory>
 
+#include "launcher/resources/ResourceIds.h"
+#include "launcher/app/RunStateLoop.h"
 #include "launcher/ui/FontWrapper.h"
 #include "launcher/ui/LauncherButton.h"
 #include "launcher/ui/Panel.h"
@@ -15,9 +17,9 @@
 #include "launcher/ui/window/Dialog.h"
 #include "launcher/ui/window/ImageList.h"
 
-inline constexpr int kMainWindowDialogId = 106;
-inline constexpr int kBackgroundPictureId = 1016;
-inline constexpr int kMainWindowIconId = 132;
+inline constexpr int kMainWindowDialogId = IDD_MAIN_WINDOW;
+inline constexpr int kBackgroundPictureId = IDC_MAIN_BACKGROUND;
+inline constexpr int kMainWindowIconId = IDI_LAUNCHER;
 
 // Commands of the menu.
 inline constexpr UINT kPlayCommand = 2100;
@@ -70,14 +72,14 @@ public:
 
     // Shows the menu modally over the active window and returns the run state to go on with:
     // Launch, Exit, Uninstall or CheckForUpdates.
-    static int Run();
+    static RunState Run();
 
     // Modal over parent; the window's result.
-    int ShowModal(HWND parent);
+    RunState ShowModal(HWND parent);
     // Modeless, for callers that drive the window themselves; ending it hides it.
     HWND Create(HWND parent);
 
-    int Result() const { return result_; }
+    RunState Result() const { return result_; }
     HWND MenuButton(int index) const { return menuButtons_[index].Handle(); }
     const CLauncherButton& MenuButtonObject(int index) const { return menuButtons_[index]; }
     const CLauncherButton& LeftArrowObject() const { return leftArrow_; }
@@ -104,13 +106,13 @@ private:
     void SlideStep();
     void FollowGameGuard();
     bool OnCommand(UINT command);
-    void Finish(int result, UINT endCode);
+    void Finish(RunState result, UINT endCode);
     void StartSlide(int direction);
     void OpenSupport();
     void ChooseLanguage();
     void BrowseReplays();
 
-    int result_;
+    RunState result_;
     HBITMAP background_ = nullptr;
     FontWrapper font_;
     ImageList menuStrip_;  // shared by the nine menu buttons
@@ -125,3 +127,6 @@ private:
     CLauncherButton rightArrow_;
     SlideMotion motion_;
 };
+
+// The menu run state's work: MainWindow::Run.
+RunState RunMainWindow();

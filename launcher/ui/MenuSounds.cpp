@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
-#include "launcher/core/LauncherApp.h"
+#include "launcher/app/LauncherApp.h"
 
 void MenuSounds::PlayHover() {
     if (hoverPlayed_) return;

@@ -2,9 +2,11 @@
 // The menu's short sounds, WAVE resources of the launcher's own module, played asynchronously (a new sound
 // cuts off the one still playing). The hover sound plays at most once until ResetHover, which the main
 // window calls every 100 ms, so a sweep across several buttons sounds once.
-constexpr int kHoverSoundId = 128;
-constexpr int kClickSoundId = 129;
-constexpr int kSlideSoundId = 130;
+#include "launcher/resources/ResourceIds.h"
+
+constexpr int kHoverSoundId = IDW_SOUND_HOVER;
+constexpr int kClickSoundId = IDW_SOUND_CLICK;
+constexpr int kSlideSoundId = IDW_SOUND_SLIDE;
 
 class MenuSounds {
 public:

@@ -4,11 +4,18 @@
 
 HWND CPanel::Create(HWND parent, const RECT& rect, const wchar_t* text, DWORD style) {
     // The class brush is never seen: the panel erases its own background in black.
-    return Window::Create(L"Panel", parent, rect, text, style, 0, 0, reinterpret_cast<HBRUSH>(COLOR_SCROLLBAR + 1),
-                          CS_PARENTDC);
+    WindowCreateArgs args;
+    args.className = L"Panel";
+    args.parent = parent;
+    args.rect = rect;
+    args.text = text;
+    args.style = style;
+    args.background = reinterpret_cast<HBRUSH>(COLOR_SCROLLBAR + 1);
+    args.classStyle = CS_PARENTDC;
+    return Window::Create(args);
 }
 
-LRESULT CPanel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+std::optional<LRESULT> CPanel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_ERASEBKGND: {
         RECT client;
@@ -22,7 +29,6 @@ LRESULT CPanel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& 
         SendMessageW(GetParent(Handle()), WM_COMMAND, wParam, lParam);
         return 1;
     default:
-        handled = false;
-        return 0;
+        return std::nullopt;
     }
 }

@@ -10,5 +10,5 @@ public:
     HWND Create(HWND parent, const RECT& rect, const wchar_t* text, DWORD style = kDefaultStyle);
 
 protected:
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    std::optional<LRESULT> HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 };

@@ -3,13 +3,14 @@
 // the current one preselected; OK makes the chosen one current, Cancel changes nothing.
 #include <windows.h>
 
+#include "launcher/resources/ResourceIds.h"
 #include "launcher/ui/ImageWrapper.h"
 #include "launcher/ui/window/Dialog.h"
 
-inline constexpr int kSelectLanguageDialogId = 116;
-inline constexpr int kSelectLanguageComboId = 1045;
-inline constexpr int kSelectLanguagePromptId = 1047;
-inline constexpr int kSelectLanguageBannerId = 1048;
+inline constexpr int kSelectLanguageDialogId = IDD_SELECT_LANGUAGE;
+inline constexpr int kSelectLanguageComboId = IDC_LANGUAGE_COMBO;
+inline constexpr int kSelectLanguagePromptId = IDC_LANGUAGE_PROMPT;
+inline constexpr int kSelectLanguageBannerId = IDC_LANGUAGE_BANNER;
 
 class SelectLanguage : public Dialog {
 public:

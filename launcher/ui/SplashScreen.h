@@ -3,10 +3,11 @@
 // recorded until the game launch takes them.
 #include <windows.h>
 
+#include "launcher/resources/ResourceIds.h"
 #include "launcher/ui/ImageWrapper.h"
 
-inline constexpr int kSplashDialogId = 122;
-inline constexpr int kSplashPictureId = 1049;
+inline constexpr int kSplashDialogId = IDD_SPLASH;
+inline constexpr int kSplashPictureId = IDC_SPLASH_PICTURE;
 inline constexpr int kSplashWidth = 640;
 inline constexpr int kSplashHeight = 480;
 

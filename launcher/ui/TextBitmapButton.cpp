@@ -6,6 +6,12 @@ POINT PointFrom(LPARAM lParam) {
     return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
 }
 
+// Messages the button only sometimes takes over: answered with 0 when taken, else left to the system button.
+std::optional<LRESULT> AnsweredIf(bool taken) {
+    if (!taken) return std::nullopt;
+    return 0;
+}
+
 }  // namespace
 
 CTextBitmapButtonImpl::~CTextBitmapButtonImpl() {
@@ -75,16 +81,16 @@ void CTextBitmapButtonImpl::Paint(HDC dc) {
     if (dc != nullptr) DrawFace(dc);
 }
 
-void CTextBitmapButtonImpl::OnLButtonDown(POINT, bool& handled) {
+bool CTextBitmapButtonImpl::OnLButtonDown(POINT) {
     // A disabled button takes no part in clicks, even when a message reaches it directly.
-    if (!IsWindowEnabled(Handle())) return;
+    if (!IsWindowEnabled(Handle())) return true;
     SetCapture(Handle());
     if (HasCapture()) {
         pressed_ = true;
         Redraw();
     }
     // Outside hover mode the system button also tracks the click and sends its own notification.
-    handled = IsHoverMode();
+    return IsHoverMode();
 }
 
 void CTextBitmapButtonImpl::OnMouseMove(WPARAM, POINT point) {
@@ -119,14 +125,12 @@ void CTextBitmapButtonImpl::OnMouseLeave() {
     }
 }
 
-void CTextBitmapButtonImpl::OnLButtonUp(WPARAM, POINT, bool& handled) {
-    if (!IsHoverMode()) {
-        handled = false;  // the system button finishes its own click
-        return;
-    }
-    if (!HasCapture()) return;
+bool CTextBitmapButtonImpl::OnLButtonUp(WPARAM, POINT) {
+    if (!IsHoverMode()) return false;  // the system button finishes its own click
+    if (!HasCapture()) return true;
     if (pressed_) NotifyClick();
     ReleaseCapture();
+    return true;
 }
 
 void CTextBitmapButtonImpl::NotifyClick() {
@@ -135,29 +139,25 @@ void CTextBitmapButtonImpl::NotifyClick() {
                  reinterpret_cast<LPARAM>(self));
 }
 
-LRESULT CTextBitmapButtonImpl::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+std::optional<LRESULT> CTextBitmapButtonImpl::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-        OnLButtonDown(PointFrom(lParam), handled);
-        return 0;
+        return AnsweredIf(OnLButtonDown(PointFrom(lParam)));
     case WM_MOUSEMOVE:
         OnMouseMove(wParam, PointFrom(lParam));
-        handled = IsHoverMode();
-        return 0;
+        return AnsweredIf(IsHoverMode());
     case WM_MOUSELEAVE:
         OnMouseLeave();
         return 0;
     case WM_LBUTTONUP:
-        OnLButtonUp(wParam, PointFrom(lParam), handled);
-        return 0;
+        return AnsweredIf(OnLButtonUp(wParam, PointFrom(lParam)));
     case WM_CAPTURECHANGED:
         if (pressed_) {
             pressed_ = false;
             Redraw();
         }
-        handled = IsHoverMode();
-        return 0;
+        return AnsweredIf(IsHoverMode());
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         focus_ = message == WM_SETFOCUS;
@@ -175,8 +175,7 @@ LRESULT CTextBitmapButtonImpl::HandleMessage(UINT message, WPARAM wParam, LPARAM
     case WM_KEYUP:
     case WM_CHAR:
         // The space key would push a hover button without the pointer: it is ignored in hover mode.
-        handled = IsHoverMode() && wParam == VK_SPACE;
-        return 0;
+        return AnsweredIf(IsHoverMode() && wParam == VK_SPACE);
     case WM_ERASEBKGND:
         return 1;  // the frame covers the face; its black (masked) parts keep what is behind
     case WM_PAINT: {
@@ -190,8 +189,7 @@ LRESULT CTextBitmapButtonImpl::HandleMessage(UINT message, WPARAM wParam, LPARAM
         Paint(reinterpret_cast<HDC>(wParam));
         return 0;
     default:
-        handled = false;
-        return 0;
+        return std::nullopt;
     }
 }
 

@@ -47,12 +47,13 @@ public:
     const FontWrapper* GetFont() const { return font_.get(); }
 
 protected:
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    std::optional<LRESULT> HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // The handlers the launcher's buttons replace; each base version is the plain bitmap-button behaviour.
     virtual void OnMouseMove(WPARAM keys, POINT point);
     virtual void OnMouseLeave();
-    virtual void OnLButtonUp(WPARAM keys, POINT point, bool& handled);
+    // True when the button answered the click itself; false lets the system button finish it.
+    virtual bool OnLButtonUp(WPARAM keys, POINT point);
     virtual void DrawFace(HDC dc);
 
     // Makes the window owner-drawn and, with kButtonAutoSize, one frame large.
@@ -76,7 +77,7 @@ protected:
     bool ownsWindow_ = false;  // created here (not taken over): destroyed with the object
 
 private:
-    void OnLButtonDown(POINT point, bool& handled);
+    bool OnLButtonDown(POINT point);  // true when answered, as OnLButtonUp
     void Paint(HDC dc);
 };
 

@@ -5,11 +5,12 @@
 
 #include "launcher/config/Paths.h"
 #include "launcher/config/SkuContent.h"
-#include "launcher/config/SkuFiles.h"
+#include "launcher/launch/SkuFiles.h"
 #include "launcher/config/TextConversion.h"
-#include "launcher/core/LauncherApp.h"
-#include "launcher/core/Messages.h"
-#include "launcher/core/RunStates.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/app/Messages.h"
+#include "launcher/update/ApplyLocalPatches.h"
+#include "launcher/app/RunStateLoop.h"
 #include "launcher/text/MessageFormat.h"
 #include "launcher/text/ProductSettings.h"
 #include "launcher/text/StringManager.h"
@@ -30,15 +31,15 @@ void ShowVersionTooOld(const std::wstring& required) {
                     strings.Get("Launcher:LauncherErrorCaption"));
 }
 
-void ReportApplyResult(int result) {
+void ReportApplyResult(ApplyResult result) {
     switch (result) {
-    case 0:
+    case ApplyDone:
         ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption");
         break;
-    case 1:
+    case ApplyDoneRestartNeeded:
         if (ShowLabelMessage("Launcher:SysRestart", "Launcher:Caption", MB_OKCANCEL) == IDOK) RestartWindows();
         break;
-    case 3:
+    case ApplyNotAdministrator:
         ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption");
         break;
     default:

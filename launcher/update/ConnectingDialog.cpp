@@ -3,26 +3,15 @@
 #include "launcher/update/PatchProgressDialog.h"
 #include "launcher/update/UpdateWindowLook.h"
 
-namespace {
-
-// Only the initialisation is answered; the close box and everything else get the default handling,
-// which leaves the window up until the query ends.
-INT_PTR CALLBACK ConnectingProc(HWND, UINT message, WPARAM, LPARAM) {
-    return message == WM_INITDIALOG ? TRUE : FALSE;
-}
-
-}  // namespace
-
 ConnectingDialog::ConnectingDialog() {
-    window_ = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kConnectingDialogId), nullptr,
-                                 ConnectingProc, 0);
-    if (!window_) return;
-    SetUpdateWindowLook(window_, "PatchGet:Connecting", kConnectingTextId);
-    banner_ = ShowLauncherBitmap(window_, kBannerPictureId, L"480banner.bmp");
-    ShowUpdateWindow(window_);
+    const HWND window = CreateModeless(GetModuleHandleW(nullptr), kConnectingDialogId, nullptr);
+    if (!window) return;
+    SetUpdateWindowLook(window, "PatchGet:Connecting", kConnectingTextId);
+    banner_ = ShowLauncherBitmap(window, kBannerPictureId, L"480banner.bmp");
+    ShowUpdateWindow(window);
 }
 
 ConnectingDialog::~ConnectingDialog() {
-    if (window_) DestroyWindow(window_);
+    Dialog::Destroy();
     if (banner_) DeleteObject(banner_);
 }

@@ -8,7 +8,8 @@
 
 #include "launcher/base/ScopedWin.h"
 #include "launcher/config/FolderListing.h"
-#include "launcher/core/RunStates.h"
+#include "launcher/app/MessagePump.h"
+#include "launcher/app/RunStateLoop.h"
 #include "launcher/update/PatchDownload.h"
 #include "launcher/update/PatchFetcher.h"
 #include "launcher/update/PatchHash.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-enum DownloadResult { DownloadDone = 0, DownloadFailed = 2, NotAdministrator = 3 };
 
 // One buffer serves the whole transfer: nothing is allocated per chunk.
 uint8_t transferBuffer[kPatchHashBlock];
@@ -152,7 +152,7 @@ bool IsUserAdmin() {
     return member != FALSE;
 }
 
-int DownloadPatches(const PatchList& list) {
+DownloadResult DownloadPatches(const PatchList& list) {
     if (!IsUserAdmin()) return NotAdministrator;
     PublisherKey key;
     key.LoadInstalled();

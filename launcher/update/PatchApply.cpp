@@ -15,9 +15,10 @@
 #include "launcher/config/Paths.h"
 #include "launcher/config/Registry.h"
 #include "launcher/config/TextConversion.h"
-#include "launcher/core/LauncherApp.h"
-#include "launcher/core/Messages.h"
-#include "launcher/core/RunStates.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/app/Messages.h"
+#include "launcher/app/MessagePump.h"
+#include "launcher/app/RunStateLoop.h"
 #include "launcher/launch/CProcess.h"
 #include "launcher/text/MessageFormat.h"
 #include "launcher/text/StringManager.h"
@@ -257,10 +258,10 @@ void ShowMissingLibrary() {
 
 }  // namespace
 
-int ApplyPatches(const PatchList& list) {
-    if (!IsUserAdmin()) return 3;
+ApplyResult ApplyPatches(const PatchList& list) {
+    if (!IsUserAdmin()) return ApplyNotAdministrator;
     // A link in place of the stored files' folder could hand any file to the entries: nothing is applied.
-    if (IsReparsePoint(ToWide(StoredPatchFolder()))) return 2;
+    if (IsReparsePoint(ToWide(StoredPatchFolder()))) return ApplyFailed;
     ApplyRun run;
     run.key.LoadInstalled();
     run.progress.Create();
@@ -272,11 +273,11 @@ int ApplyPatches(const PatchList& list) {
         run.progress.SetFile(static_cast<int>(i) + 1, count, entry.name);
         run.progress.SetStep(static_cast<int>(i), count);
         PumpMessages();
-        if (!ApplyEntry(i, entry, run)) return 2;
+        if (!ApplyEntry(i, entry, run)) return ApplyFailed;
     }
     // Only a list whose signature and claims the key checked may raise the floor for later lists.
     if (list.verified && list.claims.hasSequence) StoreUpdateSequence(list.claims.sequence);
-    return run.restartNeeded ? 1 : 0;
+    return run.restartNeeded ? ApplyDoneRestartNeeded : ApplyDone;
 }
 
 bool ApplyBinaryPatch(PatchProgressDialog* progress, const std::string& patchFile) {

@@ -8,8 +8,13 @@
 
 class PatchProgressDialog;
 
-// 0 all done, 1 all done and a restart is needed, 2 an operation failed, 3 not an administrator.
-int ApplyPatches(const PatchList& list);
+enum ApplyResult {
+    ApplyDone = 0,
+    ApplyDoneRestartNeeded = 1,
+    ApplyFailed = 2,            // an operation failed
+    ApplyNotAdministrator = 3,
+};
+ApplyResult ApplyPatches(const PatchList& list);
 bool ApplyBinaryPatch(PatchProgressDialog* progress, const std::string& patchFile);
 // Appends name to a target ending in "\", confines the target to the installation and makes its folders;
 // fullTarget receives the full path that the file calls use.

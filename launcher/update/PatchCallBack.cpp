@@ -8,8 +8,9 @@
 #include <string>
 
 #include "launcher/config/TextConversion.h"
-#include "launcher/core/Messages.h"
-#include "launcher/core/RunStates.h"
+#include "launcher/app/Messages.h"
+#include "launcher/app/MessagePump.h"
+#include "launcher/app/RunStateLoop.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/update/PatchApply.h"
 #include "launcher/update/PatchCallBackState.h"

@@ -13,6 +13,10 @@ PatchListResult ParsePatchList(PatchList& list, const std::string& location, con
 
 bool IsUserAdmin();
 // Fetches every downloaded entry to "patches\%08i.dat" of the current folder (with the key, its signature
-// beside it as "patches\%08i.dat.sig"): 0 all fetched and verified,
-// 2 failed or cancelled, 3 the user is not an administrator.
-int DownloadPatches(const PatchList& list);
+// beside it as "patches\%08i.dat.sig").
+enum DownloadResult {
+    DownloadDone = 0,      // all fetched and verified
+    DownloadFailed = 2,    // failed or cancelled
+    NotAdministrator = 3,
+};
+DownloadResult DownloadPatches(const PatchList& list);

@@ -1,9 +1,9 @@
 // Reading the patch list from an update server or a local folder.
 #include <windows.h>
 
-#include "launcher/config/SkuFiles.h"
+#include "launcher/launch/SkuFiles.h"
 #include "launcher/config/TextConversion.h"
-#include "launcher/core/LauncherApp.h"
+#include "launcher/app/LauncherApp.h"
 #include "launcher/text/ProductSettings.h"
 #include "launcher/update/PatchDownload.h"
 #include "launcher/update/PatchFetcher.h"

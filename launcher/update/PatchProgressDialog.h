@@ -7,50 +7,52 @@
 #include <cstdint>
 #include <string>
 
-class ConnectingDialog {
+#include "launcher/resources/ResourceIds.h"
+#include "launcher/ui/window/Dialog.h"
+
+// Only the initialisation is answered; the close box and everything else get the default handling,
+// which leaves the window up until the query ends.
+class ConnectingDialog : public Dialog {
 public:
     ConnectingDialog();  // creates and shows the window
-    ConnectingDialog(const ConnectingDialog&) = delete;
-    ConnectingDialog& operator=(const ConnectingDialog&) = delete;
-    ~ConnectingDialog();  // destroys it
-    HWND Window() const { return window_; }
+    ~ConnectingDialog() override;  // destroys it
+    HWND Window() const { return Handle(); }
 
 private:
-    HWND window_ = nullptr;
     HBITMAP banner_ = nullptr;  // shown in the picture control, deleted with the window
 };
 
-class PatchProgressDialog {
+class PatchProgressDialog : public Dialog {
 public:
     PatchProgressDialog() = default;
-    PatchProgressDialog(const PatchProgressDialog&) = delete;
-    PatchProgressDialog& operator=(const PatchProgressDialog&) = delete;
-    ~PatchProgressDialog() { Destroy(); }
+    ~PatchProgressDialog() override { Destroy(); }
 
     bool Create();  // clears the cancel flag, creates and shows the window, records the start time
-    void Destroy();
+    void Destroy();  // the window and its banner
     void SetFile(int position, int count, const std::string& name);
     void SetBytes(uint32_t done, uint32_t total);
     void SetStep(int index, int count);
     void SetStepPercent(int percent);
     void HideCancel();
-    HWND Window() const { return window_; }
+    HWND Window() const { return Handle(); }
 
     static bool Cancelled();  // set by the Cancel button, cleared by Create
 
+protected:
+    INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 private:
-    HWND window_ = nullptr;
     HBITMAP banner_ = nullptr;
     DWORD startTick_ = 0;
 };
 
 // Dialog templates and controls of the two windows.
-constexpr int kConnectingDialogId = 100;
-constexpr int kProgressDialogId = 133;
-constexpr int kConnectingTextId = 1011;
-constexpr int kBannerPictureId = 1013;
-constexpr int kFileTextId = 1007;
-constexpr int kProgressBarId = 1005;
-constexpr int kBytesTextId = 1002;
-constexpr int kTimeTextId = 1001;
-constexpr int kCancelButtonId = 1004;
+constexpr int kConnectingDialogId = IDD_CONNECTING;
+constexpr int kProgressDialogId = IDD_PROGRESS;
+constexpr int kConnectingTextId = IDC_CONNECTING_TEXT;
+constexpr int kBannerPictureId = IDC_UPDATE_BANNER;
+constexpr int kFileTextId = IDC_PROGRESS_FILE;
+constexpr int kProgressBarId = IDC_PROGRESS_BAR;
+constexpr int kBytesTextId = IDC_PROGRESS_BYTES;
+constexpr int kTimeTextId = IDC_PROGRESS_TIME;
+constexpr int kCancelButtonId = IDC_PROGRESS_CANCEL;

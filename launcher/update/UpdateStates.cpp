@@ -12,12 +12,14 @@
 #include "launcher/base/ScopedWin.h"
 #include "launcher/config/Paths.h"
 #include "launcher/config/TextConversion.h"
-#include "launcher/core/LauncherApp.h"
-#include "launcher/core/Messages.h"
-#include "launcher/core/RunStates.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/app/Messages.h"
+#include "launcher/app/RunStateLoop.h"
 #include "launcher/launch/CProcess.h"
 #include "launcher/update/PatchApply.h"
 #include "launcher/update/PatchDownload.h"
+
+using enum RunState;
 
 namespace {
 
@@ -64,7 +66,7 @@ bool RunsFromTemporaryFolder(const std::wstring& program, const std::wstring& te
 
 }  // namespace
 
-int CheckForUpdatesState() {
+RunState CheckForUpdatesState() {
     PatchList list;
     const PatchListResult result = QueryPatchList(list);
     if (result != PatchesAvailable) {
@@ -75,7 +77,7 @@ int CheckForUpdatesState() {
     return RunPatchSession(list);
 }
 
-int GetPatchState() {
+RunState GetPatchState() {
     PatchList list;
     const PatchListResult result = QueryPatchList(list);
     if (result != PatchesAvailable) {
@@ -90,33 +92,33 @@ namespace {
 // A launcher started with "-update" was brought up by the update helper, which waits for it and then
 // opens the installed launcher's menu with the rights of the user who started the update: this one, which
 // may run elevated, never shows the menu itself.
-int AfterSession() { return TheApp().updateMode ? Exit : Menu; }
+RunState AfterSession() { return TheApp().updateMode ? Exit : Menu; }
 
 }  // namespace
 
-int RunPatchSession(const PatchList& list) {
+RunState RunPatchSession(const PatchList& list) {
     // Both return only in a launcher that already runs as the hand-over's copy.
     if (list.Contains(OpPatchSelf)) RelaunchForUpdate();
     if (SystemNeedsHandOver()) RelaunchForUpdate();
 
-    const int downloaded = DownloadPatches(list);
-    if (downloaded == 3) {
+    const DownloadResult downloaded = DownloadPatches(list);
+    if (downloaded == NotAdministrator) {
         ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption");
         return AfterSession();
     }
-    if (downloaded != 0) {
+    if (downloaded != DownloadDone) {
         ShowLabelMessage("Launcher:PatchDownloadFailed", "Launcher:Caption");
         return AfterSession();
     }
 
     switch (ApplyPatches(list)) {
-    case 0:
+    case ApplyDone:
         ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption");
         return AfterSession();
-    case 1:
+    case ApplyDoneRestartNeeded:
         if (ShowLabelMessage("Launcher:SysRestart", "Launcher:Caption", MB_OKCANCEL) == IDOK) RestartWindows();
         return Exit;
-    case 3:
+    case ApplyNotAdministrator:
         ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption");
         return AfterSession();
     default:

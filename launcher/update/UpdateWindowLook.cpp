@@ -1,11 +1,13 @@
 #include "launcher/update/UpdateWindowLook.h"
 
-#include "launcher/core/RunStates.h"
+#include "launcher/app/MessagePump.h"
+#include "launcher/app/RunStateLoop.h"
+#include "launcher/resources/ResourceIds.h"
 #include "launcher/text/StringManager.h"
 
 namespace {
 
-constexpr int kLauncherIconId = 132;
+constexpr int kLauncherIconId = IDI_LAUNCHER;
 
 }  // namespace
 

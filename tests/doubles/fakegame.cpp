@@ -27,7 +27,7 @@
 
 #include "DoubleLog.h"
 #include "launcher/base/ScopedWin.h"
-#include "launcher/launch/GameInterface.h"
+#include "launcher/base/GameInterface.h"
 
 using namespace double_log;
 

@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-#include "launcher/launch/GameInterface.h"
+#include "launcher/base/GameInterface.h"
 
 namespace {
 

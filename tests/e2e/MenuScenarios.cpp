@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 
+#include "launcher/resources/ResourceIds.h"
 #include "tests/e2e/ExpectedTexts.h"
 #include "tests/e2e/FileTree.h"
 #include "tests/e2e/FixtureInstallation.h"
@@ -295,7 +296,7 @@ TEST(Menu, LanguageDialogSwitchesOnOkOnly) {
         ASSERT_TRUE(WaitUntil([&] { return (dialog = DialogOf(menu.ProcessId(), English("LAUNCHER:SelectLanguage"))) != nullptr; },
                               kWindowLimitMs))
             << "no language dialog";
-        HWND combo = ControlOf(dialog, 1045);
+        HWND combo = ControlOf(dialog, IDC_LANGUAGE_COMBO);
         EXPECT_EQ(TextOf(combo), English("LanguageName:english")) << "the current language is not selected";
         ASSERT_TRUE(SelectComboText(combo, English("LanguageName:german")));
         PostCommand(dialog, ok ? IDOK : IDCANCEL);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "launcher/resources/ResourceIds.h"
 #include "tests/e2e/ExpectedTexts.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/LauncherWindows.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int kPictureId = 1049;
+constexpr int kPictureId = IDC_SPLASH_PICTURE;
 constexpr int kPictureWidth = 200;
 constexpr int kPictureHeight = 120;
 constexpr COLORREF kCommonColour = RGB(200, 40, 30);

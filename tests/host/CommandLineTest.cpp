@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "launcher/core/LauncherApp.h"
-#include "launcher/core/RunStateLoop.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/app/RunStateLoop.h"
+
+using enum RunState;
 
 namespace {
 
@@ -123,7 +125,7 @@ struct SwitchCase {
     std::string patchBase{};
     Tokens gameArgs{};
     Tokens extraArgs{};
-    int firstState = Launch;
+    RunState firstState = Launch;
 };
 
 const SwitchCase kSwitchCases[] = {

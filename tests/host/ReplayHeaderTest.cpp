@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/replays/ReplayHeaderBytes.h"
+#include "launcher/replays/ReplayHeader.h"
 
 namespace {
 

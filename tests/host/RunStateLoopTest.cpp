@@ -3,37 +3,44 @@
 
 #include <vector>
 
-#include "launcher/core/RunStateLoop.h"
+#include "launcher/app/RunStateLoop.h"
+
+using enum RunState;
 
 namespace {
 
 // Handlers are plain functions, so the scripted results and the trace live here.
-std::vector<int> script;  // results handed out in order
+std::vector<RunState> script;  // results handed out in order
 size_t scriptPos = 0;
-std::vector<int> trace;   // the state of every handler that ran
+std::vector<RunState> trace;   // the state of every handler that ran
 
-template <int State>
-int Record() {
+// Numbers that name no state: the loop must end on them.
+constexpr RunState kAboveTable = static_cast<RunState>(6);
+constexpr RunState kNegative = static_cast<RunState>(-1);
+constexpr RunState kLarge = static_cast<RunState>(1000);
+
+template <RunState State>
+RunState Record() {
     trace.push_back(State);
     return scriptPos < script.size() ? script[scriptPos++] : Exit;
 }
 
 RunStateTable FullTable() {
     RunStateTable table;
-    table.handlers[Launch] = Record<Launch>;
-    table.handlers[GetPatch] = Record<GetPatch>;
-    table.handlers[Menu] = Record<Menu>;
-    table.handlers[Uninstall] = Record<Uninstall>;
-    table.handlers[CheckForUpdates] = Record<CheckForUpdates>;
+    table[Launch] = Record<Launch>;
+    table[GetPatch] = Record<GetPatch>;
+    table[Menu] = Record<Menu>;
+    table[Uninstall] = Record<Uninstall>;
+    table[CheckForUpdates] = Record<CheckForUpdates>;
     return table;
 }
 
 struct LoopCase {
     const char* name;
-    int first;
-    std::vector<int> results;   // what the handlers return, in order
-    std::vector<int> expected;  // the handlers that must have run
-    int last;                   // the number that ended the loop
+    RunState first;
+    std::vector<RunState> results;   // what the handlers return, in order
+    std::vector<RunState> expected;  // the handlers that must have run
+    RunState last;                   // the number that ended the loop
 };
 
 const LoopCase kLoopCases[] = {
@@ -41,12 +48,12 @@ const LoopCase kLoopCases[] = {
     {"menu, play, back to menu, quit", Menu, {Launch, Menu, Exit}, {Menu, Launch, Menu}, Exit},
     {"every handler in turn", Launch, {GetPatch, Menu, Uninstall, CheckForUpdates, Exit},
      {Launch, GetPatch, Menu, Uninstall, CheckForUpdates}, Exit},
-    {"a number above the table ends the loop", GetPatch, {6}, {GetPatch}, 6},
-    {"a negative number ends the loop", CheckForUpdates, {-1}, {CheckForUpdates}, -1},
-    {"a large number ends the loop", Menu, {1000}, {Menu}, 1000},
+    {"a number above the table ends the loop", GetPatch, {kAboveTable}, {GetPatch}, kAboveTable},
+    {"a negative number ends the loop", CheckForUpdates, {kNegative}, {CheckForUpdates}, kNegative},
+    {"a large number ends the loop", Menu, {kLarge}, {Menu}, kLarge},
     {"starting with Exit runs nothing", Exit, {}, {}, Exit},
-    {"starting with 6 runs nothing", 6, {}, {}, 6},
-    {"starting with -1 runs nothing", -1, {}, {}, -1},
+    {"starting with 6 runs nothing", kAboveTable, {}, {}, kAboveTable},
+    {"starting with -1 runs nothing", kNegative, {}, {}, kNegative},
 };
 
 TEST(RunStateLoop, RunsHandlersUntilANumberWithoutHandler) {
@@ -64,12 +71,12 @@ TEST(RunStateLoop, RunsHandlersUntilANumberWithoutHandler) {
 
 TEST(RunStateLoop, AnEmptyEntryEndsTheLoop) {
     RunStateTable table = FullTable();
-    table.handlers[Uninstall] = nullptr;
+    table[Uninstall] = nullptr;
     script = {Uninstall, Menu};
     scriptPos = 0;
     trace.clear();
     EXPECT_EQ(RunStateLoop(Menu, table), Uninstall);
-    EXPECT_EQ(trace, (std::vector<int>{Menu}));
+    EXPECT_EQ(trace, (std::vector<RunState>{Menu}));
 }
 
 }  // namespace

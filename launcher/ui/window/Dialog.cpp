@@ -1,6 +1,15 @@
 #include "launcher/ui/window/Dialog.h"
 
 Dialog::~Dialog() {
+    if (window_ == nullptr || modal_) return;
+    // The owner left the window up: nothing of this object may answer its last messages.
+    const HWND window = window_;
+    SetWindowLongPtrW(window, DWLP_USER, 0);
+    window_ = nullptr;
+    DestroyWindow(window);
+}
+
+void Dialog::Destroy() {
     if (window_ != nullptr && !modal_) DestroyWindow(window_);
 }
 

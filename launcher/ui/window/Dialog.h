@@ -1,6 +1,11 @@
 #pragma once
 // A dialog from the program's resources, modal or modeless, with every message going through one virtual
 // function. Commands and notifications that child controls send may be reflected back to them.
+//
+// A modeless dialog is destroyed by whoever created it, with Destroy(), while the object is whole: its
+// WM_DESTROY then reaches the derived class with every member still there. A class that creates its own
+// window destroys it in its own destructor. Should a window outlive that, the base destructor unhooks the
+// object before it destroys the window, so no message ever reaches a half-destroyed object.
 #include <windows.h>
 
 class Dialog {
@@ -15,6 +20,8 @@ public:
     HWND Handle() const { return window_; }
     // Modal: ends the dialog with the result. Modeless: hides it (the owner destroys it).
     void End(INT_PTR result);
+    // Modeless: destroys the window now. Modal dialogs end through End.
+    void Destroy();
     bool IsModal() const { return modal_; }
 
 protected:

@@ -217,7 +217,7 @@ void SortListView::ShowDirection() {
     }
 }
 
-LRESULT SortListView::HandleMessage(UINT message, WPARAM, LPARAM lParam, bool& handled) {
+std::optional<LRESULT> SortListView::HandleMessage(UINT message, WPARAM, LPARAM lParam) {
     if (message == kReflectBase + WM_NOTIFY) {
         const auto* notice = reinterpret_cast<const NMHDR*>(lParam);
         if (notice->code == LVN_COLUMNCLICK) {
@@ -225,6 +225,5 @@ LRESULT SortListView::HandleMessage(UINT message, WPARAM, LPARAM lParam, bool& h
             return 0;
         }
     }
-    handled = false;
-    return 0;
+    return std::nullopt;
 }

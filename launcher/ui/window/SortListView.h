@@ -32,7 +32,7 @@ public:
     bool SortAscending() const { return ascending_; }
 
 protected:
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    std::optional<LRESULT> HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void Sort(int column, bool ascending);

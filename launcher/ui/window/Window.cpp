@@ -15,24 +15,25 @@ Window::~Window() {
         Destroy();
 }
 
-HWND Window::Create(const wchar_t* className, HWND parent, const RECT& rect, const wchar_t* text, DWORD style,
-                    DWORD exStyle, UINT_PTR id, HBRUSH background, UINT classStyle) {
+HWND Window::Create(const WindowCreateArgs& args) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW existing = {};
     existing.cbSize = sizeof(existing);
-    if (!GetClassInfoExW(instance, className, &existing)) {
+    if (!GetClassInfoExW(instance, args.className, &existing)) {
         WNDCLASSEXW windowClass = {};
         windowClass.cbSize = sizeof(windowClass);
-        windowClass.style = classStyle;
+        windowClass.style = args.classStyle;
         windowClass.lpfnWndProc = Route;
         windowClass.hInstance = instance;
         windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = background;
-        windowClass.lpszClassName = className;
+        windowClass.hbrBackground = args.background;
+        windowClass.lpszClassName = args.className;
         if (RegisterClassExW(&windowClass) == 0) return nullptr;
     }
-    return CreateWindowExW(exStyle, className, text, style, rect.left, rect.top, rect.right - rect.left,
-                           rect.bottom - rect.top, parent, reinterpret_cast<HMENU>(id), instance, this);
+    const RECT& rect = args.rect;
+    return CreateWindowExW(args.exStyle, args.className, args.text, args.style, rect.left, rect.top,
+                           rect.right - rect.left, rect.bottom - rect.top, args.parent,
+                           reinterpret_cast<HMENU>(args.id), instance, this);
 }
 
 bool Window::Subclass(HWND existing) {
@@ -61,9 +62,8 @@ bool Window::Destroy() {
     return window_ != nullptr && DestroyWindow(window_) != FALSE;
 }
 
-LRESULT Window::HandleMessage(UINT, WPARAM, LPARAM, bool& handled) {
-    handled = false;
-    return 0;
+std::optional<LRESULT> Window::HandleMessage(UINT, WPARAM, LPARAM) {
+    return std::nullopt;
 }
 
 LRESULT Window::CallDefault(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -85,9 +85,8 @@ LRESULT CALLBACK Window::Route(HWND window, UINT message, WPARAM wParam, LPARAM 
 }
 
 LRESULT Window::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
-    bool handled = true;
-    LRESULT result = HandleMessage(message, wParam, lParam, handled);
-    if (!handled) result = CallDefault(message, wParam, lParam);
+    const std::optional<LRESULT> answer = HandleMessage(message, wParam, lParam);
+    const LRESULT result = answer ? *answer : CallDefault(message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         // The window is gone: forget it, so that the object may be reused or destroyed safely.
         RemovePropW(window_, kObjectProperty);

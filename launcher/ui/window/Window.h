@@ -3,6 +3,21 @@
 // message going through one virtual function.
 #include <windows.h>
 
+#include <optional>
+
+// What a window of our own is created with; the class is registered on first use of its name.
+struct WindowCreateArgs {
+    const wchar_t* className = nullptr;
+    HWND parent = nullptr;
+    RECT rect = {};
+    const wchar_t* text = L"";
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    UINT_PTR id = 0;               // the control id of a child window
+    HBRUSH background = nullptr;   // the class brush
+    UINT classStyle = 0;
+};
+
 class Window {
 public:
     Window() = default;
@@ -11,8 +26,7 @@ public:
     virtual ~Window();
 
     // Registers the class once per name (its procedure routes to the object) and creates the window.
-    HWND Create(const wchar_t* className, HWND parent, const RECT& rect, const wchar_t* text, DWORD style,
-                DWORD exStyle = 0, UINT_PTR id = 0, HBRUSH background = nullptr, UINT classStyle = 0);
+    HWND Create(const WindowCreateArgs& args);
     // Takes over an existing window: its messages reach HandleMessage first, the rest go to its old procedure.
     bool Subclass(HWND existing);
     void Unsubclass();
@@ -20,8 +34,9 @@ public:
     bool Destroy();
 
 protected:
-    // Set handled = false (the default) to let the default procedure (or the old one) answer.
-    virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+    // The answer to a message this window handles itself; no value lets the default procedure (or, for a
+    // subclassed window, its old one) answer. The base answers nothing.
+    virtual std::optional<LRESULT> HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT CallDefault(UINT message, WPARAM wParam, LPARAM lParam);
     // Called after WM_NCDESTROY; the handle is already cleared.
     virtual void OnFinalMessage() {}

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "launcher/config/Paths.h"
-#include "launcher/core/LauncherApp.h"
 #include "launcher/text/FileSystem.h"
 #include "launcher/text/LanguageList.h"
+#include "launcher/text/LauncherFiles.h"
 #include "tests/win/support/TempFolder.h"
 #include "tests/win/support/TestFiles.h"
 #include "tests/win/support/TestRegistry.h"
@@ -118,21 +118,17 @@ TEST_F(UserFoldersTest, UserDataAndReplayFoldersLieInTheDocuments) {
     EXPECT_EQ(GetReplayFolder(), userData + L"\\Replays");
 }
 
-// The process-wide form takes the launcher folder and the current language of the process; before a
-// language is current it goes straight to the plain asset.
+// The process-wide form takes the current language of the process; before a language is current it goes straight to the plain asset.
 TEST_F(UserFoldersTest, ProcessWideResolveUsesTheCurrentLanguage) {
     TempFolder dir;
     ASSERT_TRUE(dir.WriteFile(L"Launcher\\english.csf", MakeCsf({{"Test:Greeting", L"Hello"}})));
     ASSERT_TRUE(dir.WriteFile(L"Launcher\\english_splash.bmp", std::string("BM")));
-    const std::wstring savedDir = TheApp().launcherDir;
-    TheApp().launcherDir = dir.Path();
     ASSERT_EQ(TheLanguageList().Current(), nullptr);
-    EXPECT_EQ(ResolveLauncherFile(L"splash.bmp"), dir.Path() + L"\\Launcher\\splash.bmp");
+    EXPECT_EQ(ResolveLauncherFile(dir.Path(), L"splash.bmp"), dir.Path() + L"\\Launcher\\splash.bmp");
 
     ASSERT_EQ(TheLanguageList().Scan(dir.Path()), 1);
-    EXPECT_EQ(ResolveLauncherFile(L"splash.bmp"), dir.Path() + L"\\launcher\\english_splash.bmp");
-    EXPECT_EQ(ResolveLauncherFile(L"ivl.bmp"), dir.Path() + L"\\Launcher\\ivl.bmp");
-    TheApp().launcherDir = savedDir;
+    EXPECT_EQ(ResolveLauncherFile(dir.Path(), L"splash.bmp"), dir.Path() + L"\\launcher\\english_splash.bmp");
+    EXPECT_EQ(ResolveLauncherFile(dir.Path(), L"ivl.bmp"), dir.Path() + L"\\Launcher\\ivl.bmp");
 }
 
 }  // namespace

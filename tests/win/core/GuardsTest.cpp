@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
-#include "launcher/core/Guards.h"
-#include "launcher/core/LauncherApp.h"
+#include "launcher/app/Guards.h"
+#include "launcher/app/LauncherApp.h"
 
 namespace {
 

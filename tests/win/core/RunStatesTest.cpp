@@ -5,10 +5,13 @@
 
 #include <vector>
 
-#include "launcher/core/Guards.h"
-#include "launcher/core/LauncherApp.h"
+#include "launcher/app/Guards.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/app/MessagePump.h"
 #include "launcher/core/RunStates.h"
 #include "tests/win/support/CoreTestSupport.h"
+
+using enum RunState;
 
 namespace {
 

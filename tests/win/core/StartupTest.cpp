@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "launcher/core/LauncherApp.h"
+#include "launcher/app/LauncherApp.h"
 #include "launcher/core/Startup.h"
 #include "tests/win/support/TempFolder.h"
 

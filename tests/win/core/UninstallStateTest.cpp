@@ -16,13 +16,15 @@
 #include <optional>
 #include <string>
 
-#include "launcher/core/RunStateLoop.h"
+#include "launcher/app/RunStateLoop.h"
 #include "launcher/core/RunStates.h"
 #include "launcher/text/ProductSettings.h"
 #include "launcher/text/Utf8.h"
 #include "tests/win/support/BuildTree.h"
 #include "tests/win/support/TempFolder.h"
 #include "tests/win/support/TestRegistry.h"
+
+using enum RunState;
 
 namespace {
 
@@ -98,7 +100,7 @@ TEST(UninstallState, StartsTheInstallerProgramWithThePackageInTheCurrentFolder) 
     const std::wstring package = TheProductSettings().GetPackage();
     ASSERT_FALSE(package.empty());
 
-    int next = -1;
+    RunState next = Menu;
     {
         ScopedCurrentFolder current(folder.Path());
         next = UninstallState();

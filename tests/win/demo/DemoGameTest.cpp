@@ -11,7 +11,7 @@
 #include "demo/game/DemoGameIds.h"
 #include "demo/game/GameCommandLine.h"
 #include "launcher/base/ScopedWin.h"
-#include "launcher/launch/GameInterface.h"
+#include "launcher/base/GameInterface.h"
 #include "tests/win/support/BuildTree.h"
 #include "tests/win/support/TempFolder.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "launcher/core/Guards.h"
-#include "launcher/core/LauncherApp.h"
-#include "launcher/core/RunStateLoop.h"
+#include "launcher/app/Guards.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/app/RunStateLoop.h"
 #include "launcher/launch/GameLaunch.h"
 #include "launcher/text/MessageFormat.h"
 #include "launcher/text/ProductSettings.h"
@@ -21,6 +21,8 @@
 #include "tests/win/support/MessageBoxWatcher.h"
 #include "tests/win/support/TempFolder.h"
 #include "tests/win/support/TestFiles.h"
+
+using enum RunState;
 
 namespace {
 
@@ -152,7 +154,7 @@ TEST_F(GameLaunchTest, StartThatFailsIsReportedAndReleasesEverything) {
     const std::wstring gamePath = folder_.PathOf(L"Game Files\\game.exe");
     struct Case {
         bool returnToUi;
-        int expected;
+        RunState expected;
     };
     for (const Case c : {Case{false, Exit}, Case{true, Menu}}) {
         SCOPED_TRACE(c.returnToUi ? "started from the menu" : "started directly");

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "launcher/config/Paths.h"
-#include "launcher/core/LauncherApp.h"
-#include "launcher/replays/ReplayBrowser.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/ui/ReplayBrowser.h"
+#include "launcher/replays/ReplayHeaderWin.h"
 #include "launcher/replays/ReplayHeader.h"
-#include "launcher/replays/ReplayHeaderBytes.h"
 #include "launcher/text/StringManager.h"
 #include "tests/win/support/TempFolder.h"
 #include "tests/win/support/TestFiles.h"

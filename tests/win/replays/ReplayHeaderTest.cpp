@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "launcher/replays/ReplayHeaderWin.h"
 #include "launcher/replays/ReplayHeader.h"
-#include "launcher/replays/ReplayHeaderBytes.h"
 #include "tests/win/support/TempFolder.h"
 
 namespace {

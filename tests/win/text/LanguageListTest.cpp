@@ -189,7 +189,7 @@ TEST_P(ValidateLanguageTest, ChoosesAndWritesAnInstalledLanguage) {
     ASSERT_GT(list.Scan(dir.Path()), 0);
     ASSERT_TRUE(SetRegText(HKEY_CURRENT_USER, kMainKey, L"Language", L"marker"));
 
-    settings.ValidateLanguage(list);
+    list.ValidateLanguage();
     EXPECT_EQ(settings.GetLanguage(), c.chosen) << c.what;
     ASSERT_NE(list.Current(), nullptr);
     EXPECT_EQ(list.Current()->name, c.chosen) << c.what;

@@ -27,7 +27,7 @@ protected:
     bool Check() {
         ProductSettings settings;  // built from the keys as they are now
         LanguageList list(settings, strings);
-        bool result = CheckLanguagePacks(dir.Path(), fileSystem, settings, list, strings);
+        bool result = CheckLanguagePacks(dir.Path(), fileSystem, list, strings);
         current = list.Current() ? list.Current()->name : L"(none)";
         return result;
     }

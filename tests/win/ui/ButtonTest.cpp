@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/core/LauncherApp.h"
+#include "launcher/app/LauncherApp.h"
 #include "launcher/ui/FontWrapper.h"
 #include "launcher/ui/LauncherButton.h"
 #include "launcher/ui/MenuSounds.h"

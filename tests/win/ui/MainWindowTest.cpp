@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/core/LauncherApp.h"
-#include "launcher/core/RunStateLoop.h"
-#include "launcher/core/RunStates.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/app/RunStateLoop.h"
 #include "launcher/core/Startup.h"
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/StringManager.h"
@@ -20,10 +19,12 @@
 #include "tests/win/support/TempFolder.h"
 #include "tests/win/support/TestFiles.h"
 #include "tests/win/support/TestRegistry.h"
-#include "launcher/replays/ReplayBrowser.h"
+#include "launcher/ui/ReplayBrowser.h"
 #include "launcher/ui/GameTrailers.h"
 #include "tests/win/ui/ModalDialogScript.h"
 #include "tests/win/ui/TestBitmaps.h"
+
+using enum RunState;
 
 using namespace testbitmaps;
 
@@ -106,6 +107,7 @@ protected:
         TheApp().animating = false;
     }
     void TearDown() override {
+        window.Destroy();  // the test opened it modeless, so the test closes it
         TheApp().launcherDir.clear();
         TheApp().returnToUi = false;
         CleanRegistryTest::TearDown();
@@ -315,7 +317,7 @@ struct EndingCase {
     const char* name;
     UINT message;
     UINT command;  // for WM_COMMAND
-    int result;    // the run state the window ends with; Menu: it stays open
+    RunState result;  // the run state the window ends with; Menu: it stays open
     bool returnToUi;
 };
 

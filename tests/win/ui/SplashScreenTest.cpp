@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "launcher/core/LauncherApp.h"
-#include "launcher/launch/GameInterface.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/base/GameInterface.h"
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/ui/SplashScreen.h"

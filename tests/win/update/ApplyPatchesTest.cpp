@@ -88,7 +88,7 @@ class ApplyPatchesTest : public InstallationTest {};
 
 TEST_F(ApplyPatchesTest, AListOfOnlyPatchSelfEntriesDoesNothing) {
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpPatchSelf, "IVL3EP1.exe"), Entry(OpPatchSelf, "x.dll")})), 0);
+    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpPatchSelf, "IVL3EP1.exe"), Entry(OpPatchSelf, "x.dll")})), ApplyDone);
     EXPECT_TRUE(MessageBoxes(watcher).empty());
     EXPECT_FALSE(FileExists(folder_.PathOf(L"patches")));
 }
@@ -97,7 +97,7 @@ TEST_F(ApplyPatchesTest, AListOfOnlyPatchSelfEntriesDoesNothing) {
 TEST_F(ApplyPatchesTest, CopyPlacesTheStoredFileAndCreatesTheFoldersOnTheWay) {
     Store(1, Bytes("new data"));
     const PatchList list = Described(ListOf({Entry(OpPatchSelf, "ignored"), Entry(OpCopy, "data.bin", "Data\\Maps\\map.bin")}));
-    EXPECT_EQ(ApplyPatches(list), 0);
+    EXPECT_EQ(ApplyPatches(list), ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Data\\Maps\\map.bin")), "new data");
     EXPECT_EQ(ReadFileBytes(StoredPath(1)), "new data");
 }
@@ -105,7 +105,7 @@ TEST_F(ApplyPatchesTest, CopyPlacesTheStoredFileAndCreatesTheFoldersOnTheWay) {
 TEST_F(ApplyPatchesTest, CopyReplacesAnExistingFile) {
     ASSERT_TRUE(folder_.WriteFile(L"game.dat", std::string("old")));
     Store(0, Bytes("replaced"));
-    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpCopy, "game.dat", "game.dat")}))), 0);
+    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpCopy, "game.dat", "game.dat")}))), ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"game.dat")), "replaced");
 }
 
@@ -113,7 +113,7 @@ TEST_F(ApplyPatchesTest, ATargetEndingInABackslashGetsTheEntryNameAppended) {
     Store(0, Bytes("moved"));
     ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("copied")));
     const PatchList list = Described(ListOf({Entry(OpCopy, "file.bin", "Sub\\Dir\\"), Entry(OpLocalCopy, "source.txt", "Other\\")}));
-    EXPECT_EQ(ApplyPatches(list), 0);
+    EXPECT_EQ(ApplyPatches(list), ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Sub\\Dir\\file.bin")), "moved");
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Other\\source.txt")), "copied");
 }
@@ -143,7 +143,7 @@ TEST_F(ApplyPatchesTest, CopyTargetsOutsideTheInstallationFail) {
         ScopedCurrentFolder inInstallation(installation.Path());
         ASSERT_TRUE(installation.WriteFile(L"patches\\00000000.dat", std::string("stored")));
         MessageBoxWatcher watcher;
-        EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpCopy, c.name, c.target)}))), 2) << c.target;
+        EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpCopy, c.name, c.target)}))), ApplyFailed) << c.target;
         EXPECT_TRUE(FileExists(installation.PathOf(L"patches\\00000000.dat"))) << c.target;
         EXPECT_FALSE(FileExists(installation.PathOf(L"Created"))) << c.target;
         EXPECT_FALSE(FileExists(installation.PathOf(L"..\\outside.bin"))) << c.target;
@@ -192,7 +192,7 @@ TEST_F(ApplyPatchesTest, PathsThroughALinkFail) {
     };
     for (const PatchList& list : lists) {
         MessageBoxWatcher watcher;
-        EXPECT_EQ(ApplyPatches(list), 2) << list.entries[0].name << " -> " << list.entries[0].target;
+        EXPECT_EQ(ApplyPatches(list), ApplyFailed) << list.entries[0].name << " -> " << list.entries[0].target;
         EXPECT_TRUE(MessageBoxes(watcher).empty());
     }
     EXPECT_EQ(ReadFileBytes(outside.PathOf(L"victim.dll")), "theirs");
@@ -206,7 +206,7 @@ TEST_F(ApplyPatchesTest, PathsThroughALinkFail) {
     ASSERT_TRUE(planted.WriteFile(L"00000000.dat", std::string("planted")));
     DeleteTree(folder_.PathOf(L"patches"));
     ASSERT_TRUE(MakeFolderLink(folder_.PathOf(L"patches"), planted.Path()));
-    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpCopy, "game.dll", "game.dll")}))), 2);
+    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpCopy, "game.dll", "game.dll")}))), ApplyFailed);
     EXPECT_FALSE(FileExists(folder_.PathOf(L"game.dll")));
     EXPECT_TRUE(FileExists(planted.PathOf(L"00000000.dat")));
     RemoveFolderLink(folder_.PathOf(L"patches"));
@@ -216,7 +216,7 @@ TEST_F(ApplyPatchesTest, LocalCopySourcesOutsideTheInstallationFail) {
     ASSERT_TRUE(folder_.WriteFile(L"inside.txt", std::string("inside")));
     const std::string absolute = ToNarrow(folder_.PathOf(L"inside.txt"));
     for (const std::string& source : {absolute, std::string("..\\inside.txt"), std::string("\\inside.txt")}) {
-        EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopy, source, "copy.txt")})), 2) << source;
+        EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopy, source, "copy.txt")})), ApplyFailed) << source;
         EXPECT_FALSE(FileExists(folder_.PathOf(L"copy.txt"))) << source;
     }
 }
@@ -225,19 +225,19 @@ TEST_F(ApplyPatchesTest, LocalCopyOverwritesAReadOnlyTarget) {
     ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("fresh")));
     ASSERT_TRUE(folder_.WriteFile(L"Copies\\dest.txt", std::string("stale")));
     ASSERT_TRUE(SetFileAttributesW(folder_.PathOf(L"Copies\\dest.txt").c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopy, "source.txt", "Copies\\dest.txt")})), 0);
+    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopy, "source.txt", "Copies\\dest.txt")})), ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Copies\\dest.txt")), "fresh");
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"source.txt")), "fresh");
 }
 
 TEST_F(ApplyPatchesTest, LocalCopyOfAMissingSourceFails) {
-    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopy, "missing.txt", "copy.txt")})), 2);
+    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopy, "missing.txt", "copy.txt")})), ApplyFailed);
     EXPECT_FALSE(FileExists(folder_.PathOf(L"copy.txt")));
 }
 
 TEST_F(ApplyPatchesTest, LocalCopySkuExchangesTheThirdAndFourthLines) {
     ASSERT_TRUE(folder_.WriteFile(L"Sku\\source.SkuDef", std::string("l1\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6\r\n")));
-    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopySku, "Sku\\source.SkuDef", "target.SkuDef")})), 0);
+    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopySku, "Sku\\source.SkuDef", "target.SkuDef")})), ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"target.SkuDef")), "l1\r\nl2\r\nl4\r\nl3\r\nl5\r\nl6\r\n");
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Sku\\source.SkuDef")), "l1\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6\r\n");
 }
@@ -245,7 +245,7 @@ TEST_F(ApplyPatchesTest, LocalCopySkuExchangesTheThirdAndFourthLines) {
 // Fewer than four lines cannot be exchanged: the entry fails and the target keeps what it had, here nothing.
 TEST_F(ApplyPatchesTest, LocalCopySkuOfAShortFileFails) {
     ASSERT_TRUE(folder_.WriteFile(L"short.SkuDef", std::string("l1\r\nl2\r\nl3\r\n")));
-    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopySku, "short.SkuDef", "target.SkuDef")})), 2);
+    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopySku, "short.SkuDef", "target.SkuDef")})), ApplyFailed);
     EXPECT_FALSE(FileExists(folder_.PathOf(L"target.SkuDef")));
     EXPECT_FALSE(FileExists(folder_.PathOf(L"target.SkuDef.new~")));
 }
@@ -267,7 +267,7 @@ TEST_F(ApplyPatchesTest, LocalCopiesReplaceTheirTargetWholeOrNotAtAll) {
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(held);
         const std::string target(c.target, c.target + wcslen(c.target));
-        EXPECT_EQ(ApplyPatches(ListOf({Entry(c.op, c.source, target.c_str())})), 2);
+        EXPECT_EQ(ApplyPatches(ListOf({Entry(c.op, c.source, target.c_str())})), ApplyFailed);
         EXPECT_EQ(ReadFileBytes(folder_.PathOf(c.target)), "old");
         EXPECT_FALSE(FileExists(folder_.PathOf(c.target) + L".new~"));
     }
@@ -277,7 +277,7 @@ TEST_F(ApplyPatchesTest, AFailedEntryStopsTheRunAndKeepsEarlierWork) {
     ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("x")));
     const PatchList list = ListOf({Entry(OpLocalCopy, "source.txt", "first.txt"), Entry(OpLocalCopy, "missing.txt", "second.txt"),
                                    Entry(OpLocalCopy, "source.txt", "third.txt")});
-    EXPECT_EQ(ApplyPatches(list), 2);
+    EXPECT_EQ(ApplyPatches(list), ApplyFailed);
     EXPECT_TRUE(FileExists(folder_.PathOf(L"first.txt")));
     EXPECT_FALSE(FileExists(folder_.PathOf(L"third.txt")));
 }
@@ -286,7 +286,7 @@ TEST_F(ApplyPatchesTest, RunStartsTheStoredProgramAndWaitsForIt) {
     ASSERT_TRUE(folder_.MakeFolder(L"patches"));
     ASSERT_TRUE(CopyFileW(RecorderPath().c_str(), StoredPath(0).c_str(), FALSE)) << "recorder not built";
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpRun, "setup.exe")}))), 0);
+    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpRun, "setup.exe")}))), ApplyDone);
     // Waited for: the program's line is complete when the run returns.
     const auto log = ReadFileBytes(StoredPath(0) + L".log");
     ASSERT_TRUE(log.has_value());
@@ -299,7 +299,7 @@ TEST_F(ApplyPatchesTest, RunStartsTheStoredProgramAndWaitsForIt) {
 TEST_F(ApplyPatchesTest, RunOfAProgramThatCannotStartSaysSo) {
     Store(0, Bytes("no program"));
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpRun, "setup.exe"), Entry(OpLocalCopy, "strings.csf", "later.csf")}))), 2);
+    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpRun, "setup.exe"), Entry(OpLocalCopy, "strings.csf", "later.csf")}))), ApplyFailed);
     const auto boxes = MessageBoxes(watcher);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, kErrorCaption);
@@ -312,12 +312,12 @@ TEST_F(ApplyPatchesTest, RunRebootRegistersTheFullPathUnderItsIndexAndAsksForARe
     Store(3, Bytes("program"));
     const PatchList list = Described(ListOf({Entry(OpPatchSelf, "a"), Entry(OpPatchSelf, "b"), Entry(OpPatchSelf, "c"),
                                    Entry(OpRunReboot, "later.exe")}));
-    const int result = ApplyPatches(list);
+    const ApplyResult result = ApplyPatches(list);
     const auto value = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch3");
     RegKey key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, KEY_SET_VALUE, key.receive()) == ERROR_SUCCESS)
         RegDeleteValueW(key.get(), L"EXEPatch3");
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(result, ApplyDoneRestartNeeded);
     ASSERT_TRUE(value.has_value());
     // Quoted, so a blank in the installation's path cannot make the logon runner start a shorter name. It
     // names a private copy that no later download empties or reuses, not the stored file.
@@ -333,7 +333,7 @@ TEST_F(ApplyPatchesTest, RunRebootOfAChangedStoredFileFails) {
     Store(0, Bytes("program"));
     const PatchList list = Described(ListOf({Entry(OpRunReboot, "later.exe")}));
     Store(0, Bytes("planted"));
-    EXPECT_EQ(ApplyPatches(list), 2);
+    EXPECT_EQ(ApplyPatches(list), ApplyFailed);
     EXPECT_FALSE(GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch0").has_value());
     EXPECT_FALSE(FileExists(folder_.PathOf(L"patches\\deferred")));
 }
@@ -350,12 +350,12 @@ TEST_F(ApplyPatchesTest, RunRebootQuotesAPathWithBlanks) {
     PatchList list = ListOf({Entry(OpRunReboot, "later.exe")});
     list.entries[0].size = 7;
     list.entries[0].hash = PatchFileHash(reinterpret_cast<const uint8_t*>("program"), 7);
-    const int result = ApplyPatches(list);
+    const ApplyResult result = ApplyPatches(list);
     const auto value = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch0");
     RegKey key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, KEY_SET_VALUE, key.receive()) == ERROR_SUCCESS)
         RegDeleteValueW(key.get(), L"EXEPatch0");
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(result, ApplyDoneRestartNeeded);
     ASSERT_TRUE(value.has_value());
     const std::wstring start = L"\"" + installation + L"\\patches\\deferred\\";
     EXPECT_EQ(_wcsnicmp(value->c_str(), start.c_str(), start.size()), 0) << *value;
@@ -375,7 +375,7 @@ TEST_F(ApplyPatchesTest, CopyOntoARunningProgramIsDeferredToTheNextStart) {
     const auto before = ReadPendingRenames();
     Store(0, Bytes("next version"));
 
-    const int result = ApplyPatches(Described(ListOf({Entry(OpCopy, "running.exe", "running.exe")})));
+    const ApplyResult result = ApplyPatches(Described(ListOf({Entry(OpCopy, "running.exe", "running.exe")})));
     const auto after = ReadPendingRenames();
     RestorePendingRenames(before);
     TerminateProcess(child.hProcess, 0);
@@ -383,7 +383,7 @@ TEST_F(ApplyPatchesTest, CopyOntoARunningProgramIsDeferredToTheNextStart) {
     CloseHandle(child.hThread);
     CloseHandle(child.hProcess);
 
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(result, ApplyDoneRestartNeeded);
     EXPECT_TRUE(FileExists(StoredPath(0)));
     ASSERT_TRUE(after.has_value());
     const std::vector<std::wstring> texts = MultiText(*after);
@@ -405,7 +405,7 @@ TEST_F(ApplyPatchesTest, ALibraryWithoutTheEntryPointIsReported) {
     ASSERT_TRUE(CopyFileW((std::wstring(system) + L"\\version.dll").c_str(), folder_.PathOf(L"patchw32.dll").c_str(), FALSE));
     Store(0, Bytes("patch"));
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "update.patch")}))), 2);
+    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "update.patch")}))), ApplyFailed);
     const auto boxes = MessageBoxes(watcher);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, kErrorCaption);
@@ -415,7 +415,7 @@ TEST_F(ApplyPatchesTest, ALibraryWithoutTheEntryPointIsReported) {
 TEST_F(ApplyPatchesTest, AMissingLibraryIsReported) {
     Store(0, Bytes("patch"));
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "update.patch")}))), 2);
+    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "update.patch")}))), ApplyFailed);
     const auto boxes = MessageBoxes(watcher);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, kErrorCaption);
@@ -460,7 +460,7 @@ TEST_F(ApplyPatchesTest, PatchEntriesChangeTheInstallationThroughTheLibrary) {
                         {{"Data\\big.txt", Bytes(newText)}, {"added\\new.txt", Bytes("hello")}}));
     Store(1, BuildPatch({{"added\\new.txt", Bytes("hello")}}, {{"added\\new.txt", Bytes("hello again")}}));
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "first.patch"), Entry(OpPatch, "second.patch")}))), 0);
+    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "first.patch"), Entry(OpPatch, "second.patch")}))), ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Data\\big.txt")), newText);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"added\\new.txt")), "hello again");
     EXPECT_FALSE(FileExists(folder_.PathOf(L"gone.txt")));
@@ -473,7 +473,7 @@ TEST_F(ApplyPatchesTest, APatchThatDoesNotFitShowsTheLibrarysError) {
     ASSERT_TRUE(folder_.WriteFile(L"a.txt", std::string("not what the patch expects")));
     Store(0, BuildPatch({{"a.txt", Bytes("one")}}, {{"a.txt", Bytes("two")}}));
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "update.patch")}))), 2);
+    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "update.patch")}))), ApplyFailed);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"a.txt")), "not what the patch expects");
     const auto boxes = MessageBoxes(watcher);
     ASSERT_GE(boxes.size(), 1u);

@@ -96,7 +96,7 @@ TEST_F(DownloadPatchesTest, FilesAreStoredByListPositionAndLocalOperationsSkippe
     self.name = "IVL3EP1.exe";
     const PatchList list = ListAt(LocalBase(), {localCopy, Entry(OpPatch, "game.rtp", patch), self,
                                                 Entry(OpRun, "setup.exe", program), Entry(OpCopy, "empty.dat", {})});
-    EXPECT_EQ(DownloadPatches(list), 0);
+    EXPECT_EQ(DownloadPatches(list), DownloadDone);
 
     EXPECT_FALSE(update_test::FileExists(StoredPath(0)));
     ExpectStored(1, patch);
@@ -113,8 +113,8 @@ TEST_F(DownloadPatchesTest, ListsWithNothingToFetch) {
     PatchEntry self;
     self.op = OpPatchSelf;
     self.name = "b";
-    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {localCopy, self})), 0);
-    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {})), 0);
+    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {localCopy, self})), DownloadDone);
+    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {})), DownloadDone);
     EXPECT_TRUE(update_test::FileExists(folder_.PathOf(L"patches")));
     EXPECT_FALSE(update_test::FileExists(StoredPath(0)));
 }
@@ -126,9 +126,9 @@ TEST_F(DownloadPatchesTest, APatchesFolderThatIsALinkIsNotUsed) {
     TempFolder elsewhere;
     ASSERT_TRUE(elsewhere.WriteFile(L"theirs.txt", std::string("kept")));
     ASSERT_TRUE(MakeFolderLink(folder_.PathOf(L"patches"), elsewhere.Path())) << "no link could be made here";
-    const int result = DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "game.rtp", patch)}));
+    const DownloadResult result = DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "game.rtp", patch)}));
     RemoveFolderLink(folder_.PathOf(L"patches"));
-    EXPECT_EQ(result, 2);
+    EXPECT_EQ(result, DownloadFailed);
     EXPECT_EQ(ReadFileBytes(elsewhere.PathOf(L"theirs.txt")), "kept");
     EXPECT_FALSE(update_test::FileExists(elsewhere.PathOf(L"00000000.dat")));
 }
@@ -152,7 +152,7 @@ TEST_F(DownloadPatchesTest, FailuresOfOneFile) {
                           {"missing file", Entry(OpPatch, "missing.rtp", bytes)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {c.entry})), 2);
+        EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {c.entry})), DownloadFailed);
         // A file that fails is deleted: nothing unchecked is left under the stored name or the arriving one.
         EXPECT_FALSE(Stored(0).has_value());
         EXPECT_FALSE(update_test::FileExists(StoredPath(0) + L".part"));
@@ -184,15 +184,15 @@ TEST_P(ServedDownloadTest, FilesFetchedAndLongDataCut) {
     const PatchList list = ListAt(server.BaseUrl(), {Entry(OpPatch, "dir/game.rtp", patch),
                                                      Entry(OpRunReboot, "longer.dat", cut),
                                                      Entry(OpLocalCopySku, "empty.dat", {})});
-    EXPECT_EQ(DownloadPatches(list), 0);
+    EXPECT_EQ(DownloadPatches(list), DownloadDone);
     ExpectStored(0, patch);
     ExpectStored(1, cut);
     ExpectStored(2, {});
 
     PatchEntry wrong = Entry(OpPatch, "dir/game.rtp", patch);
     wrong.hash += 1;
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {wrong})), 2);
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "missing.rtp", patch)})), 2);
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {wrong})), DownloadFailed);
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "missing.rtp", patch)})), DownloadFailed);
 }
 
 TEST_P(ServedDownloadTest, SignedFilesAcceptedTamperedOrUnsignedRefused) {
@@ -209,12 +209,12 @@ TEST_P(ServedDownloadTest, SignedFilesAcceptedTamperedOrUnsignedRefused) {
     LocalServer server(GetParam(), served_.Path());
     ASSERT_TRUE(server.Running());
 
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "good.rtp", good)})), 0);
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "good.rtp", good)})), DownloadDone);
     ExpectStored(0, good);
     EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "good.rtp", good),
                                                         Entry(OpPatch, "tampered.rtp", tampered)})),
               2);
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "unsigned.rtp", good)})), 2);
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "unsigned.rtp", good)})), DownloadFailed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServedDownloadTest, ::testing::Values(ServerKind::Http, ServerKind::Ftp),
@@ -224,9 +224,9 @@ TEST_F(DownloadPatchesTest, SignedFilesFromALocalFolder) {
     ASSERT_TRUE(SigningKey().WritePublicKey(folder_.PathOf(L"publisher.key")));
     const std::vector<uint8_t> bytes = Pattern(17000, 8);
     Serve("a.rtp", bytes);
-    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "a.rtp", bytes)})), 2);
+    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "a.rtp", bytes)})), DownloadFailed);
     ASSERT_TRUE(SigningKey().SignFile(served_.PathOf(L"a.rtp")));
-    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "a.rtp", bytes)})), 0);
+    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "a.rtp", bytes)})), DownloadDone);
 }
 
 TEST_F(DownloadPatchesTest, DroppedConnectionFails) {
@@ -234,7 +234,7 @@ TEST_F(DownloadPatchesTest, DroppedConnectionFails) {
     Serve("a.rtp", bytes);
     LocalServer server(ServerKind::DroppingHttp, served_.Path());
     ASSERT_TRUE(server.Running());
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "a.rtp", bytes)})), 2);
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "a.rtp", bytes)})), DownloadFailed);
     // Nothing of the failed file is left, under its stored name or the one it arrived under.
     EXPECT_FALSE(Stored(0).has_value());
     EXPECT_FALSE(update_test::FileExists(StoredPath(0) + L".part"));
@@ -294,7 +294,7 @@ TEST_F(DownloadPatchesTest, CancelDuringTheSecondFile) {
         EXPECT_TRUE(canceller.Clicked());
         fileLine = canceller.FileLine();
     }
-    EXPECT_EQ(result, 2);
+    EXPECT_EQ(result, DownloadFailed);
     EXPECT_EQ(fileLine, L"File 2 of 2: second.rtp");
     EXPECT_TRUE(PatchProgressDialog::Cancelled());
     ExpectStored(0, first);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "launcher/resources/ResourceIds.h"
 #include "launcher/update/PatchApply.h"
 #include "launcher/update/PatchCallBackState.h"
 #include "launcher/update/PatchProgressDialog.h"
@@ -18,7 +19,7 @@ namespace {
 
 using namespace update_test;
 
-constexpr int kProgressBarId = 1005;
+constexpr int kProgressBarId = IDC_PROGRESS_BAR;
 
 class PatchCallBackTest : public InstallationTest {
 protected:

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "launcher/core/LauncherApp.h"
+#include "launcher/app/LauncherApp.h"
 #include "launcher/update/PatchProgressDialog.h"
 #include "tests/win/ui/TestBitmaps.h"
 #include "tests/win/update/UpdateTestSupport.h"

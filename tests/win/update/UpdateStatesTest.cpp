@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "launcher/config/Registry.h"
-#include "launcher/core/RunStates.h"
+#include "launcher/app/RunStateLoop.h"
+#include "launcher/update/UpdateStates.h"
 #include "launcher/text/ProductSettings.h"
 #include "launcher/update/PatchHash.h"
 #include "launcher/update/UpdateStates.h"
 #include "tests/win/update/UpdateTestSupport.h"
+
+using enum RunState;
 
 namespace {
 
@@ -123,7 +126,7 @@ TEST(UpdateSessionInCopy, DISABLED_Session) {
     if (mode == L"apply" || mode == L"apply-update-mode" || mode == L"hand-over" || mode == L"hand-over-self") {
         TheApp().updateMode = mode == L"apply-update-mode";
         MessageBoxWatcher watcher;
-        const int next = RunPatchSession(ServiceList(service, mode == L"hand-over-self"));
+        const RunState next = RunPatchSession(ServiceList(service, mode == L"hand-over-self"));
         EXPECT_EQ(next, TheApp().updateMode ? Exit : Menu);
         EXPECT_EQ(BoxTexts(watcher), std::vector<std::wstring>{L"PatchSuccessful"});
     } else if (mode == L"restart-cancel") {

@@ -13,7 +13,7 @@
 #include "launcher/config/GameConfig.h"
 #include "launcher/config/RegistryKeys.h"
 #include "launcher/config/TextConversion.h"
-#include "launcher/core/LauncherApp.h"
+#include "launcher/app/LauncherApp.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/update/PatchHash.h"
 #include "launcher/update/PatchList.h"

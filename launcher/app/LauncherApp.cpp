@@ -1,10 +1,10 @@
 // The command-line rules of the launcher and the game's argument list. Platform-free.
-#include "launcher/core/LauncherApp.h"
+#include "launcher/app/LauncherApp.h"
 
 #include <cwchar>
 
 #include "launcher/config/TextConversion.h"
-#include "launcher/core/RunStateLoop.h"
+#include "launcher/app/RunStateLoop.h"
 
 namespace {
 
@@ -116,10 +116,10 @@ void LauncherApp::ParseArguments() {
     }
 }
 
-int LauncherApp::FirstRunState() const {
-    if (showUi) return Menu;  // the menu wins over "-getPatch"
-    if (getPatch) return GetPatch;
-    return Launch;
+RunState LauncherApp::FirstRunState() const {
+    if (showUi) return RunState::Menu;  // the menu wins over "-getPatch"
+    if (getPatch) return RunState::GetPatch;
+    return RunState::Launch;
 }
 
 void LauncherApp::AddGameArgument(const std::wstring& text) { gameArgs.push_back(text); }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "launcher/app/RunStateLoop.h"
+
 constexpr int kMaxArgs = 20;
 
 struct LauncherApp {
@@ -33,7 +35,7 @@ struct LauncherApp {
     void ParseArguments();
     // The run state the loop starts in: Menu with "-ui", else GetPatch with "-getPatch", else Launch.
     // "-applyPatch" is dispatched before this and does not enter the loop.
-    int FirstRunState() const;
+    RunState FirstRunState() const;
 
     void AddGameArgument(const std::wstring& text);
     void AddReplay(const std::wstring& quotedPath);  // "-replayGame" and the path: two entries

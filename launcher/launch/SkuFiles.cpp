@@ -1,5 +1,5 @@
 // SKU definition files on disk: listing them in the current folder and reading the one of a version.
-#include "launcher/config/SkuFiles.h"
+#include "launcher/launch/SkuFiles.h"
 
 #include <windows.h>
 #include <shlwapi.h>
@@ -12,7 +12,7 @@
 #include "launcher/config/SkuContent.h"
 #include "launcher/config/TextConversion.h"
 #include "launcher/config/FolderListing.h"
-#include "launcher/core/LauncherApp.h"
+#include "launcher/app/LauncherApp.h"
 #include "launcher/text/BinaryFile.h"
 #include "launcher/text/ProductSettings.h"
 

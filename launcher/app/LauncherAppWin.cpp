@@ -1,5 +1,5 @@
 // The parts of the launcher record that read the installation's configuration.
-#include "launcher/core/LauncherApp.h"
+#include "launcher/app/LauncherApp.h"
 
 #include "launcher/config/GameConfig.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/config/SkuFiles.h"
-#include "launcher/core/LauncherApp.h"
+#include "launcher/launch/SkuFiles.h"
+#include "launcher/app/LauncherApp.h"
 #include "launcher/text/ProductSettings.h"
 #include "tests/win/support/TempFolder.h"
 

@@ -7,21 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "launcher/resources/ResourceIds.h"
 #include "launcher/ui/ImageWrapper.h"
 #include "launcher/ui/window/Dialog.h"
 #include "launcher/ui/window/SortListView.h"
 
-inline constexpr int kReplayBrowserDialogId = 118;
-inline constexpr int kReplayListId = 1044;
-inline constexpr int kReplayTitleId = 1038;
-inline constexpr int kReplayDescriptionId = 1039;
-inline constexpr int kReplayMapId = 1040;
-inline constexpr int kReplayPlayersId = 1042;
-inline constexpr int kReplayBannerId = 1050;
-inline constexpr int kReplayMatchInfoId = 1052;
-inline constexpr int kReplayDescriptionCaptionId = 1053;
-inline constexpr int kReplayWatchId = 1036;
-inline constexpr int kReplayCancelId = 1034;
+inline constexpr int kReplayBrowserDialogId = IDD_REPLAY_BROWSER;
+inline constexpr int kReplayListId = IDC_REPLAY_LIST;
+inline constexpr int kReplayTitleId = IDC_REPLAY_TITLE;
+inline constexpr int kReplayDescriptionId = IDC_REPLAY_DESCRIPTION;
+inline constexpr int kReplayMapId = IDC_REPLAY_MAP;
+inline constexpr int kReplayPlayersId = IDC_REPLAY_PLAYERS;
+inline constexpr int kReplayBannerId = IDC_REPLAY_BANNER;
+inline constexpr int kReplayMatchInfoId = IDC_REPLAY_MATCH_INFO;
+inline constexpr int kReplayDescriptionCaptionId = IDC_REPLAY_DESCRIPTION_CAPTION;
+inline constexpr int kReplayWatchId = IDC_REPLAY_WATCH;
+inline constexpr int kReplayCancelId = IDC_REPLAY_CANCEL;
 
 struct ReplayListItem {
     std::wstring fileName;

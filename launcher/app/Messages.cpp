@@ -1,5 +1,5 @@
 // Message boxes of the launcher: never owned by a window, texts resolved through the string manager.
-#include "launcher/core/Messages.h"
+#include "launcher/app/Messages.h"
 
 #include "launcher/text/StringManager.h"
 

@@ -1,10 +1,10 @@
 // The UI and game guards: named mutexes that only mark, by existing, that some launcher shows its menu or
 // follows a game. Nobody waits on them or owns them.
-#include "launcher/core/Guards.h"
+#include "launcher/app/Guards.h"
 
 #include <windows.h>
 
-#include "launcher/core/LauncherApp.h"
+#include "launcher/app/LauncherApp.h"
 
 namespace {
 

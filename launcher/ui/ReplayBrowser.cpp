@@ -1,11 +1,11 @@
-#include "launcher/replays/ReplayBrowser.h"
+#include "launcher/ui/ReplayBrowser.h"
 
 #include <commctrl.h>
 
 #include "launcher/config/FolderListing.h"
 #include "launcher/config/Paths.h"
-#include "launcher/core/LauncherApp.h"
-#include "launcher/replays/ReplayHeader.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/replays/ReplayHeaderWin.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/ui/LauncherBitmap.h"
 #include "launcher/ui/window/Placement.h"

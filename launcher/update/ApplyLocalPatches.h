@@ -1,0 +1,4 @@
+#pragma once
+// The "-applyPatch" procedure: start-up runs it instead of the run states.
+
+void ApplyLocalPatches();
