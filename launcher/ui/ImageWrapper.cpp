@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "launcher/text/FileSystem.h"
+#include "launcher/ui/GdiplusOnDemand.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ bool ImageWrapper::LoadFromFile(const std::wstring& path, const FileSystem& file
 
 bool ImageWrapper::LoadFromBytes(const uint8_t* bytes, size_t size) {
     Destroy();
-    if (!bytes || size == 0) return false;
+    if (!bytes || size == 0 || !StartGdiplusOnDemand()) return false;
     GlobalBlock block(size);
     if (!block.get() || !block.CopyIn(bytes, size)) return false;
     IStream* rawStream = nullptr;

@@ -20,7 +20,7 @@ public:
     // False leaves the holder empty; callers may also just test Handle().
     bool LoadFromFile(const std::wstring& path);
     bool LoadFromFile(const std::wstring& path, const FileSystem& files);
-    // Any picture format GDI+ decodes. GDI+ must be running.
+    // Any picture format GDI+ decodes; GDI+ is started for the first picture.
     bool LoadFromBytes(const uint8_t* bytes, size_t size);
 
     HBITMAP Handle() const { return bitmap_; }
