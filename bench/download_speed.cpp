@@ -7,6 +7,7 @@
 // printed as one line "<what> <seconds> <bytes>"; the script turns them into rates and ratios.
 #include <windows.h>
 #include <wininet.h>
+#include <psapi.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -97,6 +98,11 @@ bool TimeDownloadPatches(const std::string& baseUrl, const std::string& name, ui
         return false;
     }
     std::printf("DownloadPatches %.3f %u\n", seconds, size);
+    // Nothing before it in this program holds much memory, so the peak is the download's.
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof memory;
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory))
+        std::printf("peak working set after DownloadPatches: %.1f MB\n", memory.PeakWorkingSetSize / 1048576.0);
     return true;
 }
 
