@@ -77,7 +77,7 @@ figure() {
 ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { if (a == "?" || b == "?" || b + 0 == 0) print "?"; else printf "%.2f", a / b }'
 }
-row() { printf '%-44s %-26s %-24s %s\n' "$1" "$2" "$3" "$4"; }
+row() { printf '%-44s %-27s %-28s %s\n' "$1" "$2" "$3" "$4"; }
 
 direct=$(figure "bench_launch_latency-$runs.txt" "game started directly")
 launched=$(figure "bench_launch_latency-$runs.txt" "through IVL3EP1")
