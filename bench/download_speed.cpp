@@ -1,12 +1,13 @@
 // The download benchmark's Windows side (bench/download.sh starts the server and runs it under Wine):
 // fetches one large file through the launcher's own DownloadPatches, as an update does, and then through
 // plain WinINet read loops of two read sizes, so that the cost of the 16 KB transfer chunk shows, and
-// finally the progress window's updates alone, as often as the download makes them.
+// finally the cost of the progress window's updates alone.
 //   bench_download_speed BASE_URL FILE_NAME LOCAL_COPY
 // BASE_URL ends without "/"; LOCAL_COPY is the same file on disk, for its size and hash. Each figure is
 // printed as one line "<what> <seconds> <bytes>"; the script turns them into rates and ratios.
 #include <windows.h>
 #include <wininet.h>
+#include <psapi.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -98,6 +99,11 @@ bool TimeDownloadPatches(const std::string& baseUrl, const std::string& name, ui
         return false;
     }
     std::printf("DownloadPatches %.3f %u\n", seconds, size);
+    // Nothing before it in this program holds much memory, so the peak is the download's.
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof memory;
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory))
+        std::printf("peak working set after DownloadPatches: %.1f MB\n", memory.PeakWorkingSetSize / 1048576.0);
     return true;
 }
 
@@ -120,8 +126,10 @@ void TimeReadLoop(const std::string& url, DWORD readSize) {
                 static_cast<unsigned long long>(total));
 }
 
-// What the download does for the window after every chunk, without any transfer: the byte counters of the
-// progress window and a message pump, once per 16 KB of the file.
+// The cost of the progress window's updates alone, without any transfer: the byte counters redrawn and a
+// message pump, as the download does at most every 15 ms. Printed as the time of 500 updates, with the
+// bytes they would stand for if they came after every 16 KB chunk, so its share shows what updating after
+// every chunk would cost.
 void TimeProgressUpdates(uint32_t size) {
     PatchProgressDialog dialog;
     if (!dialog.Create()) {
@@ -129,14 +137,15 @@ void TimeProgressUpdates(uint32_t size) {
         return;
     }
     dialog.SetFile(1, 1, "download-bench.bin");
+    constexpr uint32_t kUpdates = 500;
+    const uint32_t step = size / kUpdates > 0 ? size / kUpdates : 1;
     double start = Now();
-    for (uint32_t done = 0; done < size;) {
-        done += size - done < kPatchHashBlock ? size - done : static_cast<uint32_t>(kPatchHashBlock);
-        dialog.SetBytes(done, size);
+    for (uint32_t i = 1; i <= kUpdates; ++i) {
+        dialog.SetBytes(i * step, size);
         PumpMessages();
     }
     double seconds = Now() - start;
-    std::printf("ProgressUpdates-only %.3f %u\n", seconds, size);
+    std::printf("ProgressUpdates-500 %.3f %u\n", seconds, static_cast<unsigned>(kUpdates * kPatchHashBlock));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "launcher/text/FileSystem.h"
+#include "launcher/ui/GdiplusOnDemand.h"
+#include "launcher/ui/PlainBmp.h"
 
 namespace {
 
@@ -123,6 +125,36 @@ HBITMAP MakeDibSection(Gdiplus::Bitmap& picture) {
     return section;
 }
 
+// A plain BMP is copied row by row into a top-down DIB section of its own depth, as GDI+ would decode it,
+// without starting GDI+: the launcher's artwork is all of this kind, and GDI+ with the libraries it brings
+// in took longer to start than the picture takes to copy.
+HBITMAP MakeDibSection(const uint8_t* bytes, const PlainBmp& bmp) {
+    DibInfo info = {};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = bmp.width;
+    info.header.biHeight = -bmp.height;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = static_cast<WORD>(bmp.bitCount);
+    info.header.biCompression = BI_RGB;
+    for (size_t i = 0; i < bmp.colours.size(); ++i) {
+        const uint32_t colour = bmp.colours[i];
+        info.colours[i] = {static_cast<BYTE>(colour), static_cast<BYTE>(colour >> 8), static_cast<BYTE>(colour >> 16), 0};
+    }
+    info.header.biClrUsed = static_cast<DWORD>(bmp.colours.size());
+
+    void* pixels = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &pixels,
+                                       nullptr, 0);
+    if (!section) return nullptr;
+    auto* target = static_cast<uint8_t*>(pixels);
+    for (int row = 0; row < bmp.height; ++row) {
+        const int stored = bmp.topDown ? row : bmp.height - 1 - row;
+        std::memcpy(target + static_cast<size_t>(row) * bmp.stride,
+                    bytes + bmp.pixelOffset + static_cast<size_t>(stored) * bmp.stride, bmp.stride);
+    }
+    return section;
+}
+
 }  // namespace
 
 ImageWrapper::~ImageWrapper() {
@@ -145,6 +177,12 @@ bool ImageWrapper::LoadFromFile(const std::wstring& path, const FileSystem& file
 bool ImageWrapper::LoadFromBytes(const uint8_t* bytes, size_t size) {
     Destroy();
     if (!bytes || size == 0) return false;
+    PlainBmp plain;
+    if (ParsePlainBmp(bytes, size, plain)) {
+        bitmap_ = MakeDibSection(bytes, plain);
+        return bitmap_ != nullptr;
+    }
+    if (!StartGdiplusOnDemand()) return false;
     GlobalBlock block(size);
     if (!block.get() || !block.CopyIn(bytes, size)) return false;
     IStream* rawStream = nullptr;

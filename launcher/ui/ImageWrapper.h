@@ -20,7 +20,8 @@ public:
     // False leaves the holder empty; callers may also just test Handle().
     bool LoadFromFile(const std::wstring& path);
     bool LoadFromFile(const std::wstring& path, const FileSystem& files);
-    // Any picture format GDI+ decodes. GDI+ must be running.
+    // Any picture format GDI+ decodes. A plain BMP is copied without GDI+; GDI+ is started for the first
+    // picture of another kind.
     bool LoadFromBytes(const uint8_t* bytes, size_t size);
 
     HBITMAP Handle() const { return bitmap_; }

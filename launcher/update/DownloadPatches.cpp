@@ -53,10 +53,11 @@ bool CreatePatchFolder() {
     return CreateDirectoryW(L"patches", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-// The byte counters are redrawn at most this often during a file, and always at its end: redrawing them
-// after every 16 KB chunk costs more than the transfer itself (about 1 ms a time under Wine). Messages are
-// still pumped after every chunk, so Cancel is seen at the next chunk.
-constexpr DWORD kRedrawIntervalMs = 50;
+// The window is looked after on a time basis, not after every chunk: at most this often during a file
+// the byte counters are redrawn and the messages pumped, and always at a file's start and end. Doing it
+// after every 16 KB chunk cost more than the transfer itself under Wine. Cancel is seen at the next
+// look, so within this time and one chunk.
+constexpr DWORD kWindowIntervalMs = 15;
 
 // The running byte counters of the whole download.
 struct Progress {
@@ -65,30 +66,47 @@ struct Progress {
     uint32_t total;
     DWORD lastShown = 0;
 
-    void Show(bool fileEnded) {
-        const DWORD now = GetTickCount();
-        if (fileEnded || now - lastShown >= kRedrawIntervalMs) {
-            lastShown = now;
-            dialog.SetBytes(done, total);
-        }
+    void Show() {
+        lastShown = GetTickCount();
+        dialog.SetBytes(done, total);
         PumpMessages();
+    }
+    // Unsigned difference: right also across the wrap of the tick count.
+    void ShowWhenDue() {
+        if (GetTickCount() - lastShown >= kWindowIntervalMs) Show();
     }
 };
 
-// Copies up to size bytes from the open source into the file; returns the bytes still missing (short
-// data, a read error or Cancel).
-uint32_t Transfer(PatchFetcher& fetcher, HANDLE file, uint32_t size, Progress& progress) {
+// Fills up to count bytes of the buffer from the open source; fewer only at the end of the data or after
+// an error. A source may hand over less than asked at a time; whole chunks keep the hash blocks whole.
+uint32_t ReadChunk(PatchFetcher& fetcher, uint8_t* buffer, uint32_t count) {
+    uint32_t filled = 0;
+    while (filled < count) {
+        const uint32_t read = fetcher.Read(buffer + filled, count - filled);
+        if (read == 0 || fetcher.Failed()) break;
+        filled += read;
+    }
+    return filled;
+}
+
+// Copies up to size bytes from the open source into the file, feeding every chunk to the check as it is
+// written, so the file is never read back here; returns the bytes still missing (short data, a read or
+// write error, or Cancel).
+uint32_t Transfer(PatchFetcher& fetcher, HANDLE file, uint32_t size, PatchEntryCheck& check, Progress& progress) {
     uint32_t remaining = size;
     while (remaining != 0 && !PatchProgressDialog::Cancelled()) {
         const uint32_t request = remaining < sizeof transferBuffer ? remaining : sizeof transferBuffer;
-        const uint32_t read = fetcher.Read(transferBuffer, request);
-        if (read == 0 || fetcher.Failed()) break;
+        const uint32_t read = ReadChunk(fetcher, transferBuffer, request);
+        if (read == 0) break;
         DWORD written = 0;
         if (!WriteFile(file, transferBuffer, read, &written, nullptr) || written != read) break;
+        check.Add(transferBuffer, read);
         progress.done += read;
         remaining -= read;
-        progress.Show(remaining == 0);
+        if (read != request) break;
+        progress.ShowWhenDue();
     }
+    progress.Show();
     return remaining;
 }
 
@@ -108,7 +126,7 @@ bool DownloadEntry(const PatchList& list, size_t index, PatchFetcher& fetcher, P
                    Progress& progress) {
     const PatchEntry& entry = list.entries[index];
     progress.dialog.SetFile(static_cast<int>(index + 1), static_cast<int>(list.Count()), entry.name);
-    progress.Show(true);
+    progress.Show();
 
     const std::string location = list.baseUrl + entry.name;
     if (!fetcher.Open(location)) return false;
@@ -122,13 +140,17 @@ bool DownloadEntry(const PatchList& list, size_t index, PatchFetcher& fetcher, P
     ScopedHandle file(raw);
 
     // A negative size reads as a huge count: the transfer runs to the end of the data and the entry fails.
-    const uint32_t remaining = Transfer(fetcher, raw, static_cast<uint32_t>(entry.size), progress);
+    PatchEntryCheck check(entry, key);
+    bool good = check.Begin();
+    const uint32_t remaining = good ? Transfer(fetcher, raw, static_cast<uint32_t>(entry.size), check, progress) : 1;
     fetcher.Close();
     std::vector<uint8_t> signature;
-    bool good = remaining == 0 && !fetcher.Failed();
+    good = good && remaining == 0 && !fetcher.Failed();
     if (good && key.Present())
         good = FetchAll(fetcher, location + kSignatureSuffix, kMaxSignatureBytes, signature) == FetchResult::Fetched;
-    good = good && FileMatchesEntry(raw, entry, key, signature);
+    // The bytes checked are the bytes written: the file has been open for this download alone (no sharing)
+    // since it was created, and it is checked again right before it is used.
+    good = good && check.Matches(signature);
     file.reset();
 
     const std::wstring stored = StoredPatchPath(index);

@@ -27,27 +27,34 @@ bool ReadSignatureFile(const std::wstring& path, std::vector<uint8_t>& signature
 
 }  // namespace
 
+bool PatchEntryCheck::Begin() { return !key_.Present() || key_.Begin(); }
+
+void PatchEntryCheck::Add(const uint8_t* block, size_t length) {
+    total_ += length;
+    // Hashed in the same blocks as the publisher hashed it: the PatchHash value depends on them.
+    hash_ = PatchHash(block, length, hash_);
+    if (!entry_.sha256.empty()) sha_.Update(block, length);
+    if (key_.Present()) key_.Add(block, length);
+}
+
+bool PatchEntryCheck::Matches(const std::vector<uint8_t>& signature) {
+    // A negative size never matches.
+    if (entry_.size < 0 || total_ != static_cast<uint64_t>(entry_.size) || hash_ != entry_.hash) return false;
+    if (!entry_.sha256.empty() && DigestHex(sha_.Finish()) != entry_.sha256) return false;
+    return !key_.Present() || key_.Verify(signature);
+}
+
 bool FileMatchesEntry(HANDLE file, const PatchEntry& entry, PublisherKey& key, const std::vector<uint8_t>& signature) {
     if (!Rewind(file)) return false;
-    const bool checkSignature = key.Present();
-    if (checkSignature && !key.Begin()) return false;
-    // Hashed in the same blocks as the publisher hashed it: the PatchHash value depends on them.
-    uint64_t total = 0;
-    uint32_t hash = 0;
-    Sha256 sha;
+    PatchEntryCheck check(entry, key);
+    if (!check.Begin()) return false;
     for (;;) {
         DWORD read = 0;
         if (!ReadFile(file, checkBuffer, sizeof checkBuffer, &read, nullptr)) return false;
         if (read == 0) break;
-        total += read;
-        hash = PatchHash(checkBuffer, read, hash);
-        sha.Update(checkBuffer, read);
-        key.Add(checkBuffer, read);
+        check.Add(checkBuffer, read);
     }
-    // A negative size never matches.
-    if (entry.size < 0 || total != static_cast<uint64_t>(entry.size) || hash != entry.hash) return false;
-    if (!entry.sha256.empty() && DigestHex(sha.Finish()) != entry.sha256) return false;
-    return !checkSignature || key.Verify(signature);
+    return check.Matches(signature);
 }
 
 bool StoredPatchFile::OpenChecked(const std::wstring& path, const PatchEntry& entry, PublisherKey& key) {

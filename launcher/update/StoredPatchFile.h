@@ -8,11 +8,30 @@
 
 #include "launcher/base/ScopedWin.h"
 #include "launcher/update/PatchList.h"
+#include "patchkit/Sha256.h"
 
 class PublisherKey;
 
-// Reads the open file from its start and checks it: exactly the entry's size, its PatchHash, its SHA-256
-// when the list gives one, and, when the publisher's key is installed, the detached signature given.
+// The running check of one file's bytes against its list entry: exactly the entry's size, its PatchHash,
+// its SHA-256 when the list gives one, and, when the publisher's key is installed, the detached signature.
+// The bytes are fed from the start of the file in the publisher's hash blocks (kPatchHashBlock bytes,
+// only the last one shorter), so the download can check a file while it writes it.
+class PatchEntryCheck {
+public:
+    PatchEntryCheck(const PatchEntry& entry, PublisherKey& key) : entry_(entry), key_(key) {}
+    bool Begin();  // false when the signature check cannot start
+    void Add(const uint8_t* block, size_t length);
+    bool Matches(const std::vector<uint8_t>& signature);
+
+private:
+    const PatchEntry& entry_;
+    PublisherKey& key_;
+    uint64_t total_ = 0;
+    uint32_t hash_ = 0;
+    Sha256 sha_;
+};
+
+// Reads the open file from its start and checks it as PatchEntryCheck does.
 bool FileMatchesEntry(HANDLE file, const PatchEntry& entry, PublisherKey& key, const std::vector<uint8_t>& signature);
 
 // A stored patch file held open while it is used. It is opened for reading and shared with readers only,

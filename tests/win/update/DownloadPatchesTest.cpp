@@ -11,6 +11,7 @@
 #include "launcher/update/PatchDownload.h"
 #include "launcher/update/PatchHash.h"
 #include "launcher/update/PatchProgressDialog.h"
+#include "patchkit/Sha256.h"
 #include "tests/servers/LocalServer.h"
 #include "tests/win/support/FolderLink.h"
 #include "tests/win/support/TestSigning.h"
@@ -193,6 +194,22 @@ TEST_P(ServedDownloadTest, FilesFetchedAndLongDataCut) {
     wrong.hash += 1;
     EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {wrong})), DownloadFailed);
     EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "missing.rtp", patch)})), DownloadFailed);
+}
+
+// The SHA-256 a list gives is checked over the bytes as they arrive, across many hash blocks.
+TEST_P(ServedDownloadTest, ListedSha256IsChecked) {
+    const std::vector<uint8_t> patch = Pattern(100000, 8);
+    Serve("game.rtp", patch);
+    LocalServer server(GetParam(), served_.Path());
+    ASSERT_TRUE(server.Running());
+    PatchEntry entry = Entry(OpPatch, "game.rtp", patch);
+    entry.sha256 = Sha256Hex(patch.data(), patch.size());
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {entry})), 0);
+    ExpectStored(0, patch);
+
+    entry.sha256[10] = entry.sha256[10] == '0' ? '1' : '0';
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {entry})), 2);
+    EXPECT_FALSE(Stored(0).has_value()) << "a file with the wrong SHA-256 was stored";
 }
 
 TEST_P(ServedDownloadTest, SignedFilesAcceptedTamperedOrUnsignedRefused) {

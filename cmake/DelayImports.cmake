@@ -1,0 +1,39 @@
+# Delay-loaded system libraries: a program linked with ivl3_delay_imports(target dll...) loads each named
+# DLL at its first call into it, not when the program starts. The launcher's play start needs neither its
+# pictures, its sounds, its downloads nor its signature checks before it creates the game, and mapping and
+# initialising those DLLs was a large share of its start under Wine.
+#
+# The delay-import library of a DLL is made at build time from the toolchain's own import library: its
+# import symbols name every export, and dlltool writes the delay-loading stubs for them.
+
+find_program(IVL3_DLLTOOL NAMES ${IVL3_MINGW_TRIPLET}-dlltool REQUIRED)
+find_program(IVL3_NM NAMES ${IVL3_MINGW_TRIPLET}-nm REQUIRED)
+
+function(ivl3_delay_imports target)
+  set(folder ${CMAKE_BINARY_DIR}/delay-imports)
+  # 32-bit standard-call names carry "@bytes"; the DLL exports them without it.
+  set(kill_at "")
+  set(prefixed OFF)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(kill_at --kill-at)
+    set(prefixed ON)
+  endif()
+  foreach(dll IN LISTS ARGN)
+    find_library(IVL3_IMPORT_LIB_${dll} NAMES lib${dll}.a REQUIRED)
+    set(import_lib ${IVL3_IMPORT_LIB_${dll}})
+    set(def ${folder}/${dll}.def)
+    set(delay_lib ${folder}/lib${dll}_delay.a)
+    add_custom_command(OUTPUT ${delay_lib}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+      COMMAND ${CMAKE_COMMAND} -DNM=${IVL3_NM} -DIMPORT_LIB=${import_lib} -DDLL=${dll} -DDEF=${def} -DPREFIXED=${prefixed}
+        -P ${CMAKE_SOURCE_DIR}/cmake/WriteDelayDef.cmake
+      COMMAND ${IVL3_DLLTOOL} ${kill_at} --input-def ${def} --dllname ${dll}.dll --output-delaylib ${delay_lib}
+      DEPENDS ${import_lib} ${CMAKE_SOURCE_DIR}/cmake/WriteDelayDef.cmake
+      COMMENT "Delay-import library of ${dll}.dll")
+    add_custom_target(${target}_delay_${dll} DEPENDS ${delay_lib})
+    add_dependencies(${target} ${target}_delay_${dll})
+    # After the target's own libraries and before the plain import libraries they bring in, so the
+    # delay-loading stubs are the ones the linker takes.
+    target_link_libraries(${target} PRIVATE ${delay_lib})
+  endforeach()
+endfunction()
