@@ -2,7 +2,7 @@
 // Our patch file: one file that turns an old installation tree into a new one. Platform-free.
 //
 // Layout (integers are unsigned LEB128 varints unless a width is given):
-//   8 bytes   "IVPATCH" and the format version byte 3
+//   8 bytes   "IVPATCH" and the format version byte 4 (a reader refuses any other version by name)
 //   32 bytes  SHA-256 of everything after these 40 bytes, so a damaged file is refused before any work
 //   count     number of records, then the records, sorted by path:
 //     path    length and bytes: relative, UTF-8, "\" between folders; never absolute, no drive, no "..",
@@ -41,10 +41,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "patchkit/Sha256.h"
+
+namespace literal_coding {
+struct Dictionary;
+}
 
 struct TreeFile {
     std::string path;  // relative, "\" separators
@@ -69,10 +74,13 @@ std::vector<uint8_t> BuildPatch(const std::vector<TreeFileView>& oldFiles, const
 
 enum class PatchChange : uint8_t { Add = 1, Delete = 2, Patch = 3 };
 
-constexpr uint8_t kPatchFormatVersion = 3;
+constexpr uint8_t kPatchFormatVersion = 4;
 constexpr size_t kPatchHeaderSize = 40;
 constexpr uint8_t kLiteralsStored = 0;
 constexpr uint8_t kLiteralsCoded = 1;
+constexpr uint8_t kLiteralsModeled = 2;
+// The largest dictionary a patch may carry.
+constexpr size_t kMaxDictionary = size_t(256) << 10;
 constexpr uint8_t kInstructionsStored = 0;
 constexpr uint8_t kInstructionsCoded = 1;
 constexpr uint64_t kMaxInstructionExpansion = 64;
@@ -92,6 +100,8 @@ struct PatchRecord {
     const uint8_t* body = nullptr;  // add, patch: points into the patch bytes given to ReadPatch
     size_t bodySize = 0;
     uint64_t bodyOffset = 0;  // add, patch: where the body starts in the patch file
+    // The patch's dictionary (none where it has none), filled in by ReadPatch.
+    std::shared_ptr<const literal_coding::Dictionary> dictionary;
 };
 
 // Checks the whole patch (header, checksum, every record's fields and path) and lists its records, which
