@@ -25,6 +25,7 @@ constexpr size_t kMaxIndexEntries = size_t(1) << 22;
 constexpr size_t kWays = 4;
 constexpr int64_t kNear = 32;
 constexpr size_t kNearEnough = 64;
+constexpr size_t kModelMustSave = 16;
 
 inline uint64_t Load64(const uint8_t* p)
 {
@@ -83,10 +84,9 @@ uint64_t Zigzag(int64_t value) { return (uint64_t(value) << 1) ^ uint64_t(value 
 // Writes literal/copy pairs, splitting runs longer than the format allows.
 class BodyWriter {
 public:
-    BodyWriter(const uint8_t* data, size_t size, size_t split, const uint8_t* reference, size_t referenceSize,
+    BodyWriter(const uint8_t* data, size_t size, size_t split, bool hasReference,
                const literal_coding::Dictionary* dictionary)
-        : data_(data), size_(size), split_(split), hasReference_(reference != nullptr), reference_(reference),
-          referenceSize_(referenceSize), dictionary_(dictionary)
+        : data_(data), size_(size), split_(split), hasReference_(hasReference), dictionary_(dictionary)
     {
     }
 
@@ -158,8 +158,12 @@ public:
             }
         };
         consider(kLiteralsCoded, coder_.Finish());
+        // The model decodes far slower than the plain coder and sets up tables for the whole file: it has
+        // to save a good part, not a few bytes.
         if (!literals_.empty() && size_ <= kApplyWindow) {
-            consider(kLiteralsModeled, Modeled());
+            std::vector<uint8_t> modeled = Modeled();
+            if (modeled.size() + kModelMustSave + section.size() / 16 <= section.size())
+                consider(kLiteralsModeled, std::move(modeled));
         }
         body.push_back(packing);
         body.insert(body.end(), section.begin(), section.end());
@@ -179,7 +183,7 @@ private:
                                    literal_coding::InstructionModel::kAdaptShift);
     }
 
-    // The literals through the stronger model, which starts from the dictionary's where there is one.
+    // The literals through the stronger model, which also looks for repeats in the dictionary.
     std::vector<uint8_t> Modeled() const
     {
         literal_coding::ModelEncoder coder(literal_coding::StartModel(size_, dictionary_));
@@ -203,8 +207,6 @@ private:
     size_t size_;
     size_t split_;
     bool hasReference_;
-    const uint8_t* reference_;
-    size_t referenceSize_;
     const literal_coding::Dictionary* dictionary_;
     std::vector<std::pair<size_t, size_t>> runs_;  // the literal runs, [from, to) in the new file
     size_t oldEnd_ = 0;
@@ -272,8 +274,7 @@ void DeltaEncoder::Index()
 std::vector<uint8_t> DeltaEncoder::Encode(const uint8_t* data, size_t size, const Options& options) const
 {
     size_t nextRelief = kRelieveStep;
-    BodyWriter body(data, size, split_, hasReference_ ? old_ + split_ : nullptr, oldSize_ - split_,
-                    options.dictionary);
+    BodyWriter body(data, size, split_, hasReference_, options.dictionary);
     const int ownBits = BitsFor(std::clamp<size_t>(size, 2048, size_t(1) << 21));
     std::vector<uint32_t> own(size_t(1) << ownBits, 0);
 

@@ -1,12 +1,14 @@
 #pragma once
 // A stronger model for the literal bytes of text: each bit of a byte is predicted from the bits of the
-// byte seen so far under the one, two and three bytes before it (plus the byte alone), the predictions are
-// mixed by weights that learn which order to trust, and the range coder of LiteralCoder.h codes the bit
-// with the mixed probability. Costs a few table lookups per bit, so the writer uses it for bodies of
-// moderate size only. Integers only: the encoder on the build machine and a decoder built for any
+// byte seen so far under the byte alone and under the one, two, three, four and six bytes before it, and
+// from the byte that followed the longest earlier text (in the patch's dictionary or the file so far) that
+// ends like the text before it; the predictions are mixed by weights that learn which to trust, and the
+// range coder of LiteralCoder.h codes the bit with the mixed probability. It costs some table lookups per
+// bit, so the writer uses it for files that fit the apply window only, and only where it codes smaller
+// than the plain coder. Integers only: the encoder on the build machine and a decoder built for any
 // processor compute the very same probabilities. Platform-free.
 //
-// Memory is fixed by the new file's size and the dictionary's (ContextBits), at most about 5 MB, whatever
+// Memory is fixed by the new file's size and the dictionary's (ContextBits), at most about 18 MB, whatever
 // is decoded.
 #include <algorithm>
 #include <array>
@@ -104,7 +106,7 @@ public:
     static int ContextBits(uint64_t size)
     {
         int bits = 12;
-        while (bits < kMaxContextBits && (uint64_t(1) << bits) < size * 4)
+        while (bits < kMaxContextBits && (uint64_t(1) << bits) < size * 16)
             ++bits;
         return bits;
     }
@@ -112,8 +114,9 @@ public:
     // A model for a file of `newSize` bytes. Where a dictionary is given (it must stay as long as the
     // model), the model looks for repeats in it as if it stood before the file.
     explicit LiteralModel(uint64_t newSize, const uint8_t* dictionary = nullptr, size_t dictionarySize = 0)
-        : bits_(ContextBits(newSize)), order0_(256), order1_(size_t(1) << 16), order2_(size_t(1) << bits_),
-          order3_(size_t(1) << bits_), order4_(size_t(1) << bits_), order6_(size_t(1) << bits_),
+        : bits_(ContextBits(newSize)), order0_(256), order1_(size_t(1) << 16),
+          hashed_{Counters(size_t(1) << bits_), Counters(size_t(1) << bits_), Counters(size_t(1) << bits_),
+                  Counters(size_t(1) << bits_)},
           matches_(size_t(1) << 6), dictionary_(dictionary), dictionarySize_(dictionary ? dictionarySize : 0),
           positionBits_(ContextBits(newSize + dictionarySize_) - 2), positions_(size_t(1) << positionBits_, 0)
     {
@@ -127,12 +130,14 @@ public:
     void Begin(const uint8_t* bytes, size_t at, bool follow)
     {
         node_ = 1;
+        known_ = 0;
         const uint64_t history = History(bytes, at);
         base1_ = uint32_t(history & 0xFF) << 8;
-        base2_ = Hash(history & 0xFFFF, 0x2C9277B5u);
-        base3_ = Hash(history & 0xFFFFFF, 0x9E3779B1u);
-        base4_ = Hash(history & 0xFFFFFFFF, 0x85EBCA77u);
-        base6_ = Hash(history & 0xFFFFFFFFFFFFull, 0xC2B2AE3Du);
+        contexts_[0] = Hash(history & 0xFFFF, 0x2C9277B5u);
+        contexts_[1] = Hash(history & 0xFFFFFF, 0x9E3779B1u);
+        contexts_[2] = Hash(history & 0xFFFFFFFF, 0x85EBCA77u);
+        contexts_[3] = Hash(history & 0xFFFFFFFFFFFFull, 0xC2B2AE3Du);
+        FindBlocks();
         expected_ = -1;
         if (follow) {
             FollowMatch(bytes, at);
@@ -144,15 +149,14 @@ public:
     // The chance that the next bit is a one, in 12 bits (never 0 or 4096).
     int Predict()
     {
-        const uint32_t shift = uint32_t(32 - bits_);
+        // Within a half byte the counters of a context lie together: one cache line per order and half.
+        const uint32_t inHalf = known_ < 4 ? node_ : (node_ & ((1u << (known_ - 4)) - 1)) | (1u << (known_ - 4));
         slots_[0] = &order0_[node_];
         slots_[1] = &order1_[base1_ | node_];
-        slots_[2] = &order2_[(base2_ + node_ * 0x6F4F2A35u) >> shift];
-        slots_[3] = &order3_[(base3_ + node_ * 0x7FEB352Du) >> shift];
-        slots_[4] = &order4_[(base4_ + node_ * 0x846CA68Bu) >> shift];
-        slots_[5] = &order6_[(base6_ + node_ * 0x5BD1E995u) >> shift];
+        for (int i = 0; i < kHashedOrders; ++i)
+            slots_[2 + i] = &hashed_[size_t(i)][blocks_[i] + inHalf];
         slots_[6] = nullptr;
-        const int known = Known();
+        const int known = known_;
         if (expected_ >= 0 && uint32_t((expected_ | 256) >> (8 - known)) == node_) {
             const uint32_t bit = uint32_t(expected_ >> (7 - known)) & 1;
             const uint32_t bucket = length_ < 16 ? length_ : 16 + std::min<uint32_t>((length_ - 16) / 4, 15);
@@ -180,23 +184,27 @@ public:
         for (int i = 0; i < kCounted; ++i)
             if (slots_[i])
                 Counters::Update(*slots_[i], bit, kLimits[i]);
-        std::array<int32_t, kInputs>& weights = weights_[WeightSet(Known())];
-        const int32_t error = ((bit << kModelProbabilityBits) - mixed_) * kLearningRate;
+        std::array<int32_t, kInputs>& weights = weights_[WeightSet(known_)];
+        const int32_t error = (bit << kModelProbabilityBits) - mixed_;
         for (int i = 0; i < kInputs; ++i)
-            weights[size_t(i)] += (inputs_[i] * error) >> 10;
+            weights[size_t(i)] += (inputs_[i] * error) >> kWeightStep;
         node_ = (node_ << 1) | uint32_t(bit);
+        if (++known_ == 4)
+            FindBlocks();
     }
 
 private:
-    static constexpr int kCounted = 7;  // orders 0, 1, 2, 3, 4, 6 and the match
+    static constexpr int kHashedOrders = 4;  // orders 2, 3, 4 and 6
+    static constexpr int kCounted = 7;  // orders 0, 1, the hashed orders and the match
     static constexpr int kInputs = kCounted + 1;
     static constexpr int32_t kStartWeight = 1 << 14;
-    static constexpr int32_t kLearningRate = 6;
+    // Weights move by input * error / 2^kWeightStep: slowly enough to settle within a small file.
+    static constexpr int kWeightStep = 12;
     // Earlier text is looked up by its last kMatchOrder bytes, and a match is followed up to kMaxLength.
     static constexpr size_t kMatchOrder = 6;
     static constexpr uint32_t kMaxLength = 65535;
-    // Tables of 2^kMaxContextBits counters at most: 4 MB for the four hashed orders.
-    static constexpr int kMaxContextBits = 18;
+    // Tables of 2^kMaxContextBits counters at most: 16 MB for the four hashed orders.
+    static constexpr int kMaxContextBits = 20;
 
     static uint32_t Hash(uint64_t value, uint32_t multiplier)
     {
@@ -253,12 +261,16 @@ private:
         positions_[slot] = uint32_t(end);
         indexed_ = end + 1;
     }
-    int Known() const
+    // The block of 16 counters of each hashed order for the half byte to come: its context and the first
+    // half of the byte where that is known.
+    void FindBlocks()
     {
-        int known = 0;
-        for (uint32_t n = node_; n > 1; n >>= 1)
-            ++known;
-        return known;
+        const uint32_t shift = uint32_t(32 - (bits_ - 4));
+        for (int i = 0; i < kHashedOrders; ++i) {
+            uint32_t h = (contexts_[i] + node_ * 0x6F4F2A35u) * 0x7FEB352Du;
+            h ^= h >> 15;
+            blocks_[i] = (h >> shift) << 4;
+        }
     }
     // The weights are chosen by how many bits of the byte are known (the first bits of a byte, letter or
     // digit or punctuation, follow other orders than the last) and by whether a match expects the byte.
@@ -271,10 +283,7 @@ private:
     int bits_;
     Counters order0_;
     Counters order1_;
-    Counters order2_;
-    Counters order3_;
-    Counters order4_;
-    Counters order6_;
+    std::array<Counters, kHashedOrders> hashed_;
     Counters matches_;
     const uint8_t* dictionary_;
     size_t dictionarySize_;
@@ -287,10 +296,9 @@ private:
     std::array<std::array<int32_t, kInputs>, 24> weights_;
     uint32_t node_ = 1;
     uint32_t base1_ = 0;
-    uint32_t base2_ = 0;
-    uint32_t base3_ = 0;
-    uint32_t base4_ = 0;
-    uint32_t base6_ = 0;
+    uint32_t contexts_[kHashedOrders] = {};
+    uint32_t blocks_[kHashedOrders] = {};
+    int known_ = 0;
     uint32_t* slots_[kCounted] = {};
     int inputs_[kInputs] = {};
     int mixed_ = kModelOne / 2;

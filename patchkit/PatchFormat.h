@@ -4,6 +4,11 @@
 // Layout (integers are unsigned LEB128 varints unless a width is given):
 //   8 bytes   "IVPATCH" and the format version byte 4 (a reader refuses any other version by name)
 //   32 bytes  SHA-256 of everything after these 40 bytes, so a damaged file is refused before any work
+//   dictionary  size D (at most kMaxDictionary), then where D > 0 the coded length and the D bytes coded
+//             by the literal model of LiteralModel.h alone: text that the patch's new files share (the
+//             writer puts the small added files there). Each record may copy from it and its literal
+//             model looks for repeats in it, so a record still needs nothing but the patch, its old file
+//             and its reference
 //   count     number of records, then the records, sorted by path:
 //     path    length and bytes: relative, UTF-8, "\" between folders; never absolute, no drive, no "..",
 //             no empty, "." or ".." part, no ':' '/' or control characters, no part ending in '.' or ' '
@@ -21,18 +26,22 @@
 //               LiteralCoder.h: each byte under its field and its place in the field's varint); a coded
 //               stream never stands for more than kMaxInstructionExpansion times its own length,
 //               1 byte: how the literal section is packed: 0 stored, 1 coded (see LiteralCoder.h),
+//               2 modelled (see LiteralModel.h; only for new files of at most kApplyWindow bytes, as
+//               the model reads the whole output so far),
 //               the literal section: the bytes of all literal runs in order, to its end
 // The instructions rebuild the new file from left to right as pairs:
 //   literal   length L: the next L bytes of the literal section go to the output
 //   copy      (only while the output is short of the new size) length C; C = 0 ends the pair at once,
 //             otherwise a source word S follows:
 //             S even: from the old file at (end of the previous old copy) + zigzag(S >> 1), so a copy that
-//                     resumes after a small change costs one byte; where the record has a reference,
-//                     T = S >> 1 tells the two apart: T even from the old file at (end of the previous old
-//                     copy) + zigzag(T >> 1), T odd from the reference at (end of the previous copy from
-//                     the reference) + zigzag(T >> 1);
+//                     resumes after a small change costs one byte; where the record has a reference or
+//                     the patch a dictionary, T = S >> 1 tells the two apart: T even from the old file at
+//                     (end of the previous old copy) + zigzag(T >> 1), T odd from the reference file
+//                     followed by the dictionary, as one, at (end of the previous copy from there) +
+//                     zigzag(T >> 1);
 //             S odd:  from the output already written, (S >> 1) + 1 bytes back (may overlap, byte by byte)
-// An add is a body against an empty old file (literals, copies from its own output and from its reference).
+// An add is a body against an empty old file (literals, copies from its own output, its reference and the
+// dictionary).
 // One literal or copy is at most kMaxRun bytes and a body of n bytes holds at most
 // n * kMaxInstructionExpansion instruction bytes, so it can never declare more than about
 // 2 * n * kMaxInstructionExpansion * kMaxRun bytes of output; the reader refuses sizes above that or above

@@ -48,6 +48,7 @@ constexpr size_t kTrySmallFileChoicesBelow = size_t(1) << 20;
 constexpr size_t kLongOwnMatch = 24;
 // Added files below this size go into the patch's dictionary while it has room.
 constexpr size_t kDictionarySourceBelow = size_t(64) << 10;
+constexpr size_t kMinDictionary = 1024;
 
 // Files by their path as Windows compares it; false when a path is unusable or there twice.
 bool IndexTree(const std::vector<TreeFileView>& files, std::map<std::string, const TreeFileView*>& byPath)
@@ -122,6 +123,9 @@ std::vector<uint8_t> BuildDictionary(const std::vector<const TreeFileView*>& add
             continue;
         dictionary.insert(dictionary.end(), file->data, file->data + file->size);
     }
+    // A few bytes are cheaper in their own records than behind the dictionary's length fields.
+    if (dictionary.size() < kMinDictionary)
+        dictionary.clear();
     return dictionary;
 }
 
