@@ -160,7 +160,7 @@ public:
         consider(kLiteralsCoded, coder_.Finish());
         // The model decodes far slower than the plain coder and sets up tables for the whole file: it has
         // to save a good part, not a few bytes.
-        if (!literals_.empty() && size_ <= kApplyWindow) {
+        if (literals_.size() >= kModelMustSave * 4 && size_ <= kApplyWindow) {
             std::vector<uint8_t> modeled = Modeled();
             if (modeled.size() + kModelMustSave + section.size() / 16 <= section.size())
                 consider(kLiteralsModeled, std::move(modeled));

@@ -8,7 +8,7 @@
 // than the plain coder. Integers only: the encoder on the build machine and a decoder built for any
 // processor compute the very same probabilities. Platform-free.
 //
-// Memory is fixed by the new file's size and the dictionary's (ContextBits), at most about 18 MB, whatever
+// Memory is fixed by the new file's size and the dictionary's (ContextBits), at most about 10 MB, whatever
 // is decoded.
 #include <algorithm>
 #include <array>
@@ -106,7 +106,7 @@ public:
     static int ContextBits(uint64_t size)
     {
         int bits = 12;
-        while (bits < kMaxContextBits && (uint64_t(1) << bits) < size * 16)
+        while (bits < kMaxContextBits && (uint64_t(1) << bits) < size * 8)
             ++bits;
         return bits;
     }
@@ -203,8 +203,8 @@ private:
     // Earlier text is looked up by its last kMatchOrder bytes, and a match is followed up to kMaxLength.
     static constexpr size_t kMatchOrder = 6;
     static constexpr uint32_t kMaxLength = 65535;
-    // Tables of 2^kMaxContextBits counters at most: 16 MB for the four hashed orders.
-    static constexpr int kMaxContextBits = 20;
+    // Tables of 2^kMaxContextBits counters at most: 8 MB for the four hashed orders.
+    static constexpr int kMaxContextBits = 19;
 
     static uint32_t Hash(uint64_t value, uint32_t multiplier)
     {
