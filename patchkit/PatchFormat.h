@@ -173,7 +173,9 @@ protected:
 // Decoding holds at most this much of a new file in memory; copies from further back in the output are read
 // back from where it is written. Old and reference files are read through buffers of kSourceWindow bytes,
 // the patch through buffers of kPatchBuffer bytes, so the memory a file of any size needs is about
-// kApplyWindow + 2 * kSourceWindow + 4 * kPatchBuffer.
+// kApplyWindow + 2 * kSourceWindow + 4 * kPatchBuffer, plus the patch's dictionary (kMaxDictionary at
+// most) and, for a file of at most kApplyWindow bytes whose literals are modelled, the model's tables
+// (about 10 MB at most, see LiteralModel.h).
 constexpr size_t kApplyWindow = size_t(4) << 20;
 constexpr size_t kSourceWindow = size_t(1) << 20;
 constexpr size_t kPatchBuffer = size_t(64) << 10;

@@ -210,9 +210,11 @@ std::vector<uint8_t> EncodeBody(const TreeFileView& old, const TreeFileView& new
     const std::vector<uint8_t>* dictionary = encoding.dictionary ? &encoding.dictionary->bytes : nullptr;
     if (!dictionary) {
         consider(DeltaEncoder(old.data, old.size, encoding.relieve), 0);
-    } else if (old.size + dictionary->size() <= kMaxJoinedSize) {
+    } else if (old.size < kTrySmallFileChoicesBelow) {
         consider(DeltaEncoder(old.data, old.size, dictionary->data(), dictionary->size(), encoding.relieve), 0);
     } else {
+        // A large old file is not copied to be joined with the dictionary: the builder's memory stays that
+        // of the encoder's index.
         consider(DeltaEncoder(old.data, old.size, nullptr, 0, encoding.relieve), 0);
     }
     for (const auto& [back, file] : candidates) {
