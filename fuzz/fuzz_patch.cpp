@@ -1,7 +1,7 @@
 // Any bytes as a patch for a small tree held in memory. The first byte chooses how they are used:
 //   even  the rest is the whole patch file, as read from disk;
-//   odd   the rest follows a correct header and checksum, so the records and instructions themselves are
-//         exercised (random bytes would almost never pass the checksum).
+//   odd   the rest follows a correct header and checksum, so the dictionary, the records and the
+//         instructions themselves are exercised (random bytes would almost never pass the checksum).
 // Properties: the reader and decoder stay inside their buffers (the sanitizers watch); a refused patch
 // leaves the tree exactly as it was and says why; an accepted patch yields files with the promised hashes,
 // and applying it a second time succeeds and changes nothing more.

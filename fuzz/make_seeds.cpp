@@ -167,5 +167,13 @@ int main(int argc, char** argv)
         noise.push_back(uint8_t(x >> 24));
     added[3].bytes = noise;
     WritePatchSeeds(out / "patch", "seed_stored", added);
+    // Added text files that share most of their lines: the patch carries them in its dictionary.
+    std::vector<TreeFile> texts = PatchSeedTree();
+    std::string shared;
+    for (int i = 0; i < 30; ++i)
+        shared += "#define UNIT_LIMIT_" + std::to_string(i) + " " + std::to_string(i * 40) + "\n";
+    texts.push_back({"Data\\one.ini", Bytes("[one]\n" + shared)});
+    texts.push_back({"Data\\two.ini", Bytes("[two]\n" + shared + "speed = 4\n")});
+    WritePatchSeeds(out / "patch", "seed_dictionary", texts);
     return 0;
 }

@@ -14,17 +14,18 @@
 #include <utility>
 
 #include "patchkit/LiteralCoder.h"
+#include "patchkit/LiteralModel.h"
 #include "patchkit/PatchFormat.h"
 
 namespace {
 
 constexpr size_t kBlock = 16;
-constexpr size_t kMinOwnMatch = 6;
 constexpr size_t kMinResumeMatch = 6;
 constexpr size_t kMaxIndexEntries = size_t(1) << 22;
 constexpr size_t kWays = 4;
 constexpr int64_t kNear = 32;
 constexpr size_t kNearEnough = 64;
+constexpr size_t kModelMustSave = 16;
 
 inline uint64_t Load64(const uint8_t* p)
 {
@@ -83,8 +84,9 @@ uint64_t Zigzag(int64_t value) { return (uint64_t(value) << 1) ^ uint64_t(value 
 // Writes literal/copy pairs, splitting runs longer than the format allows.
 class BodyWriter {
 public:
-    BodyWriter(const uint8_t* data, size_t split, bool hasReference)
-        : data_(data), split_(split), hasReference_(hasReference)
+    BodyWriter(const uint8_t* data, size_t size, size_t split, bool hasReference,
+               const literal_coding::Dictionary* dictionary)
+        : data_(data), size_(size), split_(split), hasReference_(hasReference), dictionary_(dictionary)
     {
     }
 
@@ -147,14 +149,24 @@ public:
             body.push_back(kInstructionsStored);
             body.insert(body.end(), out_.begin(), out_.end());
         }
-        std::vector<uint8_t> coded = coder_.Finish();
-        if (coded.size() < literals_.size()) {
-            body.push_back(kLiteralsCoded);
-            body.insert(body.end(), coded.begin(), coded.end());
-        } else {
-            body.push_back(kLiteralsStored);
-            body.insert(body.end(), literals_.begin(), literals_.end());
+        uint8_t packing = kLiteralsStored;
+        std::vector<uint8_t> section = literals_;
+        const auto consider = [&](uint8_t candidate, std::vector<uint8_t> coded) {
+            if (coded.size() < section.size()) {
+                packing = candidate;
+                section = std::move(coded);
+            }
+        };
+        consider(kLiteralsCoded, coder_.Finish());
+        // The model decodes far slower than the plain coder and sets up tables for the whole file: it has
+        // to save a good part, not a few bytes.
+        if (literals_.size() >= kModelMustSave * 4 && size_ <= kApplyWindow) {
+            std::vector<uint8_t> modeled = Modeled();
+            if (modeled.size() + kModelMustSave + section.size() / 16 <= section.size())
+                consider(kLiteralsModeled, std::move(modeled));
         }
+        body.push_back(packing);
+        body.insert(body.end(), section.begin(), section.end());
         return body;
     }
 
@@ -171,17 +183,32 @@ private:
                                    literal_coding::InstructionModel::kAdaptShift);
     }
 
+    // The literals through the stronger model, which also looks for repeats in the dictionary.
+    std::vector<uint8_t> Modeled() const
+    {
+        literal_coding::ModelEncoder coder(literal_coding::StartModel(size_, dictionary_));
+        for (const auto& [from, to] : runs_)
+            for (size_t at = from; at < to; ++at)
+                coder.Byte(data_, at);
+        return coder.Finish();
+    }
+
     void PutLiteral(size_t from, size_t to)
     {
         Put(kLiteralLength, to - from);
+        if (to > from)
+            runs_.emplace_back(from, to);
         literals_.insert(literals_.end(), data_ + from, data_ + to);
         for (size_t at = from; at < to; ++at)
             coder_.Byte(at > 0 ? data_[at - 1] : 0, data_[at]);
     }
 
     const uint8_t* data_;
+    size_t size_;
     size_t split_;
     bool hasReference_;
+    const literal_coding::Dictionary* dictionary_;
+    std::vector<std::pair<size_t, size_t>> runs_;  // the literal runs, [from, to) in the new file
     size_t oldEnd_ = 0;
     size_t referenceEnd_ = 0;
     std::vector<uint8_t> out_;  // the instructions
@@ -203,6 +230,13 @@ DeltaEncoder::DeltaEncoder(const uint8_t* old, size_t oldSize, const uint8_t* re
                            Relieve relieve)
     : split_(oldSize), hasReference_(true), relieve_(std::move(relieve))
 {
+    if (referenceSize == 0) {
+        // Nothing to copy from there, but the copies are written as those of a record with a reference.
+        old_ = old;
+        oldSize_ = oldSize;
+        Index();
+        return;
+    }
     joined_.reserve(oldSize + referenceSize);
     joined_.insert(joined_.end(), old, old + oldSize);
     joined_.insert(joined_.end(), reference, reference + referenceSize);
@@ -237,10 +271,10 @@ void DeltaEncoder::Index()
     }
 }
 
-std::vector<uint8_t> DeltaEncoder::Encode(const uint8_t* data, size_t size) const
+std::vector<uint8_t> DeltaEncoder::Encode(const uint8_t* data, size_t size, const Options& options) const
 {
     size_t nextRelief = kRelieveStep;
-    BodyWriter body(data, split_, hasReference_);
+    BodyWriter body(data, size, split_, hasReference_, options.dictionary);
     const int ownBits = BitsFor(std::clamp<size_t>(size, 2048, size_t(1) << 21));
     std::vector<uint32_t> own(size_t(1) << ownBits, 0);
 
@@ -308,7 +342,7 @@ std::vector<uint8_t> DeltaEncoder::Encode(const uint8_t* data, size_t size) cons
             if (slot != 0 && bestLength + bestBack < rest) {
                 const size_t start = slot - 1;
                 const size_t length = MatchLength(data + start, data + position, rest);
-                if (length >= kMinOwnMatch && length > bestLength + bestBack) {
+                if (length >= options.minOwnMatch && length > bestLength + bestBack) {
                     bestLength = length;
                     bestStart = start;
                     bestBack = 0;

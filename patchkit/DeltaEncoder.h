@@ -6,6 +6,10 @@
 #include <functional>
 #include <vector>
 
+namespace literal_coding {
+struct Dictionary;
+}
+
 class DeltaEncoder {
 public:
     // `relieve`, where given, is called after each kRelieveStep bytes the encoder reads of the old file as
@@ -15,10 +19,20 @@ public:
 
     // Indexes the old bytes, which must stay alive and unchanged while the encoder is used.
     DeltaEncoder(const uint8_t* old, size_t oldSize, Relieve relieve = nullptr);
-    // Indexes the old bytes and a reference (the new file of an earlier record) to copy from as well.
+    // Indexes the old bytes and a reference (the new file of an earlier record, then the patch's
+    // dictionary) to copy from as well; the copies say which of the two they read even where the
+    // reference is empty.
     DeltaEncoder(const uint8_t* old, size_t oldSize, const uint8_t* reference, size_t referenceSize,
                  Relieve relieve = nullptr);
-    std::vector<uint8_t> Encode(const uint8_t* data, size_t size) const;
+    struct Options {
+        // The patch's dictionary, which the literal model may look in.
+        const literal_coding::Dictionary* dictionary = nullptr;
+        // Repeats inside the new file shorter than this are left to the literal model: text is often
+        // smaller that way, as the model predicts a repeat for far fewer bits than a copy takes to write.
+        size_t minOwnMatch = 6;
+    };
+    std::vector<uint8_t> Encode(const uint8_t* data, size_t size, const Options& options) const;
+    std::vector<uint8_t> Encode(const uint8_t* data, size_t size) const { return Encode(data, size, Options{}); }
 
     static constexpr size_t kRelieveStep = size_t(32) << 20;
 

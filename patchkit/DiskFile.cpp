@@ -4,13 +4,6 @@
 
 #include <algorithm>
 
-void FileHandle::Close()
-{
-    if (IsOpen())
-        CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-}
-
 namespace {
 
 // ReadFile and WriteFile take at most a DWORD at once, and the OVERLAPPED structure is how a synchronous
@@ -29,10 +22,10 @@ constexpr size_t kLargestTransfer = size_t(1) << 30;
 
 bool DiskFile::OpenForReading(const std::wstring& path)
 {
-    file_.Reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    file_.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     LARGE_INTEGER size;
-    if (!file_.IsOpen() || !GetFileSizeEx(file_.Get(), &size)) {
+    if (!file_ || !GetFileSizeEx(file_.get(), &size)) {
         lastError_ = GetLastError();
         return false;
     }
@@ -42,12 +35,12 @@ bool DiskFile::OpenForReading(const std::wstring& path)
 
 bool DiskFile::CreateForWriting(const std::wstring& path, uint64_t size)
 {
-    file_.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    file_.reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     size_ = 0;
     LARGE_INTEGER end;
     end.QuadPart = LONGLONG(size);
-    if (!file_.IsOpen() || !SetFilePointerEx(file_.Get(), end, nullptr, FILE_BEGIN) || !SetEndOfFile(file_.Get())) {
+    if (!file_ || !SetFilePointerEx(file_.get(), end, nullptr, FILE_BEGIN) || !SetEndOfFile(file_.get())) {
         lastError_ = GetLastError();
         return false;
     }
@@ -59,7 +52,7 @@ bool DiskFile::ReadAt(uint64_t offset, uint8_t* to, size_t count)
     while (count > 0) {
         OVERLAPPED where = At(offset);
         DWORD got = 0;
-        const BOOL read = ReadFile(file_.Get(), to, DWORD(std::min(count, kLargestTransfer)), &got, &where);
+        const BOOL read = ReadFile(file_.get(), to, DWORD(std::min(count, kLargestTransfer)), &got, &where);
         if (!read || got == 0) {
             lastError_ = read ? DWORD(ERROR_HANDLE_EOF) : GetLastError();
             return false;
@@ -76,7 +69,7 @@ bool DiskFile::Write(const uint8_t* data, size_t count)
     while (count > 0) {
         OVERLAPPED where = At(size_);
         DWORD put = 0;
-        if (!WriteFile(file_.Get(), data, DWORD(std::min(count, kLargestTransfer)), &put, &where) || put == 0) {
+        if (!WriteFile(file_.get(), data, DWORD(std::min(count, kLargestTransfer)), &put, &where) || put == 0) {
             lastError_ = GetLastError();
             return false;
         }
@@ -89,7 +82,7 @@ bool DiskFile::Write(const uint8_t* data, size_t count)
 
 bool DiskFile::Flush()
 {
-    if (FlushFileBuffers(file_.Get()))
+    if (FlushFileBuffers(file_.get()))
         return true;
     lastError_ = GetLastError();
     return false;

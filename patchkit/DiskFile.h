@@ -1,33 +1,13 @@
 #pragma once
-// Windows file handles for the patch library, closed when they go away, and files read and written at
-// positions: the library never maps or holds a whole file, so a file of any size costs the same memory.
+// Files read and written at positions for the patch library: the library never maps or holds a whole
+// file, so a file of any size costs the same memory. The handle is the shared header-only scope type.
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 
+#include "launcher/base/ScopedWin.h"
 #include "patchkit/PatchFormat.h"
-
-class FileHandle {
-public:
-    FileHandle() = default;
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() { Close(); }
-
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-    HANDLE Get() const { return handle_; }
-    void Close();
-    void Reset(HANDLE handle)
-    {
-        Close();
-        handle_ = handle;
-    }
-
-private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
 
 // A file on the disk as the patch decoder reads and writes it. After a failed read or write, LastError()
 // holds the system's error code.
@@ -44,7 +24,7 @@ public:
     bool CreateForWriting(const std::wstring& path, uint64_t size);
     // Writes the file to the disk before it replaces anything.
     bool Flush();
-    void Close() { file_.Close(); }
+    void Close() { file_.reset(); }
 
     // The size of a file opened for reading; of a file being written, how much was written.
     uint64_t Size() const override { return size_; }
@@ -54,7 +34,7 @@ public:
     DWORD LastError() const { return lastError_; }
 
 private:
-    FileHandle file_;
+    ScopedHandle file_;
     uint64_t size_ = 0;
     DWORD lastError_ = 0;
 };

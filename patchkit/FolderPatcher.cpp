@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "launcher/base/ScopedWin.h"
 #include "patchkit/DiskFile.h"
 #include "patchkit/PatchFormat.h"
 
@@ -309,11 +310,11 @@ bool FolderPatch::WriteJournal(const std::vector<CommitFile>& files)
     for (const CommitFile& file : files)
         text += char(file.kind) + (" " + file.path + "\r\n");
     text += std::string(kJournalEnd) + "\r\n";
-    FileHandle journal(CreateFileW(JournalPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    ScopedHandle journal(CreateFileW(JournalPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
-    return journal.IsOpen() && WriteFile(journal.Get(), text.data(), DWORD(text.size()), &written, nullptr) &&
-           written == text.size() && FlushFileBuffers(journal.Get());
+    return journal && WriteFile(journal.get(), text.data(), DWORD(text.size()), &written, nullptr) &&
+           written == text.size() && FlushFileBuffers(journal.get());
 }
 
 bool FolderPatch::Move(const std::wstring& from, const std::wstring& to, const std::string& path, const char* what,

@@ -66,6 +66,8 @@ public:
             node = (node << 1) | one;
         }
     }
+    // One bit whose chance of being a one a model outside says, in 12 bits (1..4095).
+    void Modeled(uint32_t one, uint32_t oneChance) { Code((range_ >> 12) * (4096 - oneChance), one); }
     // The coded bytes; the coder is spent afterwards.
     std::vector<uint8_t> Finish()
     {
@@ -77,14 +79,20 @@ public:
 private:
     void Bit(uint16_t& probability, uint32_t one, int adapt)
     {
-        const uint32_t bound = (range_ >> kProbabilityBits) * probability;
+        Code((range_ >> kProbabilityBits) * probability, one);
+        if (!one)
+            probability = uint16_t(probability + ((kProbabilityOne - probability) >> adapt));
+        else
+            probability = uint16_t(probability - (probability >> adapt));
+    }
+    // A zero takes the range below `bound`, a one the rest.
+    void Code(uint32_t bound, uint32_t one)
+    {
         if (!one) {
             range_ = bound;
-            probability = uint16_t(probability + ((kProbabilityOne - probability) >> adapt));
         } else {
             low_ += bound;
             range_ -= bound;
-            probability = uint16_t(probability - (probability >> adapt));
         }
         while (range_ < kTop) {
             range_ <<= 8;
@@ -138,6 +146,8 @@ public:
             node = (node << 1) | Bit(tree[node], adapt);
         return uint8_t(node);
     }
+    // One bit whose chance of being a one a model outside says, in 12 bits (1..4095).
+    uint32_t Modeled(uint32_t oneChance) { return Code((range_ >> 12) * (4096 - oneChance)); }
     // True when the stream was read to its last byte and not beyond: what an intact stream does.
     bool UsedExactly() const { return !overrun_ && position_ == size_ && (!feed_ || feed_->Exhausted()); }
     bool Overrun() const { return overrun_; }
@@ -150,16 +160,22 @@ private:
     }
     uint32_t Bit(uint16_t& probability, int adapt)
     {
-        const uint32_t bound = (range_ >> kProbabilityBits) * probability;
+        const uint32_t one = Code((range_ >> kProbabilityBits) * probability);
+        if (!one)
+            probability = uint16_t(probability + ((kProbabilityOne - probability) >> adapt));
+        else
+            probability = uint16_t(probability - (probability >> adapt));
+        return one;
+    }
+    uint32_t Code(uint32_t bound)
+    {
         uint32_t one;
         if (code_ < bound) {
             range_ = bound;
-            probability = uint16_t(probability + ((kProbabilityOne - probability) >> adapt));
             one = 0;
         } else {
             code_ -= bound;
             range_ -= bound;
-            probability = uint16_t(probability - (probability >> adapt));
             one = 1;
         }
         while (range_ < kTop) {

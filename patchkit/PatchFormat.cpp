@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "patchkit/LiteralCoder.h"
+#include "patchkit/LiteralModel.h"
 
 namespace {
 
@@ -183,6 +184,29 @@ bool ReadRecord(StreamReader& reader, PatchRecord& record, std::string& error)
     return true;
 }
 
+// The dictionary after the header: its size, and where it is not empty, the length of its coded bytes and
+// those bytes, coded by the literal model alone.
+bool ReadDictionary(StreamReader& reader, ByteInput& patch,
+                    std::shared_ptr<const literal_coding::Dictionary>& dictionary)
+{
+    uint64_t size = 0, coded = 0;
+    if (!reader.Varint(size) || size > kMaxDictionary)
+        return false;
+    if (size == 0)
+        return true;
+    if (!reader.Varint(coded) || coded > reader.Remaining())
+        return false;
+    StreamReader stream(patch, reader.Position(), reader.Position() + coded);
+    literal_coding::ModelDecoder decoder(literal_coding::LiteralModel(size), stream);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size), 0);
+    for (size_t at = 0; at < bytes.size(); ++at)
+        bytes[at] = decoder.Byte(bytes.data(), at);
+    if (decoder.Overrun() || !decoder.UsedExactly() || !reader.Skip(coded))
+        return false;
+    dictionary = std::make_shared<const literal_coding::Dictionary>(literal_coding::Dictionary{std::move(bytes)});
+    return true;
+}
+
 bool HasDuplicates(const std::vector<PatchRecord>& records)
 {
     std::vector<std::string> paths;
@@ -231,7 +255,10 @@ public:
     }
 
     uint64_t Produced() const { return start_ + held_; }
+    // The last byte written (after a slide the buffer still holds a quarter of itself).
     uint8_t Last() const { return held_ > 0 ? buffer_[held_ - 1] : 0; }
+    // The whole file so far, while it fits the buffer (it never slides then).
+    const uint8_t* Whole() const { return start_ == 0 ? buffer_.data() : nullptr; }
     bool WriteFailed() const { return writeFailed_; }
     bool ReadFailed() const { return readFailed_; }
 
@@ -346,15 +373,18 @@ private:
     size_t filled_ = 0;
 };
 
-// Where the literal runs of a body take their bytes from: the body's literal section, stored as it is or
-// coded, each byte under the one before it in the new file.
+// Where the literal runs of a body take their bytes from: the body's literal section, stored as it is,
+// coded, or through the stronger model (which may first learn from the start of the reference).
 class LiteralSource {
 public:
-    LiteralSource(uint8_t packing, StreamReader& section)
-        : section_(section), coded_(packing == kLiteralsCoded)
+    LiteralSource(uint8_t packing, StreamReader& section, uint64_t newSize,
+                  const literal_coding::Dictionary* dictionary)
+        : section_(section), packing_(packing)
     {
-        if (coded_)
+        if (packing == kLiteralsCoded)
             decoder_.emplace(section_);
+        else if (packing == kLiteralsModeled)
+            model_.emplace(literal_coding::StartModel(newSize, dictionary), section_);
     }
 
     // The next `count` bytes to the output; false when the section holds fewer or the output fails.
@@ -365,14 +395,21 @@ public:
             uint8_t* to = out.Room(piece);
             if (!to)
                 return false;
-            if (!coded_) {
+            if (packing_ == kLiteralsStored) {
                 if (!section_.Read(to, piece))
                     return false;
-            } else {
+            } else if (decoder_) {
                 uint8_t previous = out.Last();
                 for (uint64_t i = 0; i < piece; ++i)
                     previous = to[i] = decoder_->Byte(previous);
                 if (decoder_->Overrun())
+                    return false;
+            } else {
+                const uint8_t* file = out.Whole();
+                const size_t at = size_t(out.Produced());
+                for (size_t i = 0; i < piece; ++i)
+                    to[i] = model_->Byte(file, at + i);
+                if (model_->Overrun())
                     return false;
             }
             out.Advance(piece);
@@ -380,12 +417,16 @@ public:
         }
         return true;
     }
-    bool UsedExactly() const { return coded_ ? decoder_->UsedExactly() : section_.AtEnd(); }
+    bool UsedExactly() const
+    {
+        return decoder_ ? decoder_->UsedExactly() : model_ ? model_->UsedExactly() : section_.AtEnd();
+    }
 
 private:
     StreamReader& section_;
-    bool coded_;
+    uint8_t packing_;
     std::optional<literal_coding::Decoder> decoder_;
+    std::optional<literal_coding::ModelDecoder> model_;
 };
 
 // The instruction stream of a body, stored as it is or coded; the fields are read as varints either way,
@@ -445,6 +486,40 @@ private:
     std::optional<StreamReader> stream_;
     std::optional<literal_coding::Decoder> decoder_;
     literal_coding::InstructionModel model_;
+};
+
+// What the copies of a record from its reference read: its reference file (if any), then the patch's
+// dictionary (if any), as one.
+class ReferenceInput final : public ByteInput {
+public:
+    ReferenceInput(ByteInput* file, const std::vector<uint8_t>* dictionary) : file_(file), dictionary_(dictionary) {}
+    uint64_t Size() const override { return FileSize() + DictionarySize(); }
+    bool ReadAt(uint64_t offset, uint8_t* to, size_t count) override
+    {
+        const uint64_t fileSize = FileSize();
+        if (offset < fileSize) {
+            const size_t part = size_t(std::min<uint64_t>(count, fileSize - offset));
+            if (!file_->ReadAt(offset, to, part))
+                return false;
+            to += part;
+            offset += part;
+            count -= part;
+        }
+        if (count == 0)
+            return true;
+        offset -= fileSize;
+        if (offset > DictionarySize() || count > DictionarySize() - offset)
+            return false;
+        std::memcpy(to, dictionary_->data() + size_t(offset), count);
+        return true;
+    }
+
+private:
+    uint64_t FileSize() const { return file_ ? file_->Size() : 0; }
+    uint64_t DictionarySize() const { return dictionary_ ? dictionary_->size() : 0; }
+
+    ByteInput* file_;
+    const std::vector<uint8_t>* dictionary_;
 };
 
 // A new file built straight into memory the caller holds.
@@ -522,8 +597,9 @@ bool ReadPatch(ByteInput& patch, std::vector<PatchRecord>& records, std::string&
     if (size < sizeof kMagic || !patch.ReadAt(0, header, sizeof kMagic) ||
         std::memcmp(header, kMagic, sizeof kMagic - 1) != 0)
         return Fail(error, "not a patch file");
-    if (header[sizeof kMagic - 1] != kMagic[sizeof kMagic - 1])
-        return Fail(error, "patch file has an unknown format version");
+    if (header[sizeof kMagic - 1] != kPatchFormatVersion)
+        return Fail(error, "patch file has format version " + std::to_string(header[sizeof kMagic - 1]) +
+                               "; this program reads version " + std::to_string(kPatchFormatVersion));
     if (size < kPatchHeaderSize || !patch.ReadAt(sizeof kMagic, header + sizeof kMagic, kPatchHeaderSize - sizeof kMagic))
         return Fail(error, "patch file is truncated");
     // The checksum is taken in pieces, so a patch of any size is checked before any work.
@@ -542,6 +618,9 @@ bool ReadPatch(ByteInput& patch, std::vector<PatchRecord>& records, std::string&
         return Fail(error, "patch file is corrupt (checksum)");
 
     StreamReader reader(patch, kPatchHeaderSize, size);
+    std::shared_ptr<const literal_coding::Dictionary> dictionary;
+    if (!ReadDictionary(reader, patch, dictionary))
+        return Fail(error, "patch file is corrupt (dictionary)");
     uint64_t count = 0;
     // The smallest record (a one-letter delete) takes 36 bytes.
     if (!reader.Varint(count) || count > reader.Remaining() / 36)
@@ -553,6 +632,7 @@ bool ReadPatch(ByteInput& patch, std::vector<PatchRecord>& records, std::string&
             records.clear();
             return false;
         }
+        record.dictionary = dictionary;
         if (record.reference == 0)
             continue;
         // A reference is an earlier record that leaves a new file behind.
@@ -605,24 +685,30 @@ bool DecodeRecord(const PatchRecord& record, ByteInput& patch, ByteInput* oldInp
                   ByteOutput& out, Sha256Digest& newHash, std::string& error, const DecodeProgress& progress)
 {
     SourceWindow old(oldInput);
-    SourceWindow reference(referenceInput);
-    const bool hasReference = record.reference != 0;
+    const bool hasReferenceFile = record.reference != 0;
     if (record.change == PatchChange::Delete)
         return Fail(error, record.path + ": nothing to build for a deleted file");
     if (old.Size() != (record.change == PatchChange::Patch ? record.oldSize : 0))
         return Fail(error, record.path + ": old file differs");
-    if (reference.Size() != (hasReference ? record.referenceSize : 0))
+    if ((referenceInput ? referenceInput->Size() : 0) != (hasReferenceFile ? record.referenceSize : 0))
         return Fail(error, record.path + ": reference file differs");
+    // In a patch with a dictionary, copies may read it as if it followed the reference file.
+    ReferenceInput joined(hasReferenceFile ? referenceInput : nullptr,
+                          record.dictionary ? &record.dictionary->bytes : nullptr);
+    SourceWindow reference(&joined);
+    const bool hasReference = hasReferenceFile || record.dictionary != nullptr;
     const uint64_t total = record.newSize;
     const std::string corrupt = record.path + ": patch file is corrupt";
     const std::string unwritable = record.path + ": new file cannot be written";
     StreamReader body(patch, record.bodyOffset, record.bodyOffset + record.bodySize);
     InstructionSource reader;
     uint8_t packing = 0;
-    if (!reader.Open(body, patch) || !body.Byte(packing) || packing > kLiteralsCoded)
+    // The model reads the whole new file as it is built, so only files that fit the buffer use it.
+    if (!reader.Open(body, patch) || !body.Byte(packing) || packing > kLiteralsModeled ||
+        (packing == kLiteralsModeled && total > kApplyWindow))
         return Fail(error, corrupt + " (body)");
     StreamReader section(patch, body.Position(), record.bodyOffset + record.bodySize);
-    LiteralSource literals(packing, section);
+    LiteralSource literals(packing, section, total, record.dictionary.get());
     OutputWindow made(out, total);
     Progress report(progress, total);
     uint64_t oldEnd = 0;

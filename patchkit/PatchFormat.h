@@ -2,8 +2,13 @@
 // Our patch file: one file that turns an old installation tree into a new one. Platform-free.
 //
 // Layout (integers are unsigned LEB128 varints unless a width is given):
-//   8 bytes   "IVPATCH" and the format version byte 3
+//   8 bytes   "IVPATCH" and the format version byte 4 (a reader refuses any other version by name)
 //   32 bytes  SHA-256 of everything after these 40 bytes, so a damaged file is refused before any work
+//   dictionary  size D (at most kMaxDictionary), then where D > 0 the coded length and the D bytes coded
+//             by the literal model of LiteralModel.h alone: text that the patch's new files share (the
+//             writer puts the small added files there). Each record may copy from it and its literal
+//             model looks for repeats in it, so a record still needs nothing but the patch, its old file
+//             and its reference
 //   count     number of records, then the records, sorted by path:
 //     path    length and bytes: relative, UTF-8, "\" between folders; never absolute, no drive, no "..",
 //             no empty, "." or ".." part, no ':' '/' or control characters, no part ending in '.' or ' '
@@ -21,18 +26,22 @@
 //               LiteralCoder.h: each byte under its field and its place in the field's varint); a coded
 //               stream never stands for more than kMaxInstructionExpansion times its own length,
 //               1 byte: how the literal section is packed: 0 stored, 1 coded (see LiteralCoder.h),
+//               2 modelled (see LiteralModel.h; only for new files of at most kApplyWindow bytes, as
+//               the model reads the whole output so far),
 //               the literal section: the bytes of all literal runs in order, to its end
 // The instructions rebuild the new file from left to right as pairs:
 //   literal   length L: the next L bytes of the literal section go to the output
 //   copy      (only while the output is short of the new size) length C; C = 0 ends the pair at once,
 //             otherwise a source word S follows:
 //             S even: from the old file at (end of the previous old copy) + zigzag(S >> 1), so a copy that
-//                     resumes after a small change costs one byte; where the record has a reference,
-//                     T = S >> 1 tells the two apart: T even from the old file at (end of the previous old
-//                     copy) + zigzag(T >> 1), T odd from the reference at (end of the previous copy from
-//                     the reference) + zigzag(T >> 1);
+//                     resumes after a small change costs one byte; where the record has a reference or
+//                     the patch a dictionary, T = S >> 1 tells the two apart: T even from the old file at
+//                     (end of the previous old copy) + zigzag(T >> 1), T odd from the reference file
+//                     followed by the dictionary, as one, at (end of the previous copy from there) +
+//                     zigzag(T >> 1);
 //             S odd:  from the output already written, (S >> 1) + 1 bytes back (may overlap, byte by byte)
-// An add is a body against an empty old file (literals, copies from its own output and from its reference).
+// An add is a body against an empty old file (literals, copies from its own output, its reference and the
+// dictionary).
 // One literal or copy is at most kMaxRun bytes and a body of n bytes holds at most
 // n * kMaxInstructionExpansion instruction bytes, so it can never declare more than about
 // 2 * n * kMaxInstructionExpansion * kMaxRun bytes of output; the reader refuses sizes above that or above
@@ -41,10 +50,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "patchkit/Sha256.h"
+
+namespace literal_coding {
+struct Dictionary;
+}
 
 struct TreeFile {
     std::string path;  // relative, "\" separators
@@ -69,10 +83,13 @@ std::vector<uint8_t> BuildPatch(const std::vector<TreeFileView>& oldFiles, const
 
 enum class PatchChange : uint8_t { Add = 1, Delete = 2, Patch = 3 };
 
-constexpr uint8_t kPatchFormatVersion = 3;
+constexpr uint8_t kPatchFormatVersion = 4;
 constexpr size_t kPatchHeaderSize = 40;
 constexpr uint8_t kLiteralsStored = 0;
 constexpr uint8_t kLiteralsCoded = 1;
+constexpr uint8_t kLiteralsModeled = 2;
+// The largest dictionary a patch may carry.
+constexpr size_t kMaxDictionary = size_t(256) << 10;
 constexpr uint8_t kInstructionsStored = 0;
 constexpr uint8_t kInstructionsCoded = 1;
 constexpr uint64_t kMaxInstructionExpansion = 64;
@@ -92,6 +109,8 @@ struct PatchRecord {
     const uint8_t* body = nullptr;  // add, patch: points into the patch bytes given to ReadPatch
     size_t bodySize = 0;
     uint64_t bodyOffset = 0;  // add, patch: where the body starts in the patch file
+    // The patch's dictionary (none where it has none), filled in by ReadPatch.
+    std::shared_ptr<const literal_coding::Dictionary> dictionary;
 };
 
 // Checks the whole patch (header, checksum, every record's fields and path) and lists its records, which
@@ -154,7 +173,9 @@ protected:
 // Decoding holds at most this much of a new file in memory; copies from further back in the output are read
 // back from where it is written. Old and reference files are read through buffers of kSourceWindow bytes,
 // the patch through buffers of kPatchBuffer bytes, so the memory a file of any size needs is about
-// kApplyWindow + 2 * kSourceWindow + 4 * kPatchBuffer.
+// kApplyWindow + 2 * kSourceWindow + 4 * kPatchBuffer, plus the patch's dictionary (kMaxDictionary at
+// most) and, for a file of at most kApplyWindow bytes whose literals are modelled, the model's tables
+// (about 10 MB at most, see LiteralModel.h).
 constexpr size_t kApplyWindow = size_t(4) << 20;
 constexpr size_t kSourceWindow = size_t(1) << 20;
 constexpr size_t kPatchBuffer = size_t(64) << 10;

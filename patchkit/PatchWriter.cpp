@@ -4,9 +4,12 @@
 #include <cstring>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "patchkit/DeltaEncoder.h"
+#include "patchkit/LiteralModel.h"
 #include "patchkit/PatchFormat.h"
 
 namespace {
@@ -40,6 +43,12 @@ constexpr size_t kRelieveStep = DeltaEncoder::kRelieveStep;
 // A reference is tried only while the old file and the reference together stay below this: the encoder
 // joins them in memory.
 constexpr size_t kMaxJoinedSize = size_t(256) << 20;
+// Files below this size are encoded several ways (references, short repeats), and the smallest is kept.
+constexpr size_t kTrySmallFileChoicesBelow = size_t(1) << 20;
+constexpr size_t kLongOwnMatch = 24;
+// Added files below this size go into the patch's dictionary while it has room.
+constexpr size_t kDictionarySourceBelow = size_t(64) << 10;
+constexpr size_t kMinDictionary = 1024;
 
 // Files by their path as Windows compares it; false when a path is unusable or there twice.
 bool IndexTree(const std::vector<TreeFileView>& files, std::map<std::string, const TreeFileView*>& byPath)
@@ -103,6 +112,44 @@ private:
     std::unordered_map<uint64_t, size_t> anchors_;
 };
 
+// The patch's dictionary: the small added files, as many as it holds. Added text shares much (licence
+// headers, includes, common declarations) that each file alone would pay for again; in the dictionary
+// it is coded once, with all of it as context, and each added file is then mostly a copy from it.
+std::vector<uint8_t> BuildDictionary(const std::vector<const TreeFileView*>& added)
+{
+    std::vector<uint8_t> dictionary;
+    for (const TreeFileView* file : added) {
+        if (file->size >= kDictionarySourceBelow || dictionary.size() + file->size > kMaxDictionary)
+            continue;
+        dictionary.insert(dictionary.end(), file->data, file->data + file->size);
+    }
+    // A few bytes are cheaper in their own records than behind the dictionary's length fields.
+    if (dictionary.size() < kMinDictionary)
+        dictionary.clear();
+    return dictionary;
+}
+
+// The dictionary's size and, where it is not empty, its bytes coded by the literal model alone. Data that
+// does not code smaller (packed already) makes no dictionary: it would only slow the reader down.
+std::unique_ptr<literal_coding::Dictionary> PutDictionary(std::vector<uint8_t>& out, std::vector<uint8_t> text)
+{
+    std::vector<uint8_t> coded;
+    if (!text.empty()) {
+        literal_coding::ModelEncoder coder{literal_coding::LiteralModel(text.size())};
+        for (size_t at = 0; at < text.size(); ++at)
+            coder.Byte(text.data(), at);
+        coded = coder.Finish();
+    }
+    if (coded.size() > text.size() / 10 * 9)
+        text.clear();
+    PutVarint(out, text.size());
+    if (text.empty())
+        return nullptr;
+    PutVarint(out, coded.size());
+    out.insert(out.end(), coded.begin(), coded.end());
+    return std::make_unique<literal_coding::Dictionary>(literal_coding::Dictionary{std::move(text)});
+}
+
 Sha256Digest HashOf(const TreeFileView& file, const std::function<void()>& relieve)
 {
     Sha256 sum;
@@ -128,27 +175,60 @@ bool SameBytes(const TreeFileView& a, const TreeFileView& b, const std::function
     return true;
 }
 
-// The smaller of the bodies without and with the reference; `reference` becomes 0 where none pays.
+// How a record may be encoded: the patch's dictionary, and the caller to relieve.
+struct Encoding {
+    const literal_coding::Dictionary* dictionary = nullptr;
+    std::function<void()> relieve;
+};
+
+// The smallest body for the new file against the old one and, where one is offered, against the old one
+// and an earlier new file (`reference` records back; it becomes 0 where no reference pays). Small files
+// are tried with short repeats copied and with short repeats left to the literal model as well.
 std::vector<uint8_t> EncodeBody(const TreeFileView& old, const TreeFileView& newFile,
-                                const TreeFileView* referenceFile, size_t& reference,
-                                const std::function<void()>& relieve)
+                                const std::vector<std::pair<size_t, const TreeFileView*>>& candidates,
+                                size_t& reference, const Encoding& encoding)
 {
-    std::vector<uint8_t> body = DeltaEncoder(old.data, old.size, relieve).Encode(newFile.data, newFile.size);
-    if (!referenceFile || old.size + referenceFile->size > kMaxJoinedSize) {
-        reference = 0;
-        return body;
+    std::vector<DeltaEncoder::Options> tries(1);
+    tries[0].dictionary = encoding.dictionary;
+    if (newFile.size < kTrySmallFileChoicesBelow) {
+        tries.push_back(tries[0]);
+        tries[1].minOwnMatch = kLongOwnMatch;
     }
-    std::vector<uint8_t> withReference =
-        DeltaEncoder(old.data, old.size, referenceFile->data, referenceFile->size, relieve)
-            .Encode(newFile.data, newFile.size);
-    if (withReference.size() + 2 < body.size())
-        return withReference;
+    std::vector<uint8_t> best;
+    const auto consider = [&](const DeltaEncoder& encoder, size_t back) {
+        for (const DeltaEncoder::Options& options : tries) {
+            std::vector<uint8_t> body = encoder.Encode(newFile.data, newFile.size, options);
+            // A reference costs a varint more and makes the record wait for the file: it must pay.
+            if (best.empty() || body.size() + (back != 0 ? 2 : 0) < best.size()) {
+                best = std::move(body);
+                reference = back;
+            }
+        }
+    };
     reference = 0;
-    return body;
+    // In a patch with a dictionary, every record may copy from it: it follows the reference file.
+    const std::vector<uint8_t>* dictionary = encoding.dictionary ? &encoding.dictionary->bytes : nullptr;
+    if (!dictionary) {
+        consider(DeltaEncoder(old.data, old.size, encoding.relieve), 0);
+    } else if (old.size < kTrySmallFileChoicesBelow) {
+        consider(DeltaEncoder(old.data, old.size, dictionary->data(), dictionary->size(), encoding.relieve), 0);
+    } else {
+        // A large old file is not copied to be joined with the dictionary: the builder's memory stays that
+        // of the encoder's index.
+        consider(DeltaEncoder(old.data, old.size, nullptr, 0, encoding.relieve), 0);
+    }
+    for (const auto& [back, file] : candidates) {
+        std::vector<uint8_t> space(file->data, file->data + file->size);
+        if (dictionary)
+            space.insert(space.end(), dictionary->begin(), dictionary->end());
+        if (old.size + space.size() <= kMaxJoinedSize)
+            consider(DeltaEncoder(old.data, old.size, space.data(), space.size(), encoding.relieve), back);
+    }
+    return best;
 }
 
 void PutRecord(std::vector<uint8_t>& out, const TreeFileView* oldFile, const TreeFileView* newFile,
-               const TreeFileView* referenceFile, size_t reference, const std::function<void()>& relieve)
+               const std::vector<std::pair<size_t, const TreeFileView*>>& candidates, const Encoding& encoding)
 {
     const TreeFileView& named = newFile ? *newFile : *oldFile;
     PutVarint(out, named.path.size());
@@ -156,16 +236,16 @@ void PutRecord(std::vector<uint8_t>& out, const TreeFileView* oldFile, const Tre
     const PatchChange change = !oldFile ? PatchChange::Add : !newFile ? PatchChange::Delete : PatchChange::Patch;
     out.push_back(uint8_t(change));
     if (oldFile) {
-        PutDigest(out, HashOf(*oldFile, relieve));
+        PutDigest(out, HashOf(*oldFile, encoding.relieve));
         PutVarint(out, oldFile->size);
     }
     if (!newFile)
         return;
-    PutDigest(out, HashOf(*newFile, relieve));
+    PutDigest(out, HashOf(*newFile, encoding.relieve));
     PutVarint(out, newFile->size);
     static const TreeFileView none;
-    const std::vector<uint8_t> body =
-        EncodeBody(oldFile ? *oldFile : none, *newFile, referenceFile, reference, relieve);
+    size_t reference = 0;
+    const std::vector<uint8_t> body = EncodeBody(oldFile ? *oldFile : none, *newFile, candidates, reference, encoding);
     PutVarint(out, reference);
     PutVarint(out, body.size());
     out.insert(out.end(), body.begin(), body.end());
@@ -197,15 +277,33 @@ std::vector<uint8_t> BuildPatch(const std::vector<TreeFileView>& oldFiles, const
 
     std::vector<uint8_t> patch = {'I', 'V', 'P', 'A', 'T', 'C', 'H', kPatchFormatVersion};
     patch.resize(kPatchHeaderSize, 0);
+    std::vector<const TreeFileView*> added;
+    for (const auto& [key, files] : changes)
+        if (!files.first && files.second)
+            added.push_back(files.second);
+    const std::unique_ptr<literal_coding::Dictionary> dictionary = PutDictionary(patch, BuildDictionary(added));
+    const Encoding encoding{dictionary.get(), relieve};
     PutVarint(patch, changes.size());
     ReferenceFinder finder;
     std::vector<const TreeFileView*> written;  // the new file of each record so far, or null
+    size_t largest = SIZE_MAX;
     for (const auto& [key, files] : changes) {
         const size_t index = written.size();
         const size_t found = files.second ? finder.Find(*files.second, index) : SIZE_MAX;
-        const TreeFileView* referenceFile = found != SIZE_MAX ? written[found] : nullptr;
-        PutRecord(patch, files.first, files.second, referenceFile, found != SIZE_MAX ? index - found : 0, relieve);
+        std::vector<std::pair<size_t, const TreeFileView*>> candidates;
+        if (found != SIZE_MAX)
+            candidates.emplace_back(index - found, written[found]);
+        if (files.second && files.second->size < kTrySmallFileChoicesBelow) {
+            if (index > 0 && written[index - 1] && found != index - 1)
+                candidates.emplace_back(1, written[index - 1]);
+            if (largest != SIZE_MAX && largest != found && largest != index - 1)
+                candidates.emplace_back(index - largest, written[largest]);
+        }
+        PutRecord(patch, files.first, files.second, candidates, encoding);
         written.push_back(files.second);
+        if (files.second && files.second->size < kTrySmallFileChoicesBelow &&
+            (largest == SIZE_MAX || files.second->size > written[largest]->size))
+            largest = index;
     }
     SealPatch(patch);
     return patch;

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 
 #include "patchkit/DeltaEncoder.h"
 #include "patchkit/LiteralCoder.h"
+#include "patchkit/LiteralModel.h"
 #include "patchkit/PatchFormat.h"
 #include "patchkit/Sha256.h"
 
@@ -365,6 +367,7 @@ TEST(PatchFormat, HostileSizesAreRefusedBeforeAllocating)
     // A hand-written patch: one add record that claims 2 GB of output from a 3-byte body.
     Bytes patch = {'I', 'V', 'P', 'A', 'T', 'C', 'H', kPatchFormatVersion};
     patch.resize(kPatchHeaderSize);
+    patch.push_back(0);  // no dictionary
     patch.push_back(1);  // one record
     patch.push_back(1);
     patch.push_back('a');
@@ -384,6 +387,7 @@ TEST(PatchFormat, HostileSizesAreRefusedBeforeAllocating)
     // A record count far above what the bytes can hold.
     Bytes many = {'I', 'V', 'P', 'A', 'T', 'C', 'H', kPatchFormatVersion};
     many.resize(kPatchHeaderSize);
+    many.push_back(0);  // no dictionary
     for (uint8_t b : {0xFF, 0xFF, 0xFF, 0xFF, 0x0F})
         many.push_back(b);
     SealPatch(many);
@@ -464,7 +468,7 @@ TEST(PatchFormat, InstructionsOutsideTheOldFileAreRefused)
          "f: patch file is corrupt (literal)"},
         {"instructions longer than the body", {5, 0, 1, 'a'}, 1, "f: patch file is corrupt (body)"},
         {"no packing byte", {1, 0, 1}, 1, "f: patch file is corrupt (body)"},
-        {"unknown packing", MakeBody({1}, 2, ToBytes("a")), 1, "f: patch file is corrupt (body)"},
+        {"unknown packing", MakeBody({1}, 3, ToBytes("a")), 1, "f: patch file is corrupt (body)"},
         {"unknown instruction packing", {1, 2, 1, 0, 'a'}, 1, "f: patch file is corrupt (body)"},
         {"coded instructions", MakeCodedBody({{0, 1}, {1, 4}, {2, 0}}, ToBytes("x")), 5, nullptr},
         {"coded instructions declared short", MakeCodedBody({{0, 1}, {1, 4}, {2, 0}}, ToBytes("x"), 2), 5,
@@ -550,6 +554,162 @@ TEST(LiteralCoder, RoundTripsAndUsesItsInputExactly)
     }
 }
 
+// The literal model and its range coder give back every byte they were given, read their stream to its
+// last byte, and say so when it is cut short; with a dictionary, text that repeats it costs little.
+TEST(LiteralModel, RoundTripsAndUsesItsInputExactly)
+{
+    std::mt19937 random(41);
+    const Bytes prose = Prose(random, 20000);
+    const literal_coding::Dictionary dictionary{Bytes(prose.begin(), prose.begin() + 12000)};
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const literal_coding::Dictionary* dictionary;
+    } cases[] = {
+        {"nothing", {}, nullptr},
+        {"one byte", {0x41}, nullptr},
+        {"one byte after a dictionary", {0x00}, &dictionary},
+        {"all the same", Bytes(5000, 0x20), nullptr},
+        {"random", RandomBytes(random, 20000), nullptr},
+        {"prose", prose, nullptr},
+        {"prose after a dictionary of its start", prose, &dictionary},
+        {"a half byte of blocks", Bytes(4095, 'x'), nullptr},
+        {"a block boundary", RandomBytes(random, 4096), nullptr},
+        {"past a block boundary", RandomBytes(random, 4097), nullptr},
+    };
+    std::map<std::string, size_t> codedSizes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        literal_coding::ModelEncoder encoder(literal_coding::StartModel(c.bytes.size(), c.dictionary));
+        for (size_t at = 0; at < c.bytes.size(); ++at)
+            encoder.Byte(c.bytes.data(), at);
+        const Bytes coded = encoder.Finish();
+        codedSizes[c.name] = coded.size();
+        std::printf("%s: %zu bytes modelled in %zu\n", c.name, c.bytes.size(), coded.size());
+        // Any bytes at all cost at most a little more than their eight bits.
+        EXPECT_LE(coded.size(), c.bytes.size() + c.bytes.size() / 40 + 5);
+
+        struct Feed : literal_coding::ByteFeed {
+            const uint8_t* data;
+            size_t size;
+            bool given = false;
+            bool More(const uint8_t*& to, size_t& count) override
+            {
+                if (given)
+                    return false;
+                given = true;
+                to = data;
+                count = size;
+                return true;
+            }
+            bool Exhausted() const override { return given; }
+        };
+        Feed whole;
+        whole.data = coded.data();
+        whole.size = coded.size();
+        literal_coding::ModelDecoder decoder(literal_coding::StartModel(c.bytes.size(), c.dictionary), whole);
+        Bytes decoded(c.bytes.size());
+        for (size_t at = 0; at < decoded.size(); ++at)
+            decoded[at] = decoder.Byte(decoded.data(), at);
+        EXPECT_EQ(decoded, c.bytes);
+        EXPECT_TRUE(decoder.UsedExactly());
+
+        if (coded.size() < 2)
+            continue;
+        Feed cut;
+        cut.data = coded.data();
+        cut.size = coded.size() - 2;
+        literal_coding::ModelDecoder shortened(literal_coding::StartModel(c.bytes.size(), c.dictionary), cut);
+        Bytes partial(c.bytes.size());
+        for (size_t at = 0; at < partial.size(); ++at)
+            partial[at] = shortened.Byte(partial.data(), at);
+        EXPECT_FALSE(shortened.UsedExactly());
+    }
+    // Text in few words costs well under half its bytes; the same text after a dictionary of its first
+    // 12000 bytes costs about what its last 8000 bytes do.
+    EXPECT_LT(codedSizes["prose"], prose.size() * 4 / 10);
+    EXPECT_LT(codedSizes["all the same"], 100u);
+    EXPECT_LT(codedSizes["prose after a dictionary of its start"], codedSizes["prose"] * 6 / 10);
+}
+
+// Added text files that share much: the patch carries them once, in its dictionary, and each record
+// still builds and checks its own file. Damage to the dictionary (resealed, so the checksum passes) is
+// refused or, where it changes no byte, gives the right tree; the tree is never left half changed.
+TEST(PatchFormat, AddedTextSharesTheDictionary)
+{
+    std::mt19937 random(43);
+    const Bytes licence = Prose(random, 700);
+    std::vector<TreeFile> newTree;
+    size_t alone = 0;
+    for (int i = 0; i < 8; ++i) {
+        Bytes text = licence;
+        const Bytes own = Prose(random, 900);
+        text.insert(text.end(), own.begin(), own.end());
+        newTree.push_back({"include\\part" + std::to_string(i) + ".h", text});
+        alone += BuildPatch({}, {newTree.back()}).size();
+    }
+    const std::vector<TreeFile> oldTree = {{"old.txt", Prose(random, 500)}};
+    const Bytes patch = BuildPatch(oldTree, newTree);
+    std::vector<PatchRecord> records;
+    std::string error;
+    ASSERT_TRUE(ReadPatch(patch.data(), patch.size(), records, error)) << error;
+    ASSERT_EQ(records.size(), 9u);
+    ASSERT_NE(records[0].dictionary, nullptr);
+    std::printf("8 added files sharing 700 bytes: patch %zu bytes, each alone %zu in all\n", patch.size(), alone);
+    // Apart from the dictionary, a record is its path, hash, sizes and a copy or two.
+    EXPECT_LT(patch.size(), alone * 6 / 10);
+
+    // The old file is not in the new tree: it is deleted.
+    const std::vector<TreeFile>& expected = newTree;
+    std::vector<TreeFile> tree = oldTree;
+    ASSERT_TRUE(ApplyPatchToTree(patch.data(), patch.size(), tree, error)) << error;
+    const auto byPath = [](const TreeFile& a, const TreeFile& b) { return a.path < b.path; };
+    std::sort(tree.begin(), tree.end(), byPath);
+    EXPECT_EQ(tree, expected);
+
+    // One record alone, from the patch and nothing else.
+    Bytes single;
+    ASSERT_TRUE(DecodeRecordToVector(records[5], {}, single, error)) << error;
+    EXPECT_EQ(single, newTree[5].bytes);
+
+    // The dictionary lies between the header and the first record's path: some forty bytes spread over
+    // it and its last eight (where the coder ends its stream) are damaged in turn.
+    const std::string firstPath = records[0].path;
+    const size_t dictionaryEnd =
+        size_t(std::search(patch.begin(), patch.end(), firstPath.begin(), firstPath.end()) - patch.begin());
+    std::vector<size_t> damages;
+    for (size_t at = kPatchHeaderSize; at < dictionaryEnd; at += (dictionaryEnd - kPatchHeaderSize) / 40 + 1)
+        damages.push_back(at);
+    for (size_t at = dictionaryEnd - 8; at < dictionaryEnd; ++at)
+        damages.push_back(at);
+    for (size_t at : damages) {
+        for (uint8_t flip : {0x01, 0x80}) {
+            Bytes bent = patch;
+            bent[at] ^= flip;
+            SealPatch(bent);
+            std::vector<TreeFile> damaged = oldTree;
+            std::string why;
+            if (ApplyPatchToTree(bent.data(), bent.size(), damaged, why)) {
+                std::sort(damaged.begin(), damaged.end(), byPath);
+                EXPECT_EQ(damaged, expected) << at;
+            } else {
+                EXPECT_FALSE(why.empty()) << at;
+                EXPECT_EQ(damaged, oldTree) << at;
+            }
+        }
+    }
+}
+
+TEST(PatchFormat, OtherFormatVersionsAreRefusedByName)
+{
+    Bytes patch = SmallPatch();
+    patch[7] = 3;
+    std::vector<PatchRecord> records;
+    std::string error;
+    EXPECT_FALSE(ReadPatch(patch.data(), patch.size(), records, error));
+    EXPECT_EQ(error, "patch file has format version 3; this program reads version 4");
+}
+
 TEST(PatchFormat, TextIsCodedAndPackedDataStored)
 {
     std::mt19937 random(23);
@@ -590,12 +750,13 @@ TEST(PatchFormat, SmallEditsAmongRepeatedBlocksStayCheap)
     EXPECT_LE(patchSize, 110u + edits * 9u);
 }
 
-// New files that resemble each other: each after the first copies from an earlier one (its reference)
-// rather than carrying the shared text again, and a half-patched tree is still finished.
+// New files that resemble each other, too large for the patch's dictionary: each after the first copies
+// from an earlier one (its reference) rather than carrying the shared text again, and a half-patched tree
+// is still finished.
 TEST(PatchFormat, NewFilesCopyFromEarlierNewFiles)
 {
     std::mt19937 random(31);
-    const Bytes shared = Prose(random, 6000);
+    const Bytes shared = Prose(random, 70000);
     const auto variant = [&](const char* head) {
         Bytes bytes = ToBytes(head);
         bytes.insert(bytes.end(), shared.begin(), shared.end());
@@ -620,7 +781,7 @@ TEST(PatchFormat, NewFilesCopyFromEarlierNewFiles)
     EXPECT_EQ(records[1].referenceSize, records[0].newSize);
     // The shared text is paid for once: the patch holds one coded copy of it and little more.
     const size_t alone = BuildPatch({}, {newTree[0]}).size();
-    std::printf("three files sharing 6000 bytes: patch %zu bytes, the first alone %zu\n", patch.size(), alone);
+    std::printf("three files sharing 70000 bytes: patch %zu bytes, the first alone %zu\n", patch.size(), alone);
     EXPECT_LT(patch.size(), alone + 1200);
 
     std::vector<TreeFile> tree = oldTree;
@@ -648,6 +809,7 @@ Bytes PatchWithReference(uint8_t reference)
 {
     Bytes patch = {'I', 'V', 'P', 'A', 'T', 'C', 'H', kPatchFormatVersion};
     patch.resize(kPatchHeaderSize);
+    patch.push_back(0);  // no dictionary
     patch.push_back(2);  // two records
     for (const char* path : {"a", "b"}) {
         patch.push_back(1);

@@ -469,12 +469,13 @@ TEST_F(PatchDll, StopAskedByTheCallbackChangesNothing)
     EXPECT_EQ(TreeAt(Installation()), before);
 }
 
-// Maps that share most of their text: the later ones copy from the first one's new file.
+// Maps that share most of their text, too large for the patch's dictionary: the later ones copy from the
+// first one's new file.
 Trees SimilarTrees()
 {
     std::mt19937 random(35);
     std::string shared;
-    while (shared.size() < 20000)
+    while (shared.size() < 70000)
         shared += "unit " + std::to_string(random() % 500) + " stands at " + std::to_string(random() % 90) + "\n";
     const auto map = [&](const std::string& name) { return ToBytes("map " + name + "\n" + shared + name); };
     return Trees{
@@ -494,7 +495,8 @@ TEST_F(PatchDll, FilesCopyFromEarlierNewFilesAlsoOnARerun)
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[1].reference, 1u);
     EXPECT_NE(records[2].reference, 0u);
-    EXPECT_LT(patch.size(), 20000u);  // the shared text once, not three times
+    // The shared text once, not three times.
+    EXPECT_LT(patch.size(), 2 * BuildPatch({}, {trees.newTree[0]}).size());
 
     EXPECT_EQ(library_.Apply(Command()), 0);
     EXPECT_TRUE(g_errors.empty()) << g_errors.front();
@@ -504,6 +506,38 @@ TEST_F(PatchDll, FilesCopyFromEarlierNewFilesAlsoOnARerun)
     DeleteTree(Installation());
     WriteTree(folder_, L"game", trees.oldTree);
     ASSERT_TRUE(folder_.WriteFile(L"game\\Data\\maps\\a.map", trees.newTree[0].bytes));
+    EXPECT_EQ(library_.Apply(Command()), 0);
+    EXPECT_TRUE(g_errors.empty()) << g_errors.front();
+    EXPECT_EQ(TreeAt(Installation()), Sorted(trees.newTree));
+}
+
+// Small added text files that share most of their lines: the patch carries them in its dictionary, and
+// the library builds each from it, also on a rerun after some were put in place.
+TEST_F(PatchDll, AddedTextFromThePatchDictionaryAlsoOnARerun)
+{
+    std::mt19937 random(36);
+    std::string shared;
+    while (shared.size() < 3000)
+        shared += "rule " + std::to_string(random() % 500) + " = " + std::to_string(random() % 90) + "\n";
+    Trees trees{{{"Data\\rules.ini", ToBytes("old rules")}}, {{"Data\\rules.ini", ToBytes("new rules")}}};
+    for (const char* name : {"Data\\ai\\easy.ini", "Data\\ai\\hard.ini", "Data\\ai\\normal.ini"})
+        trees.newTree.push_back({name, ToBytes(std::string("[") + name + "]\n" + shared)});
+    Prepare(trees);
+    std::vector<PatchRecord> records;
+    std::string error;
+    const Bytes patch = BuildPatch(trees.oldTree, trees.newTree);
+    ASSERT_TRUE(ReadPatch(patch.data(), patch.size(), records, error)) << error;
+    ASSERT_EQ(records.size(), 4u);
+    ASSERT_NE(records[0].dictionary, nullptr);
+    EXPECT_LT(patch.size(), 2 * BuildPatch({}, {trees.newTree[1]}).size());
+
+    EXPECT_EQ(library_.Apply(Command()), 0);
+    EXPECT_TRUE(g_errors.empty()) << g_errors.front();
+    EXPECT_EQ(TreeAt(Installation()), Sorted(trees.newTree));
+
+    DeleteTree(Installation());
+    WriteTree(folder_, L"game", trees.oldTree);
+    ASSERT_TRUE(folder_.WriteFile(L"game\\Data\\ai\\hard.ini", trees.newTree[2].bytes));
     EXPECT_EQ(library_.Apply(Command()), 0);
     EXPECT_TRUE(g_errors.empty()) << g_errors.front();
     EXPECT_EQ(TreeAt(Installation()), Sorted(trees.newTree));
