@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/ExpectedTexts.h"
-#include "tests/e2e/FileTree.h"
 #include "tests/e2e/Pictures.h"
-#include "tests/e2e/TestRegistry.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/FileTree.h"
+#include "tests/support/TestRegistry.h"
 
 namespace {
 

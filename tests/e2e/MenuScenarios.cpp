@@ -10,13 +10,13 @@
 #include <cstdio>
 
 #include "tests/e2e/ExpectedTexts.h"
-#include "tests/e2e/FileTree.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/MenuDriver.h"
 #include "tests/e2e/MenuShellHandlers.h"
 #include "tests/e2e/ScenarioChecks.h"
 #include "tests/e2e/ScenarioFolder.h"
-#include "tests/e2e/TestRegistry.h"
+#include "tests/support/FileTree.h"
+#include "tests/support/TestRegistry.h"
 
 namespace {
 
@@ -90,12 +90,12 @@ std::wstring English(const char* label) { return TableText(L"english", label); }
 
 void ExpectButtonTexts(const MenuRun& menu, const std::wstring& language) {
     for (const MenuButton& button : kMenuButtons)
-        EXPECT_EQ(TextOf(menu.Button(button.command)), TableText(language, button.label)) << button.label;
+        EXPECT_EQ(WindowText(menu.Button(button.command)), TableText(language, button.label)) << button.label;
 }
 
 bool AllButtonTextsAre(const MenuRun& menu, const std::wstring& language) {
     for (const MenuButton& button : kMenuButtons)
-        if (TextOf(menu.Button(button.command)) != TableText(language, button.label)) return false;
+        if (WindowText(menu.Button(button.command)) != TableText(language, button.label)) return false;
     return true;
 }
 
@@ -129,7 +129,7 @@ TEST(Menu, OpensWithCaptionTextsAndTheFirstPage) {
     fixture.InstallGood();
     MenuRun menu(fixture, fixture.LauncherStart(L"-ui"));
     ASSERT_NE(menu.Menu(), nullptr) << "no menu window of class RTS_GAME_LAUNCHER";
-    EXPECT_EQ(TextOf(menu.Menu()), English("Launcher:Caption"));
+    EXPECT_EQ(WindowText(menu.Menu()), English("Launcher:Caption"));
     ExpectButtonTexts(menu, L"english");
     EXPECT_FALSE(IsEnabled(menu.Button(kLeftArrow)));
     EXPECT_TRUE(IsEnabled(menu.Button(kRightArrow)));
@@ -296,7 +296,7 @@ TEST(Menu, LanguageDialogSwitchesOnOkOnly) {
                               kWindowLimitMs))
             << "no language dialog";
         HWND combo = ControlOf(dialog, 1045);
-        EXPECT_EQ(TextOf(combo), English("LanguageName:english")) << "the current language is not selected";
+        EXPECT_EQ(WindowText(combo), English("LanguageName:english")) << "the current language is not selected";
         ASSERT_TRUE(SelectComboText(combo, English("LanguageName:german")));
         PostCommand(dialog, ok ? IDOK : IDCANCEL);
         EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, kWindowLimitMs));

@@ -3,9 +3,9 @@
 
 #include <windows.h>
 
-#include "tests/e2e/FileTree.h"
-#include "tests/win/support/BuildTree.h"
-#include "tests/e2e/TestRegistry.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/FileTree.h"
+#include "tests/support/TestRegistry.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "launcher/base/ScopedWin.h"
 
 #include "tests/e2e/Clock.h"
+#include "tests/support/WindowTexts.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -14,19 +15,6 @@ namespace {
 
 constexpr DWORD kPollMs = 20;
 constexpr int kMessageTextId = 0xFFFF;  // the static control that holds a message box's text
-
-std::wstring WindowText(HWND window) {
-    if (window == nullptr) return {};
-    wchar_t text[4096] = {};
-    GetWindowTextW(window, text, static_cast<int>(std::size(text)));
-    return text;
-}
-
-std::wstring ClassOf(HWND window) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, static_cast<int>(std::size(name)));
-    return name;
-}
 
 struct BoxSearch {
     DWORD processId;
@@ -38,7 +26,7 @@ BOOL CALLBACK CollectBox(HWND window, LPARAM parameter) {
     auto* search = reinterpret_cast<BoxSearch*>(parameter);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner == search->processId && IsWindowVisible(window) && ClassOf(window) == L"#32770" &&
+    if (owner == search->processId && IsWindowVisible(window) && ClassNameOf(window) == L"#32770" &&
         GetDlgItem(window, kMessageTextId) != nullptr)
         search->found.push_back(window);
     return TRUE;

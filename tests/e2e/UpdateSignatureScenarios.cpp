@@ -11,15 +11,16 @@
 #include <optional>
 
 #include "tests/e2e/ExpectedTexts.h"
-#include "tests/e2e/FileTree.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/ScenarioChecks.h"
-#include "tests/e2e/TestRegistry.h"
 #include "tests/e2e/UpdateFiles.h"
 #include "tests/e2e/UpdateRun.h"
 #include "tests/e2e/UpdateSource.h"
 #include "tests/servers/LocalServer.h"
-#include "tests/win/support/TestSigning.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/FileTree.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/support/TestSigning.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST_P(SignedUpdate, IsAppliedOnlyWhenEverySignatureHolds) {
 
     UpdateSource update("IVL3EP1", "english", "1.0");
     update.AddFile(OpRun, "setup-helper.exe", RecorderProgram());
-    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11(), c.fileFault);
+    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11(), c.fileFault);
     update.SetListFault(c.listFault);
     update.SignWith([&](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); });
     ASSERT_TRUE(update.Publish(served, server.BaseUrl()));
@@ -159,7 +160,7 @@ std::vector<uint8_t> GenuineProgram() {
 UpdateSource SignedUpdate10(AttackScene& scene, uint32_t sequence) {
     UpdateSource update("IVL3EP1", "english", "1.0");
     update.AddFile(OpRun, "setup-helper.exe", GenuineProgram());
-    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11());
+    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
     update.SetSequence(sequence);
     TestSigningKey& key = scene.key;
     update.SignWith([&key](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); });
@@ -179,7 +180,7 @@ void TamperedStoredFileUnderApplyPatch(AttackScene& scene) {
 // genuine program.
 void ReplacedDeferredFileAfterCancelledRestart(AttackScene& scene) {
     UpdateSource update("IVL3EP1", "english", "1.0");
-    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11());
+    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
     update.AddFile(OpRunReboot, "finish-1.1.exe", GenuineProgram());
     TestSigningKey& key = scene.key;
     update.SignWith([&key](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); });

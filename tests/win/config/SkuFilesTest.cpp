@@ -10,7 +10,7 @@
 #include "launcher/config/SkuFiles.h"
 #include "launcher/core/LauncherApp.h"
 #include "launcher/text/ProductSettings.h"
-#include "tests/win/support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "launcher/core/Guards.h"
 #include "launcher/core/LauncherApp.h"
 #include "launcher/core/RunStates.h"
-#include "tests/win/support/CoreTestSupport.h"
+#include "tests/support/HiddenTestWindow.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "launcher/core/RunStates.h"
 #include "launcher/text/ProductSettings.h"
 #include "launcher/text/Utf8.h"
-#include "tests/win/support/BuildTree.h"
-#include "tests/win/support/TempFolder.h"
-#include "tests/win/support/TestRegistry.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestRegistry.h"
 
 namespace {
 

@@ -12,8 +12,9 @@
 #include "demo/game/GameCommandLine.h"
 #include "launcher/base/ScopedWin.h"
 #include "launcher/launch/GameInterface.h"
-#include "tests/win/support/BuildTree.h"
-#include "tests/win/support/TempFolder.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WindowTexts.h"
 
 namespace {
 
@@ -103,15 +104,6 @@ BOOL CALLBACK FindVisibleWindow(HWND window, LPARAM param) {
     return TRUE;
 }
 
-// WM_GETTEXT, not GetWindowText: only the message reaches an edit control's own text in another process.
-std::wstring TextOf(HWND control) {
-    wchar_t text[4096] = {};
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(control, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
-                        &copied);
-    return std::wstring(text, copied);
-}
-
 // One started demo game; killed at the end if a test left it running.
 class RunningGame {
 public:
@@ -198,8 +190,8 @@ TEST_F(DemoGameTest, ShowsTheVersionOfItsConfigFileAndItsArguments) {
     ASSERT_TRUE(game.started());
     HWND window = game.WaitForWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(TextOf(GetDlgItem(window, kVersionId)), L"Demo game, version 1.2");
-    EXPECT_EQ(TextOf(GetDlgItem(window, kArgumentsId)), L"-win -config \"" + SkuDef(L"1.2") + L"\"");
+    EXPECT_EQ(WindowText(GetDlgItem(window, kVersionId)), L"Demo game, version 1.2");
+    EXPECT_EQ(WindowText(GetDlgItem(window, kArgumentsId)), L"-win -config \"" + SkuDef(L"1.2") + L"\"");
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, kRestartId)));
     Click(window, kQuitId);
     EXPECT_EQ(game.WaitForExit(), std::optional<DWORD>(0));
@@ -210,7 +202,7 @@ TEST_F(DemoGameTest, WithoutConfigFileTakesItsFolderNameAndCannotRestart) {
     ASSERT_TRUE(game.started());
     HWND window = game.WaitForWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(TextOf(GetDlgItem(window, kVersionId)), L"Demo game, version 1.1");
+    EXPECT_EQ(WindowText(GetDlgItem(window, kVersionId)), L"Demo game, version 1.1");
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, kRestartId)));
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(game.WaitForExit(), std::optional<DWORD>(0));
@@ -297,7 +289,7 @@ TEST_F(DemoGameTest, RestartWithoutLauncherIsReportedAndTheGameRunsOn) {
     Click(window, kRestartId);
     HWND box = game.WaitForWindow(L"#32770");
     ASSERT_NE(box, nullptr) << "no message about the missing launcher";
-    EXPECT_NE(TextOf(GetDlgItem(box, 0xFFFF)).find(folder_.PathOf(L"IVL3EP1.exe")), std::wstring::npos);
+    EXPECT_NE(WindowText(GetDlgItem(box, 0xFFFF)).find(folder_.PathOf(L"IVL3EP1.exe")), std::wstring::npos);
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
     ASSERT_EQ(game.Window(), window);  // the game runs on
     Click(window, kQuitForUpdateId);

@@ -17,10 +17,11 @@
 #include "launcher/text/MessageFormat.h"
 #include "launcher/text/ProductSettings.h"
 #include "launcher/text/StringManager.h"
-#include "tests/win/support/CoreTestSupport.h"
-#include "tests/win/support/MessageBoxWatcher.h"
-#include "tests/win/support/TempFolder.h"
-#include "tests/win/support/TestFiles.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/HiddenTestWindow.h"
+#include "tests/support/MessageBoxWatcher.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -28,18 +29,6 @@ constexpr wchar_t kCaption[] = L"Launch test caption";
 constexpr wchar_t kCantStart[] = L"Cannot start [%s]";
 constexpr wchar_t kCantFind[] = L"No version [%s]";
 constexpr char kGameGuardName[] = "QV_RTS_LAUNCHER_GAME_MUTEX";
-
-std::wstring ModuleFolder() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
-// The test program lives in <build>\tests\win, the recorder in <build>\tests\doubles.
-std::wstring RecorderPath() { return ModuleFolder() + L"\\..\\doubles\\recorder.exe"; }
-
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The recorder has written its line once its log ends with a line feed; it runs on its own, so the test
 // waits for that, up to a limit.
@@ -169,7 +158,7 @@ TEST_F(GameLaunchTest, StartThatFailsIsReportedAndReleasesEverything) {
         EXPECT_FALSE(IsGameGuardPresent());
         EXPECT_EQ(TheApp().gameArgs, TheApp().extraArgs);
     }
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"Game.exe.log"))) << "a program at a prefix of the path was started";
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"Game.exe.log"))) << "a program at a prefix of the path was started";
 }
 
 // No definition file of the asked version: the message names it, and nothing is started.
@@ -183,7 +172,7 @@ TEST_F(GameLaunchTest, MissingVersionIsReportedWithTheVersion) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].caption, kCaption);
     EXPECT_EQ(seen[0].text, FormatText(kCantFind, {L"1.1"}));
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"Game\\game.exe.log")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"Game\\game.exe.log")));
 }
 
 // Another launcher follows a game: no second game, no message, and the handle of the guard stays with
@@ -198,7 +187,7 @@ TEST_F(GameLaunchTest, GameFollowedElsewhereStartsNothing) {
     EXPECT_NE(TheApp().gameMutex, nullptr);
     CloseHandle(other);
     Sleep(200);  // a wrongly started program would have logged by now
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"Game\\game.exe.log")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"Game\\game.exe.log")));
     EXPECT_TRUE(watcher.Seen().empty());
 }
 

@@ -15,7 +15,7 @@
 #include "launcher/launch/CProcess.h"
 #include "patchkit/FolderPatcher.h"
 #include "patchkit/PatchFormat.h"
-#include "tests/win/support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -201,11 +201,11 @@ protected:
     {
         const Bytes patch = BuildPatch(trees.oldTree, trees.newTree);
         ASSERT_FALSE(patch.empty());
-        ASSERT_TRUE(folder_.WriteFile(L"update.rtp", patch));
+        ASSERT_TRUE(folder_.WriteFile(L"update.ivp", patch));
         WriteTree(folder_, L"game", trees.oldTree);
     }
     std::wstring Installation() const { return folder_.PathOf(L"game"); }
-    std::string Command() const { return "\"" + Narrow(folder_.PathOf(L"update.rtp")) + "\" " + Narrow(Installation()); }
+    std::string Command() const { return "\"" + Narrow(folder_.PathOf(L"update.ivp")) + "\" " + Narrow(Installation()); }
 
     PatchLibrary library_;
     TempFolder folder_;
@@ -262,7 +262,7 @@ TEST_F(PatchDll, PatchesAddsAndDeletesInTheCurrentFolder)
     const Trees trees = SampleTrees();
     Prepare(trees);
     ScopedCurrentFolder current(Installation());
-    EXPECT_EQ(library_.Apply("\"" + Narrow(folder_.PathOf(L"update.rtp")) + "\" ."), 0);
+    EXPECT_EQ(library_.Apply("\"" + Narrow(folder_.PathOf(L"update.ivp")) + "\" ."), 0);
     EXPECT_TRUE(g_errors.empty()) << g_errors.front();
     EXPECT_EQ(TreeAt(Installation()), Sorted(trees.newTree));
     ExpectFileProgress(g_events, 4);  // game.exe, gone.txt, one.map, two.map; readme.txt is unchanged
@@ -295,7 +295,7 @@ TEST_F(PatchDll, FileLargerThanTheApplyWindowIsPatched)
     const Trees trees{{{"Data\\big.dat", old}}, {{"Data\\big.dat", made}}};
     Prepare(trees);
     // The fresh bytes are in the patch once: the second time they are a copy from the output.
-    EXPECT_LT(ReadFileBytes(folder_.PathOf(L"update.rtp")).value().size(), fresh.size() + 20000);
+    EXPECT_LT(ReadFileBytes(folder_.PathOf(L"update.ivp")).value().size(), fresh.size() + 20000);
     EXPECT_EQ(library_.Apply(Command()), 0);
     EXPECT_TRUE(g_errors.empty()) << g_errors.front();
     ExpectFileProgress(g_events, 1);
@@ -413,7 +413,7 @@ TEST_F(PatchDll, DamagedOrMissingPatchIsReportedAndChangesNothing)
 {
     const Trees trees = SampleTrees();
     Prepare(trees);
-    const std::string whole = ReadFileBytes(folder_.PathOf(L"update.rtp")).value();
+    const std::string whole = ReadFileBytes(folder_.PathOf(L"update.ivp")).value();
     const struct {
         const char* name;
         std::string bytes;
@@ -425,13 +425,13 @@ TEST_F(PatchDll, DamagedOrMissingPatchIsReportedAndChangesNothing)
     };
     const std::vector<TreeFile> before = TreeAt(Installation());
     for (const auto& c : cases) {
-        ASSERT_TRUE(folder_.WriteFile(L"update.rtp", c.bytes));
+        ASSERT_TRUE(folder_.WriteFile(L"update.ivp", c.bytes));
         EXPECT_NE(library_.Apply(Command()), 0) << c.name;
         ASSERT_EQ(g_errors.size(), 1u) << c.name;
         EXPECT_EQ(g_errors[0], c.error) << c.name;
         EXPECT_EQ(TreeAt(Installation()), before) << c.name;
     }
-    EXPECT_NE(library_.Apply("\"" + Narrow(folder_.PathOf(L"missing.rtp")) + "\" ."), 0);
+    EXPECT_NE(library_.Apply("\"" + Narrow(folder_.PathOf(L"missing.ivp")) + "\" ."), 0);
     ASSERT_EQ(g_errors.size(), 1u);
     EXPECT_EQ(g_errors[0].rfind("patch file cannot be opened", 0), 0u) << g_errors[0];
     EXPECT_NE(library_.Apply("\"unclosed quote ."), 0);
@@ -448,7 +448,7 @@ TEST_F(PatchDll, PathThatClimbsOutIsRefused)
     at[0] = '.';
     at[1] = '.';
     SealPatch(patch);
-    ASSERT_TRUE(folder_.WriteFile(L"update.rtp", patch));
+    ASSERT_TRUE(folder_.WriteFile(L"update.ivp", patch));
     ASSERT_TRUE(folder_.MakeFolder(L"game"));
     EXPECT_NE(library_.Apply(Command()), 0);
     ASSERT_EQ(g_errors.size(), 1u);

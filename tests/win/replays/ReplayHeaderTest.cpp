@@ -8,7 +8,7 @@
 
 #include "launcher/replays/ReplayHeader.h"
 #include "launcher/replays/ReplayHeaderBytes.h"
-#include "tests/win/support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "launcher/text/FileSystem.h"
 #include "launcher/ui/GameTrailers.h"
-#include "tests/win/support/BuildTree.h"
-#include "tests/win/support/TempFolder.h"
-#include "tests/win/support/TestRegistry.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestRegistry.h"
 #include "tests/win/ui/ModalDialogScript.h"
 #include "tests/win/ui/TestBitmaps.h"
 

@@ -6,8 +6,8 @@
 
 #include "launcher/text/FileSystem.h"
 #include "launcher/ui/ImageWrapper.h"
-#include "tests/win/support/TempFolder.h"
-#include "tests/win/support/TestFiles.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 #include "tests/win/ui/TestBitmaps.h"
 
 using namespace testbitmaps;

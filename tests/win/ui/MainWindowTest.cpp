@@ -12,16 +12,16 @@
 #include "launcher/core/RunStateLoop.h"
 #include "launcher/core/RunStates.h"
 #include "launcher/core/Startup.h"
+#include "launcher/replays/ReplayBrowser.h"
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/StringManager.h"
+#include "launcher/ui/GameTrailers.h"
 #include "launcher/ui/MainWindow.h"
 #include "launcher/ui/MenuSounds.h"
 #include "launcher/ui/SelectLanguage.h"
-#include "tests/win/support/TempFolder.h"
-#include "tests/win/support/TestFiles.h"
-#include "tests/win/support/TestRegistry.h"
-#include "launcher/replays/ReplayBrowser.h"
-#include "launcher/ui/GameTrailers.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestRegistry.h"
 #include "tests/win/ui/ModalDialogScript.h"
 #include "tests/win/ui/TestBitmaps.h"
 
@@ -40,18 +40,6 @@ const std::vector<std::pair<std::string, std::wstring>> kButtonTexts = {
     {"Launcher:Quit", L"T-Quit"},         {"Launcher:TechnicalSupport", L"T-Support"},
     {"Launcher:SelectLanguage", L"T-Language"}, {"Launcher:ReplayBrowser", L"T-Replays"},
     {"Launcher:Uninstall", L"T-Uninstall"}};
-
-std::wstring TextOf(HWND window) {
-    wchar_t text[256] = {};
-    GetWindowTextW(window, text, 256);
-    return text;
-}
-
-std::wstring ClassOf(HWND window) {
-    wchar_t name[256] = {};
-    GetClassNameW(window, name, 256);
-    return name;
-}
 
 // The inner panel's left edge in outer-panel coordinates: the strip's slide offset.
 int InnerOffset(const MainWindow& window) {
@@ -145,9 +133,9 @@ TEST_F(MainWindowTest, BuiltFromItsTemplateWithCaptionButtonsAndBackground) {
     HWND handle = Open();
     ASSERT_NE(handle, nullptr);
 
-    EXPECT_EQ(ClassOf(handle), L"RTS_GAME_LAUNCHER");
+    EXPECT_EQ(ClassNameOf(handle), L"RTS_GAME_LAUNCHER");
     EXPECT_EQ(FindWindowW(L"RTS_GAME_LAUNCHER", nullptr), handle);
-    EXPECT_EQ(TextOf(handle), kCaption);
+    EXPECT_EQ(WindowText(handle), kCaption);
     RECT client = {};
     GetClientRect(handle, &client);
     EXPECT_EQ(client.right, 800);
@@ -182,7 +170,7 @@ TEST_F(MainWindowTest, BuiltFromItsTemplateWithCaptionButtonsAndBackground) {
         ASSERT_NE(button, nullptr) << i;
         EXPECT_EQ(GetParent(button), window.InnerPanel());
         EXPECT_EQ(GetDlgCtrlID(button), static_cast<int>(kMenuCommandTable[i].command));
-        EXPECT_EQ(TextOf(button), kButtonTexts[i].second);
+        EXPECT_EQ(WindowText(button), kButtonTexts[i].second);
         EXPECT_TRUE(IsWindowEnabled(button)) << i;
         RECT place = {};
         GetWindowRect(button, &place);
@@ -419,7 +407,7 @@ TEST_F(MainWindowTest, ReLocalisingRetitlesTheButtonsAndReloadsTheBackground) {
     ASSERT_NE(handle, nullptr);
     HBITMAP firstBackground = window.Background();
     ASSERT_EQ(PixelAt(firstBackground, 5, 5), kBackgroundColour);
-    const std::wstring captionBefore = TextOf(handle);
+    const std::wstring captionBefore = WindowText(handle);
 
     const LanguageEntry* previous = AddTestLanguages();
     SelectLanguageNamed(L"menutest_french");
@@ -427,15 +415,15 @@ TEST_F(MainWindowTest, ReLocalisingRetitlesTheButtonsAndReloadsTheBackground) {
     window.Relocalize();
 
     for (int i = 0; i < kMenuButtonCount; ++i) {
-        EXPECT_EQ(TextOf(window.MenuButton(i)), L"F-" + kButtonTexts[i].second) << i;
+        EXPECT_EQ(WindowText(window.MenuButton(i)), L"F-" + kButtonTexts[i].second) << i;
     }
     HBITMAP shown = reinterpret_cast<HBITMAP>(
         SendDlgItemMessageW(handle, kBackgroundPictureId, STM_GETIMAGE, IMAGE_BITMAP, 0));
     EXPECT_EQ(shown, window.Background());
     EXPECT_EQ(PixelAt(shown, 5, 5), kFrenchColour);
     EXPECT_EQ(GetObjectType(firstBackground), 0u);  // the earlier background is deleted: one live bitmap
-    EXPECT_EQ(TextOf(handle), captionBefore);  // the caption keeps its text
-    EXPECT_EQ(TextOf(window.LeftArrow()), L"");
+    EXPECT_EQ(WindowText(handle), captionBefore);  // the caption keeps its text
+    EXPECT_EQ(WindowText(window.LeftArrow()), L"");
     TheLanguageList().Select(previous);  // the rest of the program keeps its language
 }
 
@@ -457,7 +445,7 @@ TEST_F(MainWindowTest, LanguageDialogRetitlesTheButtonsOnceALanguageWasChanged) 
     SelectLanguageNamed(L"menutest_english");
     HWND handle = Open();
     ASSERT_NE(handle, nullptr);
-    ASSERT_EQ(TextOf(window.MenuButton(0)), L"T-Play");
+    ASSERT_EQ(WindowText(window.MenuButton(0)), L"T-Play");
 
     {
         ModalDialogScript script([](HWND dialog) { ChooseInLanguageDialog(dialog, L"MenuFrench"); });
@@ -465,7 +453,7 @@ TEST_F(MainWindowTest, LanguageDialogRetitlesTheButtonsOnceALanguageWasChanged) 
     }
     ASSERT_EQ(TheLanguageList().Current()->name, L"menutest_french");
     for (int i = 0; i < kMenuButtonCount; ++i) {
-        EXPECT_EQ(TextOf(window.MenuButton(i)), L"F-" + kButtonTexts[i].second) << i;
+        EXPECT_EQ(WindowText(window.MenuButton(i)), L"F-" + kButtonTexts[i].second) << i;
     }
 
     // The change flag stays set, so a cancelled dialog retitles the buttons again.
@@ -474,7 +462,7 @@ TEST_F(MainWindowTest, LanguageDialogRetitlesTheButtonsOnceALanguageWasChanged) 
         ModalDialogScript script([](HWND dialog) { ChooseInLanguageDialog(dialog, nullptr); });
         SendMessageW(handle, WM_COMMAND, kLanguageCommand, 0);
     }
-    EXPECT_EQ(TextOf(window.MenuButton(3)), L"F-T-Website");
+    EXPECT_EQ(WindowText(window.MenuButton(3)), L"F-T-Website");
     EXPECT_TRUE(IsWindowVisible(handle));
     EXPECT_EQ(window.Result(), Menu);
     TheLanguageList().Select(previous);

@@ -17,8 +17,9 @@
 #include "launcher/update/UpdatePaths.h"
 #include "patchkit/PatchFormat.h"
 #include "patchkit/Sha256.h"
-#include "tests/win/support/FolderLink.h"
-#include "tests/win/support/TestSigning.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/FolderLink.h"
+#include "tests/support/TestSigning.h"
 #include "tests/win/update/UpdateTestSupport.h"
 
 namespace {
@@ -90,7 +91,7 @@ TEST_F(ApplyPatchesTest, AListOfOnlyPatchSelfEntriesDoesNothing) {
     MessageBoxWatcher watcher;
     EXPECT_EQ(ApplyPatches(ListOf({Entry(OpPatchSelf, "IVL3EP1.exe"), Entry(OpPatchSelf, "x.dll")})), 0);
     EXPECT_TRUE(MessageBoxes(watcher).empty());
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"patches")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"patches")));
 }
 
 // The target gets a checked copy of the stored file; the stored file stays until the next download.
@@ -144,12 +145,12 @@ TEST_F(ApplyPatchesTest, CopyTargetsOutsideTheInstallationFail) {
         ASSERT_TRUE(installation.WriteFile(L"patches\\00000000.dat", std::string("stored")));
         MessageBoxWatcher watcher;
         EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpCopy, c.name, c.target)}))), 2) << c.target;
-        EXPECT_TRUE(FileExists(installation.PathOf(L"patches\\00000000.dat"))) << c.target;
-        EXPECT_FALSE(FileExists(installation.PathOf(L"Created"))) << c.target;
-        EXPECT_FALSE(FileExists(installation.PathOf(L"..\\outside.bin"))) << c.target;
+        EXPECT_TRUE(PathExists(installation.PathOf(L"patches\\00000000.dat"))) << c.target;
+        EXPECT_FALSE(PathExists(installation.PathOf(L"Created"))) << c.target;
+        EXPECT_FALSE(PathExists(installation.PathOf(L"..\\outside.bin"))) << c.target;
         EXPECT_TRUE(MessageBoxes(watcher).empty()) << c.target;
     }
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"outside.bin")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"outside.bin")));
 }
 
 // Under a double-byte code page the byte 0x5C after a lead byte is no separator: the path is judged on the
@@ -196,9 +197,9 @@ TEST_F(ApplyPatchesTest, PathsThroughALinkFail) {
         EXPECT_TRUE(MessageBoxes(watcher).empty());
     }
     EXPECT_EQ(ReadFileBytes(outside.PathOf(L"victim.dll")), "theirs");
-    EXPECT_FALSE(FileExists(outside.PathOf(L"Sub")));
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"copy.dll")));
-    EXPECT_TRUE(FileExists(StoredPath(0)));
+    EXPECT_FALSE(PathExists(outside.PathOf(L"Sub")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"copy.dll")));
+    EXPECT_TRUE(PathExists(StoredPath(0)));
     RemoveFolderLink(folder_.PathOf(L"Linked"));
 
     // The stored files' folder itself.
@@ -207,8 +208,8 @@ TEST_F(ApplyPatchesTest, PathsThroughALinkFail) {
     DeleteTree(folder_.PathOf(L"patches"));
     ASSERT_TRUE(MakeFolderLink(folder_.PathOf(L"patches"), planted.Path()));
     EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpCopy, "game.dll", "game.dll")}))), 2);
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"game.dll")));
-    EXPECT_TRUE(FileExists(planted.PathOf(L"00000000.dat")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"game.dll")));
+    EXPECT_TRUE(PathExists(planted.PathOf(L"00000000.dat")));
     RemoveFolderLink(folder_.PathOf(L"patches"));
 }
 
@@ -217,7 +218,7 @@ TEST_F(ApplyPatchesTest, LocalCopySourcesOutsideTheInstallationFail) {
     const std::string absolute = ToNarrow(folder_.PathOf(L"inside.txt"));
     for (const std::string& source : {absolute, std::string("..\\inside.txt"), std::string("\\inside.txt")}) {
         EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopy, source, "copy.txt")})), 2) << source;
-        EXPECT_FALSE(FileExists(folder_.PathOf(L"copy.txt"))) << source;
+        EXPECT_FALSE(PathExists(folder_.PathOf(L"copy.txt"))) << source;
     }
 }
 
@@ -232,7 +233,7 @@ TEST_F(ApplyPatchesTest, LocalCopyOverwritesAReadOnlyTarget) {
 
 TEST_F(ApplyPatchesTest, LocalCopyOfAMissingSourceFails) {
     EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopy, "missing.txt", "copy.txt")})), 2);
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"copy.txt")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"copy.txt")));
 }
 
 TEST_F(ApplyPatchesTest, LocalCopySkuExchangesTheThirdAndFourthLines) {
@@ -246,8 +247,8 @@ TEST_F(ApplyPatchesTest, LocalCopySkuExchangesTheThirdAndFourthLines) {
 TEST_F(ApplyPatchesTest, LocalCopySkuOfAShortFileFails) {
     ASSERT_TRUE(folder_.WriteFile(L"short.SkuDef", std::string("l1\r\nl2\r\nl3\r\n")));
     EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopySku, "short.SkuDef", "target.SkuDef")})), 2);
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"target.SkuDef")));
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"target.SkuDef.new~")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"target.SkuDef")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"target.SkuDef.new~")));
 }
 
 // A local copy is made beside its target and moved over it in one step: a target that cannot be replaced
@@ -269,7 +270,7 @@ TEST_F(ApplyPatchesTest, LocalCopiesReplaceTheirTargetWholeOrNotAtAll) {
         const std::string target(c.target, c.target + wcslen(c.target));
         EXPECT_EQ(ApplyPatches(ListOf({Entry(c.op, c.source, target.c_str())})), 2);
         EXPECT_EQ(ReadFileBytes(folder_.PathOf(c.target)), "old");
-        EXPECT_FALSE(FileExists(folder_.PathOf(c.target) + L".new~"));
+        EXPECT_FALSE(PathExists(folder_.PathOf(c.target) + L".new~"));
     }
 }
 
@@ -278,8 +279,8 @@ TEST_F(ApplyPatchesTest, AFailedEntryStopsTheRunAndKeepsEarlierWork) {
     const PatchList list = ListOf({Entry(OpLocalCopy, "source.txt", "first.txt"), Entry(OpLocalCopy, "missing.txt", "second.txt"),
                                    Entry(OpLocalCopy, "source.txt", "third.txt")});
     EXPECT_EQ(ApplyPatches(list), 2);
-    EXPECT_TRUE(FileExists(folder_.PathOf(L"first.txt")));
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"third.txt")));
+    EXPECT_TRUE(PathExists(folder_.PathOf(L"first.txt")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"third.txt")));
 }
 
 TEST_F(ApplyPatchesTest, RunStartsTheStoredProgramAndWaitsForIt) {
@@ -305,7 +306,7 @@ TEST_F(ApplyPatchesTest, RunOfAProgramThatCannotStartSaysSo) {
     EXPECT_EQ(boxes[0].caption, kErrorCaption);
     EXPECT_EQ(boxes[0].text, L"RunOnceError [patches\\00000000.dat]");
     EXPECT_FALSE(boxes[0].hasOwner);
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"later.csf")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"later.csf")));
 }
 
 TEST_F(ApplyPatchesTest, RunRebootRegistersTheFullPathUnderItsIndexAndAsksForARestart) {
@@ -335,7 +336,7 @@ TEST_F(ApplyPatchesTest, RunRebootOfAChangedStoredFileFails) {
     Store(0, Bytes("planted"));
     EXPECT_EQ(ApplyPatches(list), 2);
     EXPECT_FALSE(GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch0").has_value());
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"patches\\deferred")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"patches\\deferred")));
 }
 
 TEST_F(ApplyPatchesTest, RunRebootQuotesAPathWithBlanks) {
@@ -384,7 +385,7 @@ TEST_F(ApplyPatchesTest, CopyOntoARunningProgramIsDeferredToTheNextStart) {
     CloseHandle(child.hProcess);
 
     EXPECT_EQ(result, 1);
-    EXPECT_TRUE(FileExists(StoredPath(0)));
+    EXPECT_TRUE(PathExists(StoredPath(0)));
     ASSERT_TRUE(after.has_value());
     const std::vector<std::wstring> texts = MultiText(*after);
     bool registered = false;
@@ -399,39 +400,47 @@ TEST_F(ApplyPatchesTest, CopyOntoARunningProgramIsDeferredToTheNextStart) {
     EXPECT_TRUE(registered);
 }
 
-TEST_F(ApplyPatchesTest, ALibraryWithoutTheEntryPointIsReported) {
-    wchar_t system[MAX_PATH] = {};
-    GetSystemDirectoryW(system, MAX_PATH);
-    ASSERT_TRUE(CopyFileW((std::wstring(system) + L"\\version.dll").c_str(), folder_.PathOf(L"patchw32.dll").c_str(), FALSE));
+// A patch entry whose library cannot be used: the run stops with one error box that says why.
+struct UnusableLibraryCase {
+    const char* name;
+    void (*arrange)(const TempFolder& installation);
+    const wchar_t* message;
+};
+
+class UnusableLibrary : public InstallationTest, public ::testing::WithParamInterface<UnusableLibraryCase> {};
+
+TEST_P(UnusableLibrary, IsReported) {
+    const UnusableLibraryCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(c.arrange(folder_));
     Store(0, Bytes("patch"));
     MessageBoxWatcher watcher;
     EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "update.patch")}))), 2);
     const auto boxes = MessageBoxes(watcher);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, kErrorCaption);
-    EXPECT_EQ(boxes[0].text, L"BadLibrary");
+    EXPECT_EQ(boxes[0].text, c.message);
 }
 
-TEST_F(ApplyPatchesTest, AMissingLibraryIsReported) {
-    Store(0, Bytes("patch"));
-    MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "update.patch")}))), 2);
-    const auto boxes = MessageBoxes(watcher);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, kErrorCaption);
-    EXPECT_EQ(boxes[0].text, L"MissingFile [patchw32.dll]");
-}
-
-TEST_F(ApplyPatchesTest, AnEmptyInstallPathCountsAsAMissingLibrary) {
-    ASSERT_TRUE(CopyFileW(PatchLibraryPath().c_str(), folder_.PathOf(L"patchw32.dll").c_str(), FALSE));
-    ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", L""));
-    TheGameConfig() = GameConfig();
-    MessageBoxWatcher watcher;
-    EXPECT_FALSE(ApplyBinaryPatch(nullptr, "patches\\00000000.dat"));
-    const auto boxes = MessageBoxes(watcher);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, L"MissingFile [patchw32.dll]");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, UnusableLibrary,
+    ::testing::Values(
+        UnusableLibraryCase{"Missing", [](const TempFolder&) {}, L"MissingFile [patchw32.dll]"},
+        UnusableLibraryCase{"WithoutTheEntryPoint",
+                            [](const TempFolder& installation) {
+                                ASSERT_TRUE(CopyFileW((SystemFolder() + L"\\version.dll").c_str(),
+                                                      installation.PathOf(L"patchw32.dll").c_str(), FALSE));
+                            },
+                            L"BadLibrary"},
+        // The real library is there, but without "InstallPath" the launcher does not know where.
+        UnusableLibraryCase{"BehindAnEmptyInstallPath",
+                            [](const TempFolder& installation) {
+                                ASSERT_TRUE(CopyFileW(PatchLibraryPath().c_str(),
+                                                      installation.PathOf(L"patchw32.dll").c_str(), FALSE));
+                                ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", L""));
+                                TheGameConfig() = GameConfig();
+                            },
+                            L"MissingFile [patchw32.dll]"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Each patch loads the library again from the installation, so one removed in between is missed.
 TEST_F(ApplyPatchesTest, ALibraryRemovedBetweenTwoPatchesFailsTheSecond) {
@@ -463,7 +472,7 @@ TEST_F(ApplyPatchesTest, PatchEntriesChangeTheInstallationThroughTheLibrary) {
     EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "first.patch"), Entry(OpPatch, "second.patch")}))), 0);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Data\\big.txt")), newText);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"added\\new.txt")), "hello again");
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"gone.txt")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"gone.txt")));
     EXPECT_TRUE(MessageBoxes(watcher).empty());
 }
 
@@ -527,7 +536,7 @@ TEST_F(ApplyPatchesTest, AStoredFileIsCheckedRightBeforeItIsUsed) {
         MessageBoxWatcher watcher;
         const bool fits = c.change == Change::None;
         EXPECT_EQ(ApplyPatches(list), fits ? 0 : 2);
-        EXPECT_EQ(FileExists(StoredPath(0) + L".log"), fits) << "the stored program ran";
+        EXPECT_EQ(PathExists(StoredPath(0) + L".log"), fits) << "the stored program ran";
         EXPECT_TRUE(MessageBoxes(watcher).empty());
     }
 }
@@ -537,7 +546,7 @@ TEST_F(ApplyPatchesTest, AStoredFileIsCheckedRightBeforeItIsUsed) {
 TEST_F(ApplyPatchesTest, AStoredFileInUseCannotBeChangedOrReplaced) {
     const std::vector<uint8_t> bytes = {'p', 'a', 't', 'c', 'h'};
     Store(0, bytes);
-    PatchEntry entry = Entry(OpPatch, "update.rtp");
+    PatchEntry entry = Entry(OpPatch, "update.ivp");
     entry.size = static_cast<int32_t>(bytes.size());
     entry.hash = PatchFileHash(bytes.data(), bytes.size());
     PublisherKey noKey;

@@ -9,6 +9,7 @@
 
 #include "launcher/core/LauncherApp.h"
 #include "launcher/update/PatchProgressDialog.h"
+#include "tests/support/WindowTexts.h"
 #include "tests/win/ui/TestBitmaps.h"
 #include "tests/win/update/UpdateTestSupport.h"
 
@@ -16,18 +17,6 @@ namespace {
 
 using update_test::InstallationTest;
 constexpr COLORREF kBannerColour = RGB(200, 40, 30);
-
-std::wstring ControlText(HWND window, int id) {
-    wchar_t text[512] = {};
-    GetDlgItemTextW(window, id, text, 512);
-    return text;
-}
-
-std::wstring WindowText(HWND window) {
-    wchar_t text[512] = {};
-    GetWindowTextW(window, text, 512);
-    return text;
-}
 
 int BarPosition(HWND window) {
     return static_cast<int>(SendDlgItemMessageW(window, kProgressBarId, PBM_GETPOS, 0, 0));
@@ -155,8 +144,8 @@ TEST_F(ProgressDialogTest, StartsEmptyWithTheCaptionAndBanner) {
 }
 
 TEST_F(ProgressDialogTest, FileLineAndByteCounters) {
-    dialog_.SetFile(2, 5, "game.rtp");
-    EXPECT_EQ(ControlText(window_, kFileTextId), L"File 2 of 5: game.rtp");
+    dialog_.SetFile(2, 5, "game.ivp");
+    EXPECT_EQ(ControlText(window_, kFileTextId), L"File 2 of 5: game.ivp");
 
     dialog_.SetBytes(1536, 3072);
     EXPECT_EQ(ControlText(window_, kBytesTextId), L"1.5 of 3.0");

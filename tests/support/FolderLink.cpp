@@ -1,6 +1,6 @@
 // Junctions through the file system's own request; under a Wine that does not take it, a symbolic link
 // made by the Linux "ln", which Wine shows to Windows programs as a reparse point.
-#include "tests/win/support/FolderLink.h"
+#include "tests/support/FolderLink.h"
 
 #include <windows.h>
 #include <winioctl.h>

@@ -1,24 +1,14 @@
-#include "tests/win/support/MessageBoxWatcher.h"
+#include "tests/support/MessageBoxWatcher.h"
+
+#include "tests/support/WindowTexts.h"
 
 #include <algorithm>
 #include <chrono>
 
 namespace {
 
-std::wstring WindowText(HWND window) {
-    wchar_t text[1024] = {};
-    GetWindowTextW(window, text, 1024);
-    return text;
-}
-
-std::wstring ClassOf(HWND window) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
-
 BOOL CALLBACK CollectButton(HWND child, LPARAM param) {
-    if (ClassOf(child) == L"Button" && IsWindowVisible(child))
+    if (ClassNameOf(child) == L"Button" && IsWindowVisible(child))
         reinterpret_cast<std::vector<int>*>(param)->push_back(GetDlgCtrlID(child));
     return TRUE;
 }
@@ -32,7 +22,7 @@ BOOL CALLBACK CollectDialog(HWND window, LPARAM param) {
     auto* search = reinterpret_cast<DialogSearch*>(param);
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
-    if (process == search->process && IsWindowVisible(window) && ClassOf(window) == L"#32770")
+    if (process == search->process && IsWindowVisible(window) && ClassNameOf(window) == L"#32770")
         search->found.push_back(window);
     return TRUE;
 }
