@@ -41,14 +41,6 @@ BOOL CALLBACK FindChild(HWND window, LPARAM parameter) {
     return FALSE;
 }
 
-void PumpOwnMessages() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
 }  // namespace
 
 HWND TopWindowOf(DWORD processId, const wchar_t* className) {
@@ -180,7 +172,7 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD limitMs) {
     for (;;) {
         if (condition()) return true;
         if (GetTickCount64() > deadline) return false;
-        PumpOwnMessages();
+        PumpWaitingMessages();
         Sleep(kPollMs);
     }
 }

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "tests/e2e/ProgramRun.h"
-#include "tests/support/WindowTexts.h"
+#include "tests/support/WindowLookup.h"
 
 inline constexpr wchar_t kMenuClass[] = L"RTS_GAME_LAUNCHER";
 inline constexpr wchar_t kDialogClass[] = L"#32770";

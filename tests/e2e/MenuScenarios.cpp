@@ -16,6 +16,7 @@
 #include "tests/e2e/ScenarioChecks.h"
 #include "tests/e2e/ScenarioFolder.h"
 #include "tests/support/FileTree.h"
+#include "tests/support/HeldGameGuard.h"
 #include "tests/support/TestRegistry.h"
 
 namespace {
@@ -25,7 +26,6 @@ constexpr DWORD kEndLimitMs = 15000;
 // The launcher follows a game for at least 20 s from its start (a restarting game may announce itself),
 // so the menu comes back only then.
 constexpr DWORD kReturnLimitMs = 40000;
-constexpr char kGameGuardName[] = "QV_RTS_LAUNCHER_GAME_MUTEX";
 
 struct MenuButton {
     int command;
@@ -99,23 +99,6 @@ bool AllButtonTextsAre(const MenuRun& menu, const std::wstring& language) {
     return true;
 }
 
-// The kernel guard a running game holds, held by this test process instead.
-class HeldGameGuard {
-public:
-    HeldGameGuard() : handle_(CreateMutexA(nullptr, FALSE, kGameGuardName)) {}
-    HeldGameGuard(const HeldGameGuard&) = delete;
-    HeldGameGuard& operator=(const HeldGameGuard&) = delete;
-    ~HeldGameGuard() { Release(); }
-    bool held() const { return handle_ != nullptr; }
-    void Release() {
-        if (handle_ != nullptr) CloseHandle(handle_);
-        handle_ = nullptr;
-    }
-
-private:
-    HANDLE handle_;
-};
-
 bool AnyLineContains(const std::vector<std::wstring>& lines, const std::wstring& part) {
     for (const std::wstring& line : lines)
         if (line.find(part) != std::wstring::npos) return true;
@@ -181,7 +164,7 @@ TEST(Menu, PlayAndReplaysFollowAGameOfAnotherLauncher) {
     FixtureInstallation fixture;
     fixture.InstallGood();
     HeldGameGuard guard;
-    ASSERT_TRUE(guard.held());
+    ASSERT_TRUE(guard.Held());
     MenuRun menu(fixture, fixture.LauncherStart(L"-ui"));
     ASSERT_NE(menu.Menu(), nullptr);
     EXPECT_FALSE(IsEnabled(menu.Button(kPlay)));

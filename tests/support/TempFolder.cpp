@@ -4,25 +4,20 @@
 
 #include "tests/support/FileTree.h"
 
-namespace {
-
-std::wstring NewFolderBelow(const std::wstring& parent) {
+std::wstring MakeTempFolder() {
+    wchar_t temp[MAX_PATH] = {};
+    const DWORD length = GetTempPathW(MAX_PATH, temp);
+    if (length == 0 || length >= MAX_PATH) return L"";
     static unsigned counter = 0;
     for (;;) {
-        std::wstring path = JoinPath(parent, L"ivl3test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                                 std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(++counter));
+        std::wstring path = JoinPath(temp, L"ivl3test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                               std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(++counter));
         if (CreateDirectoryW(path.c_str(), nullptr)) return path;
         if (GetLastError() != ERROR_ALREADY_EXISTS) return L"";
     }
 }
 
-}  // namespace
-
-TempFolder::TempFolder() {
-    wchar_t temp[MAX_PATH] = {};
-    DWORD length = GetTempPathW(MAX_PATH, temp);
-    if (length > 0 && length < MAX_PATH) path_ = NewFolderBelow(temp);
-}
+TempFolder::TempFolder() : path_(MakeTempFolder()) {}
 
 TempFolder::~TempFolder() {
     if (!path_.empty()) DeleteTree(path_);

@@ -8,6 +8,9 @@
 // The file helpers come along: every test that makes a folder also reads and deletes files.
 #include "tests/support/FileTree.h"
 
+// A new empty folder below the user's temporary folder, left to the caller; empty on failure.
+std::wstring MakeTempFolder();
+
 class TempFolder {
 public:
     TempFolder();

@@ -13,8 +13,9 @@
 #include "launcher/base/ScopedWin.h"
 #include "launcher/launch/GameInterface.h"
 #include "tests/support/BuildTree.h"
+#include "tests/support/LinuxSide.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/WindowTexts.h"
+#include "tests/support/WindowLookup.h"
 
 namespace {
 
@@ -238,25 +239,6 @@ TEST_F(DemoGameTest, SignalsTheLauncherOnceItsWindowIsUp) {
     EXPECT_EQ(game.WaitForExit(), std::optional<DWORD>(0));
 }
 
-std::optional<std::string> ReadFileBytes(const std::wstring& path) {
-    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return std::nullopt;
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) bytes.append(buffer, got);
-    return bytes;
-}
-
-std::wstring FromUtf8(const std::string& bytes) {
-    if (bytes.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(size, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
-    return text;
-}
-
 // The recorder stands in for the launcher beside the SKU definition file and logs how it was started.
 TEST_F(DemoGameTest, RestartStartsTheLauncherBesideTheConfigFileWithoutTheConfigPair) {
     const std::wstring launcher = folder_.PathOf(L"IVL3EP1.exe");
@@ -273,7 +255,7 @@ TEST_F(DemoGameTest, RestartStartsTheLauncherBesideTheConfigFileWithoutTheConfig
     ASSERT_TRUE(log.has_value()) << "the launcher was not started";
     const std::wstring expected = L"\"" + launcher + L"\" -qvd_gl_nogenerate -replayGame " + replay + L"\t" +
                                   folder_.Path() + L"\n";
-    EXPECT_EQ(FromUtf8(*log), expected);
+    EXPECT_EQ(WideFromUtf8(*log), expected);
 }
 
 }  // namespace

@@ -18,8 +18,10 @@
 #include "launcher/text/ProductSettings.h"
 #include "launcher/text/StringManager.h"
 #include "tests/support/BuildTree.h"
+#include "tests/support/HeldGameGuard.h"
 #include "tests/support/HiddenTestWindow.h"
 #include "tests/support/MessageBoxWatcher.h"
+#include "tests/support/RecorderLog.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFiles.h"
 
@@ -28,27 +30,6 @@ namespace {
 constexpr wchar_t kCaption[] = L"Launch test caption";
 constexpr wchar_t kCantStart[] = L"Cannot start [%s]";
 constexpr wchar_t kCantFind[] = L"No version [%s]";
-constexpr char kGameGuardName[] = "QV_RTS_LAUNCHER_GAME_MUTEX";
-
-// The recorder has written its line once its log ends with a line feed; it runs on its own, so the test
-// waits for that, up to a limit.
-bool WaitForRecordedStart(const std::wstring& programPath) {
-    const ULONGLONG deadline = GetTickCount64() + 20000;
-    while (GetTickCount64() < deadline) {
-        HANDLE file = CreateFileW((programPath + L".log").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            char buffer[4096];
-            DWORD got = 0;
-            const bool complete = ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0 &&
-                                  buffer[got - 1] == '\n';
-            CloseHandle(file);
-            if (complete) return true;
-        }
-        Sleep(20);
-    }
-    return false;
-}
 
 // The announcement of a started game, as another launcher's splash would receive it.
 UINT g_announcementMessage = 0;
@@ -213,7 +194,7 @@ TEST_F(GameLaunchTest, StartWithoutGuardAnnouncesTheGame) {
     ASSERT_TRUE(g_announced.has_value()) << "the started game was not announced";
     EXPECT_NE(g_announced->first, 0u);
     EXPECT_NE(g_announced->second, 0);
-    EXPECT_TRUE(WaitForRecordedStart(folder_.PathOf(L"Game Files\\game.exe")));
+    EXPECT_FALSE(WaitForLogLines(RecorderLogOf(folder_.PathOf(L"Game Files\\game.exe")), 1).empty());
     // The announcing launcher leaves the arguments as they were: it ends right away.
     EXPECT_EQ(TheApp().gameArgs.back(), L"-config \"" + SkuFile(L"1.0") + L"\"");
     EXPECT_TRUE(watcher.Seen().empty());

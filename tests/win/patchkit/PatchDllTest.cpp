@@ -15,6 +15,7 @@
 #include "launcher/launch/CProcess.h"
 #include "patchkit/FolderPatcher.h"
 #include "patchkit/PatchFormat.h"
+#include "tests/support/BuildTree.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -60,20 +61,12 @@ void* __stdcall RecordingCallback(unsigned long id, void* argument)
     return id == 12 ? g_ansi : g_empty;
 }
 
-std::wstring ExeFolder()
-{
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
 // The library of this build tree: <build>/tests/win/win_patchkit_tests.exe -> <build>/patchkit/patchw32.dll,
 // or its build for the kill tests, which can stop itself in the middle of a commit.
 class PatchLibrary {
 public:
     explicit PatchLibrary(const wchar_t* name = L"patchw32.dll")
-        : module_(LoadLibraryW((ExeFolder() + L"\\..\\..\\patchkit\\" + name).c_str()))
+        : module_(LoadLibraryW(BuildPath(std::wstring(L"patchkit\\") + name).c_str()))
     {
         if (module_) {
             FARPROC entry = GetProcAddress(module_, "RTPatchApply32@12");
@@ -242,13 +235,13 @@ void ExpectFileProgress(const std::vector<Event>& events, unsigned long files)
 // name, in the 64-bit build as well, and the library calls back the launcher's PatchCallBack (ordinal 1).
 TEST(PatchDllExports, EntryPointAndCallBackCarryTheNamesEachSideLooksUp)
 {
-    HMODULE library = LoadLibraryW((ExeFolder() + L"\\..\\..\\patchkit\\patchw32.dll").c_str());
+    HMODULE library = LoadLibraryW(BuildPath(L"patchkit\\patchw32.dll").c_str());
     ASSERT_NE(library, nullptr);
     EXPECT_NE(GetProcAddress(library, "RTPatchApply32@12"), nullptr);
     EXPECT_EQ(GetProcAddress(library, "RTPatchApply32"), nullptr) << "exported under one name only";
     FreeLibrary(library);
 
-    HMODULE launcher = LoadLibraryExW((ExeFolder() + L"\\..\\..\\launcher\\IVL3EP1.exe").c_str(), nullptr,
+    HMODULE launcher = LoadLibraryExW(BuildPath(L"launcher\\IVL3EP1.exe").c_str(), nullptr,
                                       DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_NE(launcher, nullptr);
     const FARPROC callBack = GetProcAddress(launcher, "PatchCallBack");

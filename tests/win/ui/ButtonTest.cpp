@@ -19,6 +19,7 @@
 #include "launcher/ui/MenuSounds.h"
 #include "launcher/ui/window/ImageList.h"
 #include "tests/support/HiddenTestWindow.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -231,9 +232,8 @@ TEST(ArrowStrips, ChevronsPointLeftAndRight) {
 
 TEST(FileStrip, LoadsFromTheRelativePathOpaque) {
     // A two-colour file strip: frames of 3 pixels, the second frame white; without a mask black is drawn.
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    const std::wstring path = std::wstring(folder) + L"ivl3_strip_test.bmp";
+    TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
     const int width = 12, height = 2, rowSize = 36;
     std::vector<uint8_t> bmp = {'B', 'M'};
     auto put = [&](uint32_t value, int bytes) {
@@ -243,18 +243,10 @@ TEST(FileStrip, LoadsFromTheRelativePathOpaque) {
     put(24, 2), put(0, 4), put(rowSize * height, 4), put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
     for (int row = 0; row < height; ++row)
         for (int x = 0; x < width; ++x) put(x >= 3 && x < 6 ? 0xFFFFFF : 0, 3);
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, bmp.data(), static_cast<DWORD>(bmp.size()), &written, nullptr);
-    CloseHandle(file);
+    ASSERT_TRUE(folder.WriteFile(L"ivl3_strip_test.bmp", bmp));
 
-    wchar_t previous[MAX_PATH];
-    GetCurrentDirectoryW(MAX_PATH, previous);
-    SetCurrentDirectoryW(folder);
+    ScopedCurrentFolder current(folder.Path());
     ImageList list = ImageList::FromFile(L"ivl3_strip_test.bmp", 3);
-    SetCurrentDirectoryW(previous);
-    DeleteFileW(path.c_str());
     ASSERT_FALSE(list.IsNull());
     EXPECT_EQ(list.Count(), 4);
     EXPECT_EQ(StripPixel(list.Handle(), 0, 1, 1), RGB(0, 0, 0));  // opaque black

@@ -19,6 +19,7 @@
 #include "launcher/ui/MainWindow.h"
 #include "launcher/ui/MenuSounds.h"
 #include "launcher/ui/SelectLanguage.h"
+#include "tests/support/HeldGameGuard.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestRegistry.h"
@@ -49,23 +50,6 @@ int InnerOffset(const MainWindow& window) {
     GetWindowRect(window.InnerPanel(), &inner);
     return inner.left - outer.left;
 }
-
-// The game guard as a launcher that follows a game holds it.
-class GameGuard {
-public:
-    GameGuard() : handle_(CreateMutexA(nullptr, FALSE, "QV_RTS_LAUNCHER_GAME_MUTEX")) {}
-    GameGuard(const GameGuard&) = delete;
-    GameGuard& operator=(const GameGuard&) = delete;
-    ~GameGuard() { Release(); }
-    bool Held() const { return handle_ != nullptr; }
-    void Release() {
-        if (handle_ != nullptr) CloseHandle(handle_);
-        handle_ = nullptr;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 class MainWindowTest : public CleanRegistryTest {
 protected:
@@ -287,11 +271,7 @@ TEST_F(MainWindowTest, TheWindowsOwnTimerCarriesTheSlideToTheSecondPage) {
     // Pump until the slide has finished; the limit only keeps a broken timer from hanging the test.
     const DWORD start = GetTickCount();
     while (IsWindowEnabled(window.RightArrow()) && GetTickCount() - start < 10000) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
+        PumpWaitingMessages();
         Sleep(5);
     }
     EXPECT_FALSE(IsWindowEnabled(window.RightArrow()));
@@ -373,7 +353,7 @@ TEST_F(MainWindowTest, ModalRunReturnsPlayAndCloseAsRunStates) {
 }
 
 TEST_F(MainWindowTest, PlayAndReplaysFollowTheGameGuard) {
-    GameGuard guard;
+    HeldGameGuard guard;
     ASSERT_TRUE(guard.Held());
     HWND handle = Open();
     ASSERT_NE(handle, nullptr);
@@ -390,7 +370,7 @@ TEST_F(MainWindowTest, PlayAndReplaysFollowTheGameGuard) {
     SendMessageW(handle, WM_TIMER, kGuardTimer, 0);
     expectAvailable(true);
 
-    GameGuard another;
+    HeldGameGuard another;
     ASSERT_TRUE(another.Held());
     SendMessageW(handle, WM_TIMER, kGuardTimer, 0);
     expectAvailable(false);

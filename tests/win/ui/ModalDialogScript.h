@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/WindowTexts.h"
+#include "tests/support/WindowLookup.h"
 
 class ModalDialogScript {
 public:

@@ -63,9 +63,9 @@ std::vector<std::wstring> HelperFolders(DWORD processId) {
 }
 
 void RemoveWhenFree(const std::wstring& folder) {
-    for (int attempt = 0; attempt < 50 && PathExists(folder); ++attempt) {
+    for (int attempt = 0; attempt < 50 && FileExists(folder); ++attempt) {
         DeleteTree(folder);
-        if (PathExists(folder)) Sleep(100);
+        if (FileExists(folder)) Sleep(100);
     }
 }
 
@@ -81,7 +81,7 @@ void ReadStartedCopy(const HelperRun& run, std::wstring& copy, std::optional<std
 class LauncherSupportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(PathExists(UpdateHelperPath())) << "LauncherSupport.dat not built";
+        ASSERT_TRUE(FileExists(UpdateHelperPath())) << "LauncherSupport.dat not built";
         ASSERT_TRUE(CopyFileW(RecorderPath().c_str(), launcherFolder_.PathOf(L"IVL3EP1.exe").c_str(), FALSE));
     }
 
@@ -104,7 +104,7 @@ TEST_F(LauncherSupportTest, StartsACopyFromTheTemporaryFolderWithTheSwitchesInTh
                                  ToNarrow(installation_.Path()) + "\n";
     EXPECT_EQ(*log, expected);
     // The original was only read.
-    EXPECT_FALSE(PathExists(launcherFolder_.PathOf(L"IVL3EP1.exe.log")));
+    EXPECT_FALSE(FileExists(launcherFolder_.PathOf(L"IVL3EP1.exe.log")));
 }
 
 TEST_F(LauncherSupportTest, SwitchesArePassedExactlyAsReceived) {
@@ -138,7 +138,7 @@ TEST_F(LauncherSupportTest, WrongArgumentsStartNothing) {
         for (const std::wstring& folder : folders) RemoveWhenFree(folder);
         EXPECT_TRUE(folders.empty()) << arguments;
     }
-    EXPECT_FALSE(PathExists(launcherFolder_.PathOf(L"IVL3EP1.exe.log")));
+    EXPECT_FALSE(FileExists(launcherFolder_.PathOf(L"IVL3EP1.exe.log")));
 }
 
 }  // namespace
