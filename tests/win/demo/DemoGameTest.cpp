@@ -84,7 +84,7 @@ TEST(GameCommandLineTest, RestartKeepsEverythingButTheConfigPair) {
 
 // --- The real program -------------------------------------------------------------------------------
 
-std::wstring GameProgram() { return BuildTreePath(L"demo\\game\\Ivl3Game.exe"); }
+std::wstring GameProgram() { return BuildPath(L"demo\\game\\Ivl3Game.exe"); }
 
 struct FindArgs {
     DWORD processId;
