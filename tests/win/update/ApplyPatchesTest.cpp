@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,33 +32,6 @@ constexpr wchar_t kSessionManagerKey[] = L"System\\CurrentControlSet\\Control\\S
 constexpr wchar_t kPendingRenames[] = L"PendingFileRenameOperations";
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
-
-// The deferred moves the prefix has registered, as raw bytes; none when the value is missing.
-std::optional<std::vector<uint8_t>> ReadPendingRenames() {
-    RegKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_READ, key.receive()) != ERROR_SUCCESS)
-        return std::nullopt;
-    DWORD bytes = 0;
-    if (RegQueryValueExW(key.get(), kPendingRenames, nullptr, nullptr, nullptr, &bytes) != ERROR_SUCCESS)
-        return std::nullopt;
-    std::vector<uint8_t> value(bytes);
-    if (RegQueryValueExW(key.get(), kPendingRenames, nullptr, nullptr, value.data(), &bytes) != ERROR_SUCCESS)
-        return std::nullopt;
-    value.resize(bytes);
-    return value;
-}
-
-// Puts the deferred moves back as they were before the test.
-void RestorePendingRenames(const std::optional<std::vector<uint8_t>>& before) {
-    RegKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_SET_VALUE, key.receive()) != ERROR_SUCCESS)
-        return;
-    if (!before) {
-        RegDeleteValueW(key.get(), kPendingRenames);
-        return;
-    }
-    RegSetValueExW(key.get(), kPendingRenames, 0, REG_MULTI_SZ, before->data(), static_cast<DWORD>(before->size()));
-}
 
 // The texts of a REG_MULTI_SZ value.
 std::vector<std::wstring> MultiText(const std::vector<uint8_t>& bytes) {
@@ -309,26 +283,6 @@ TEST_F(ApplyPatchesTest, RunOfAProgramThatCannotStartSaysSo) {
     EXPECT_FALSE(PathExists(folder_.PathOf(L"later.csf")));
 }
 
-TEST_F(ApplyPatchesTest, RunRebootRegistersTheFullPathUnderItsIndexAndAsksForARestart) {
-    Store(3, Bytes("program"));
-    const PatchList list = Described(ListOf({Entry(OpPatchSelf, "a"), Entry(OpPatchSelf, "b"), Entry(OpPatchSelf, "c"),
-                                   Entry(OpRunReboot, "later.exe")}));
-    const int result = ApplyPatches(list);
-    const auto value = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch3");
-    RegKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, KEY_SET_VALUE, key.receive()) == ERROR_SUCCESS)
-        RegDeleteValueW(key.get(), L"EXEPatch3");
-    EXPECT_EQ(result, 1);
-    ASSERT_TRUE(value.has_value());
-    // Quoted, so a blank in the installation's path cannot make the logon runner start a shorter name. It
-    // names a private copy that no later download empties or reuses, not the stored file.
-    const std::wstring prefix = L"\"" + folder_.PathOf(L"patches\\deferred\\");
-    EXPECT_EQ(_wcsnicmp(value->c_str(), prefix.c_str(), prefix.size()), 0) << *value;
-    EXPECT_TRUE(EndsWithIgnoringCase(*value, L"-00000003.dat\"")) << *value;
-    const std::wstring copy = value->substr(1, value->size() - 2);
-    EXPECT_EQ(ReadFileBytes(copy), "program");  // it runs from there at the next start
-}
-
 // A stored file that does not match its entry any more is not registered, and nothing is copied.
 TEST_F(ApplyPatchesTest, RunRebootOfAChangedStoredFileFails) {
     Store(0, Bytes("program"));
@@ -339,29 +293,53 @@ TEST_F(ApplyPatchesTest, RunRebootOfAChangedStoredFileFails) {
     EXPECT_FALSE(PathExists(folder_.PathOf(L"patches\\deferred")));
 }
 
-TEST_F(ApplyPatchesTest, RunRebootQuotesAPathWithBlanks) {
-    TempFolder parent;
-    const std::wstring installation = parent.PathOf(L"Program Files\\Ironvale Emberfall");
-    ASSERT_TRUE(parent.MakeFolder(L"Program Files\\Ironvale Emberfall\\patches"));
-    ASSERT_TRUE(parent.WriteFile(L"Program Files\\Ironvale Emberfall\\patches\\00000000.dat", std::string("program")));
-    ScopedCurrentFolder inInstallation(installation);
-    ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", installation));
-    TheGameConfig() = GameConfig();
+// A "run_reboot" entry is registered under its index to run at the next start and asks for a restart. The
+// path is quoted, so a blank in the installation's path cannot make the logon runner start a shorter
+// name, and it names a private copy that no later download empties or reuses, not the stored file.
+struct RunRebootCase {
+    const char* name;
+    const wchar_t* installation;  // below the test's folder; empty: the test's folder itself
+    int index;                    // the entry's place in the list, after as many patch_self entries
+};
 
-    PatchList list = ListOf({Entry(OpRunReboot, "later.exe")});
-    list.entries[0].size = 7;
-    list.entries[0].hash = PatchFileHash(reinterpret_cast<const uint8_t*>("program"), 7);
-    const int result = ApplyPatches(list);
-    const auto value = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch0");
-    RegKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, KEY_SET_VALUE, key.receive()) == ERROR_SUCCESS)
-        RegDeleteValueW(key.get(), L"EXEPatch0");
+class RunRebootRegistration : public InstallationTest, public ::testing::WithParamInterface<RunRebootCase> {};
+
+TEST_P(RunRebootRegistration, NamesAQuotedPrivateCopyAndAsksForARestart) {
+    const RunRebootCase& c = GetParam();
+    std::wstring installation = folder_.Path();
+    std::optional<ScopedCurrentFolder> inInstallation;
+    if (*c.installation) {
+        installation = folder_.PathOf(c.installation);
+        ASSERT_TRUE(folder_.MakeFolder(c.installation));
+        inInstallation.emplace(installation);
+        ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", installation));
+        TheGameConfig() = GameConfig();
+    }
+    wchar_t stored[32] = {};
+    swprintf(stored, 32, L"patches\\%08d.dat", c.index);
+    ASSERT_TRUE(WriteBytes(installation + L"\\" + stored, std::string("program")));
+    std::vector<PatchEntry> entries(c.index, Entry(OpPatchSelf, "launcher"));
+    entries.push_back(Entry(OpRunReboot, "later.exe"));
+    entries.back().size = 7;
+    entries.back().hash = PatchFileHash(reinterpret_cast<const uint8_t*>("program"), 7);
+
+    const int result = ApplyPatches(ListOf(entries));
+    const std::wstring valueName = L"EXEPatch" + std::to_wstring(c.index);
+    const auto value = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, valueName);
+    DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, valueName);
     EXPECT_EQ(result, 1);
     ASSERT_TRUE(value.has_value());
-    const std::wstring start = L"\"" + installation + L"\\patches\\deferred\\";
-    EXPECT_EQ(_wcsnicmp(value->c_str(), start.c_str(), start.size()), 0) << *value;
-    EXPECT_EQ(value->back(), L'"') << *value;
+    const std::wstring prefix = L"\"" + installation + L"\\patches\\deferred\\";
+    EXPECT_EQ(_wcsnicmp(value->c_str(), prefix.c_str(), prefix.size()), 0) << *value;
+    EXPECT_TRUE(EndsWithIgnoringCase(*value, L"-" + std::wstring(stored + 8) + L"\"")) << *value;
+    const std::wstring copy = value->substr(1, value->size() - 2);
+    EXPECT_EQ(ReadFileBytes(copy), "program");  // it runs from there at the next start
 }
+
+INSTANTIATE_TEST_SUITE_P(Entries, RunRebootRegistration,
+                         ::testing::Values(RunRebootCase{"FourthEntry", L"", 3},
+                                           RunRebootCase{"InAPathWithBlanks", L"Program Files\\Ironvale Emberfall", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The running program's file cannot be replaced now: the move waits for the next start, which replaces
 // the old file, and the run asks for a restart.
@@ -373,12 +351,16 @@ TEST_F(ApplyPatchesTest, CopyOntoARunningProgramIsDeferredToTheNextStart) {
     std::wstring commandLine = L"\"" + folder_.PathOf(L"running.exe") + L"\"";
     ASSERT_TRUE(CreateProcessW(folder_.PathOf(L"running.exe").c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                                CREATE_SUSPENDED, nullptr, nullptr, &startup, &child));
-    const auto before = ReadPendingRenames();
+    // The deferred moves the prefix has registered, put back as they were after the test.
+    const auto before = GetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames);
     Store(0, Bytes("next version"));
 
     const int result = ApplyPatches(Described(ListOf({Entry(OpCopy, "running.exe", "running.exe")})));
-    const auto after = ReadPendingRenames();
-    RestorePendingRenames(before);
+    const auto after = GetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames);
+    if (before)
+        SetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames, *before);
+    else
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames);
     TerminateProcess(child.hProcess, 0);
     WaitForSingleObject(child.hProcess, 10000);
     CloseHandle(child.hThread);
@@ -387,7 +369,7 @@ TEST_F(ApplyPatchesTest, CopyOntoARunningProgramIsDeferredToTheNextStart) {
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(PathExists(StoredPath(0)));
     ASSERT_TRUE(after.has_value());
-    const std::vector<std::wstring> texts = MultiText(*after);
+    const std::vector<std::wstring> texts = MultiText(after->bytes);
     bool registered = false;
     for (size_t i = 0; i + 1 < texts.size(); ++i) {
         // The move's source is a private copy that no later download empties or reuses.
