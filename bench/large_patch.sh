@@ -92,16 +92,16 @@ with open(source, 'rb') as old, open(target, 'wb') as new:
         new.write(piece)
         at += len(piece)
 PY
-  read -r build_s build_mb < <(measure "$patchbuild" "$dir/old" "$dir/new" "$dir/update.rtp")
-  patch_bytes=$(stat -c %s "$dir/update.rtp")
+  read -r build_s build_mb < <(measure "$patchbuild" "$dir/old" "$dir/new" "$dir/update.ivp")
+  patch_bytes=$(stat -c %s "$dir/update.ivp")
   cp "$dir/old/game.big" "$dir/target/game.big"
-  read -r apply_s apply_mb < <(measure "$patchapply" "$dir/update.rtp" "$dir/target")
+  read -r apply_s apply_mb < <(measure "$patchapply" "$dir/update.ivp" "$dir/target")
   cmp -s "$dir/target/game.big" "$dir/new/game.big" || echo "patchapply: $mb MB applied wrongly" >&2
   wine_s=- wine_mb=-
   if [ -n "$winbuild" ]; then
     cp "$dir/old/game.big" "$dir/target/game.big"
     line=$(wine "$winbuild/bench/programs/bench_patch_apply.exe" "$(windows_path "$winbuild/patchkit/patchw32.dll")" \
-      "$(windows_path "$dir/update.rtp")" "$(windows_path "$dir/target")" </dev/null 2>"$work/wine.err" | tr -d '\r')
+      "$(windows_path "$dir/update.ivp")" "$(windows_path "$dir/target")" </dev/null 2>"$work/wine.err" | tr -d '\r')
     set -- $line
     wine_s=${4:--} wine_mb=${8:--}
     cmp -s "$dir/target/game.big" "$dir/new/game.big" || echo "patchw32.dll: $mb MB applied wrongly" >&2

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "tests/e2e/Clock.h"
-#include "tests/e2e/FileTree.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/MenuDriver.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/FileTree.h"
 
 namespace {
 

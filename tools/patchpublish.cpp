@@ -29,14 +29,14 @@ const char kUsage[] =
     "       patchpublish --help\n"
     "\n"
     "Builds one patch file that turns the tree OLD_DIR into NEW_DIR and writes into OUT_DIR:\n"
-    "  NAME.rtp              the patch file\n"
+    "  NAME.ivp              the patch file (our IVPATCH format, which patchw32.dll applies)\n"
     "  name.patchinfo        the patch list, NAME in lower case (the launcher asks for the lower-case name):\n"
     "                          the base URL exactly as given,\n"
     "                          the claims \";@sku\", \";@language\" and \";@from\" (taken from NAME),\n"
     "                          \";@sequence N\" (default: the seconds since 1970, so a later list has a\n"
     "                          higher one) and \";@expires\" (default: 180 days from today, UTC),\n"
     "                          \"patch_self|launcher|0\" with --self (the launcher's own files change),\n"
-    "                          \"patch|NAME.rtp|<size>|<hash> ;@sha256 <SHA-256>\", hexadecimal,\n"
+    "                          \"patch|NAME.ivp|<size>|<hash> ;@sha256 <SHA-256>\", hexadecimal,\n"
     "                          \"*\".\n"
     "With --key, each of the two files gets a detached signature FILE.sig (RSA PKCS#1 v1.5 over SHA-256, made\n"
     "by \"openssl dgst -sha256 -sign\"). When openssl fails, nothing of this run is left in OUT_DIR.\n"
@@ -228,7 +228,7 @@ int Publish(const Options& options) {
     fs::create_directories(options.outDir, fsError);
     if (fsError) return Fail("cannot create " + options.outDir + ": " + fsError.message());
 
-    const std::string patchName = options.listName + ".rtp";
+    const std::string patchName = options.listName + ".ivp";
     const fs::path patchFile = fs::path(options.outDir) / patchName;
     const fs::path listFile = fs::path(options.outDir) / (LowerCase(options.listName) + ".patchinfo");
     const fs::path patchSignature = patchFile.string() + ".sig";

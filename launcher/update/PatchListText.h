@@ -9,7 +9,7 @@
 //   ;@sequence 1718000000    (decimal, 32 bits; a later list of the publisher never has a lower one)
 //   ;@expires 2026-12-31     (UTC date: from that day on the list is refused)
 // After an entry's fields, "@sha256" gives the SHA-256 of the entry's file in 64 hexadecimal digits:
-//   patch|update.rtp|4711|1f2e3d4c ;@sha256 9f86d0...
+//   patch|update.ivp|4711|1f2e3d4c ;@sha256 9f86d0...
 // Unknown claims and claims whose value does not read are ignored; a signed list that lacks one that the
 // launcher needs is refused (SignedListProblem).
 #include <cstddef>

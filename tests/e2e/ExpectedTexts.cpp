@@ -4,7 +4,8 @@
 #include "launcher/text/CsfTextFile.h"
 #include "launcher/text/FileSystem.h"
 #include "launcher/text/MessageFormat.h"
-#include "tests/e2e/FileTree.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/FileTree.h"
 
 std::wstring StringTablePath(const std::wstring& language) {
     return BuildPath(L"strings\\" + language + L".csf");

@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/ExpectedTexts.h"
-#include "tests/e2e/FileTree.h"
 #include "tests/e2e/Pictures.h"
-#include "tests/e2e/TestRegistry.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/FileTree.h"
+#include "tests/support/TestRegistry.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ constexpr wchar_t kCompanyKey[] = L"SOFTWARE\\Brightmoor";
 // the prefix's documents folder.
 constexpr wchar_t kUserShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
-void DeleteInstallationKeys() {
+// Everything of the publisher below both roots, so that no value of an earlier scenario is left.
+void DeleteCompanyKeys() {
     DeleteRegTree(HKEY_LOCAL_MACHINE, kCompanyKey);
     DeleteRegTree(HKEY_CURRENT_USER, kCompanyKey);
 }
@@ -83,7 +85,7 @@ std::string MakeBigArchive(const std::initializer_list<std::pair<std::string, st
 FixtureInstallation::FixtureInstallation()
     : root_(folder_.Path()), gameLog_(JoinPath(folder_.Path(), L"game.log")) {
     EXPECT_TRUE(MakeFolders(DocumentsDir())) << "cannot create the documents folder";
-    DeleteInstallationKeys();
+    DeleteCompanyKeys();
     documents_ = std::make_unique<ScopedRegText>(HKEY_CURRENT_USER, kUserShellFolders, L"Personal", DocumentsDir());
 }
 
@@ -91,7 +93,7 @@ FixtureInstallation::~FixtureInstallation() {
     const size_t started = gameLog_.Starts().size();
     EXPECT_TRUE(gameLog_.WaitForEnds(started, kGameEndLimitMs)) << "a fake game did not end";
     documents_.reset();
-    DeleteInstallationKeys();
+    DeleteCompanyKeys();
 }
 
 std::wstring FixtureInstallation::LauncherDir() const { return JoinPath(root_, L"Ironvale 3 Emberfall"); }

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "tests/e2e/ExpectedTexts.h"
-#include "tests/e2e/FileTree.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/GameLog.h"
 #include "tests/e2e/ScenarioChecks.h"
+#include "tests/support/FileTree.h"
 
 namespace {
 

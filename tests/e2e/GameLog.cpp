@@ -2,7 +2,7 @@
 #include "tests/e2e/GameLog.h"
 
 #include "launcher/text/Utf8.h"
-#include "tests/e2e/FileTree.h"
+#include "tests/support/FileTree.h"
 
 namespace {
 

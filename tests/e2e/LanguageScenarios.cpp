@@ -8,7 +8,7 @@
 #include "tests/e2e/ExpectedTexts.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/ScenarioChecks.h"
-#include "tests/e2e/TestRegistry.h"
+#include "tests/support/TestRegistry.h"
 
 namespace {
 

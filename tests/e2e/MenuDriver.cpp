@@ -24,7 +24,7 @@ BOOL CALLBACK FindTop(HWND window, LPARAM parameter) {
     GetWindowThreadProcessId(window, &owner);
     if (owner != search->processId || !IsWindowVisible(window)) return TRUE;
     if (ClassNameOf(window) != search->className) return TRUE;
-    if (search->caption != nullptr && TextOf(window) != *search->caption) return TRUE;
+    if (search->caption != nullptr && WindowText(window) != *search->caption) return TRUE;
     search->found = window;
     return FALSE;
 }
@@ -39,14 +39,6 @@ BOOL CALLBACK FindChild(HWND window, LPARAM parameter) {
     if (GetDlgCtrlID(window) != search->controlId) return TRUE;
     search->found = window;
     return FALSE;
-}
-
-void PumpOwnMessages() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
 }
 
 }  // namespace
@@ -68,21 +60,6 @@ HWND ControlOf(HWND parent, int controlId) {
     ChildSearch search{controlId, nullptr};
     EnumChildWindows(parent, FindChild, reinterpret_cast<LPARAM>(&search));
     return search.found;
-}
-
-std::wstring TextOf(HWND window) {
-    if (window == nullptr) return {};
-    wchar_t text[1024] = {};
-    // WM_GETTEXT reaches the other process's control, whatever its class keeps as text.
-    SendMessageTimeoutW(window, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                        2000, nullptr);
-    return text;
-}
-
-std::wstring ClassNameOf(HWND window) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, static_cast<int>(std::size(name)));
-    return name;
 }
 
 bool IsEnabled(HWND window) { return window != nullptr && IsWindowEnabled(window) != FALSE; }
@@ -195,7 +172,7 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD limitMs) {
     for (;;) {
         if (condition()) return true;
         if (GetTickCount64() > deadline) return false;
-        PumpOwnMessages();
+        PumpWaitingMessages();
         Sleep(kPollMs);
     }
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/e2e/ProgramRun.h"
+#include "tests/support/WindowLookup.h"
 
 inline constexpr wchar_t kMenuClass[] = L"RTS_GAME_LAUNCHER";
 inline constexpr wchar_t kDialogClass[] = L"#32770";
@@ -20,8 +21,6 @@ HWND TopWindowOf(DWORD processId, const wchar_t* className);
 HWND DialogOf(DWORD processId, const std::wstring& caption);
 // A window below the parent (at any depth: the menu's buttons sit inside two panels) with the control id.
 HWND ControlOf(HWND parent, int controlId);
-std::wstring TextOf(HWND window);
-std::wstring ClassNameOf(HWND window);
 bool IsEnabled(HWND window);
 
 // A click as the button itself reports it. Posted, so that a modal loop the click opens in the other

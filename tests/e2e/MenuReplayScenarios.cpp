@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/ExpectedTexts.h"
-#include "tests/e2e/FileTree.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/GameLog.h"
 #include "tests/e2e/MenuDriver.h"
 #include "tests/e2e/MenuShellHandlers.h"
 #include "tests/e2e/ScenarioChecks.h"
+#include "tests/support/FileTree.h"
 
 namespace {
 

@@ -11,13 +11,14 @@
 
 #include "launcher/resources/ResourceIds.h"
 #include "tests/e2e/ExpectedTexts.h"
-#include "tests/e2e/FileTree.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/MenuDriver.h"
 #include "tests/e2e/MenuShellHandlers.h"
 #include "tests/e2e/ScenarioChecks.h"
 #include "tests/e2e/ScenarioFolder.h"
-#include "tests/e2e/TestRegistry.h"
+#include "tests/support/FileTree.h"
+#include "tests/support/HeldGameGuard.h"
+#include "tests/support/TestRegistry.h"
 
 namespace {
 
@@ -26,7 +27,6 @@ constexpr DWORD kEndLimitMs = 15000;
 // The launcher follows a game for at least 20 s from its start (a restarting game may announce itself),
 // so the menu comes back only then.
 constexpr DWORD kReturnLimitMs = 40000;
-constexpr char kGameGuardName[] = "QV_RTS_LAUNCHER_GAME_MUTEX";
 
 struct MenuButton {
     int command;
@@ -91,31 +91,14 @@ std::wstring English(const char* label) { return TableText(L"english", label); }
 
 void ExpectButtonTexts(const MenuRun& menu, const std::wstring& language) {
     for (const MenuButton& button : kMenuButtons)
-        EXPECT_EQ(TextOf(menu.Button(button.command)), TableText(language, button.label)) << button.label;
+        EXPECT_EQ(WindowText(menu.Button(button.command)), TableText(language, button.label)) << button.label;
 }
 
 bool AllButtonTextsAre(const MenuRun& menu, const std::wstring& language) {
     for (const MenuButton& button : kMenuButtons)
-        if (TextOf(menu.Button(button.command)) != TableText(language, button.label)) return false;
+        if (WindowText(menu.Button(button.command)) != TableText(language, button.label)) return false;
     return true;
 }
-
-// The kernel guard a running game holds, held by this test process instead.
-class HeldGameGuard {
-public:
-    HeldGameGuard() : handle_(CreateMutexA(nullptr, FALSE, kGameGuardName)) {}
-    HeldGameGuard(const HeldGameGuard&) = delete;
-    HeldGameGuard& operator=(const HeldGameGuard&) = delete;
-    ~HeldGameGuard() { Release(); }
-    bool held() const { return handle_ != nullptr; }
-    void Release() {
-        if (handle_ != nullptr) CloseHandle(handle_);
-        handle_ = nullptr;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 bool AnyLineContains(const std::vector<std::wstring>& lines, const std::wstring& part) {
     for (const std::wstring& line : lines)
@@ -130,7 +113,7 @@ TEST(Menu, OpensWithCaptionTextsAndTheFirstPage) {
     fixture.InstallGood();
     MenuRun menu(fixture, fixture.LauncherStart(L"-ui"));
     ASSERT_NE(menu.Menu(), nullptr) << "no menu window of class RTS_GAME_LAUNCHER";
-    EXPECT_EQ(TextOf(menu.Menu()), English("Launcher:Caption"));
+    EXPECT_EQ(WindowText(menu.Menu()), English("Launcher:Caption"));
     ExpectButtonTexts(menu, L"english");
     EXPECT_FALSE(IsEnabled(menu.Button(kLeftArrow)));
     EXPECT_TRUE(IsEnabled(menu.Button(kRightArrow)));
@@ -182,7 +165,7 @@ TEST(Menu, PlayAndReplaysFollowAGameOfAnotherLauncher) {
     FixtureInstallation fixture;
     fixture.InstallGood();
     HeldGameGuard guard;
-    ASSERT_TRUE(guard.held());
+    ASSERT_TRUE(guard.Held());
     MenuRun menu(fixture, fixture.LauncherStart(L"-ui"));
     ASSERT_NE(menu.Menu(), nullptr);
     EXPECT_FALSE(IsEnabled(menu.Button(kPlay)));
@@ -297,7 +280,7 @@ TEST(Menu, LanguageDialogSwitchesOnOkOnly) {
                               kWindowLimitMs))
             << "no language dialog";
         HWND combo = ControlOf(dialog, IDC_LANGUAGE_COMBO);
-        EXPECT_EQ(TextOf(combo), English("LanguageName:english")) << "the current language is not selected";
+        EXPECT_EQ(WindowText(combo), English("LanguageName:english")) << "the current language is not selected";
         ASSERT_TRUE(SelectComboText(combo, English("LanguageName:german")));
         PostCommand(dialog, ok ? IDOK : IDCANCEL);
         EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, kWindowLimitMs));

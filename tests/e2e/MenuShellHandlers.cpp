@@ -3,9 +3,11 @@
 
 #include <windows.h>
 
-#include "tests/e2e/FileTree.h"
-#include "tests/win/support/BuildTree.h"
-#include "tests/e2e/TestRegistry.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/FileTree.h"
+#include "tests/support/LinuxSide.h"
+#include "tests/support/RecorderLog.h"
+#include "tests/support/TestRegistry.h"
 
 namespace {
 
@@ -20,54 +22,27 @@ const std::wstring kInstallerProgram = SystemFolder() + L"\\msiexec.exe";
 const std::wstring kSavedInstaller = kInstallerProgram + L".saved-by-test";
 constexpr wchar_t kDllOverrides[] = L"Software\\Wine\\DllOverrides";
 
-std::wstring RecorderBuilt() { return BuildPath(L"tests\\doubles\\recorder.exe"); }
-
-std::wstring FromUtf8(const std::string& bytes) {
-    if (bytes.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(size, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
-    return text;
-}
-
-bool KeyExists(const std::wstring& path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(kClassesRoot, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
-}
-
 std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
 
 }  // namespace
 
 std::vector<std::wstring> RecordedCommandLines(const std::wstring& recorderProgram) {
-    std::string bytes;
-    std::vector<std::wstring> lines;
-    if (!ReadBytes(recorderProgram + L".log", bytes)) return lines;
-    size_t start = 0;
-    for (size_t end = bytes.find('\n'); end != std::string::npos; start = end + 1, end = bytes.find('\n', start)) {
-        const std::string line = bytes.substr(start, end - start);
-        lines.push_back(FromUtf8(line.substr(0, line.find('\t'))));
-    }
-    return lines;
+    std::vector<std::wstring> commandLines;
+    for (const std::string& line : LogLines(RecorderLogOf(recorderProgram)))
+        commandLines.push_back(WideFromUtf8(line.substr(0, line.find('\t'))));
+    return commandLines;
 }
 
 bool WaitForRecordedStarts(const std::wstring& recorderProgram, size_t count, unsigned limitMs) {
-    const ULONGLONG deadline = GetTickCount64() + limitMs;
-    while (RecordedCommandLines(recorderProgram).size() < count) {
-        if (GetTickCount64() > deadline) return false;
-        Sleep(50);
-    }
-    return true;
+    return WaitForLogLines(RecorderLogOf(recorderProgram), count, limitMs).size() >= count;
 }
 
 ShellHandlerRecorder::ShellHandlerRecorder(std::wstring program, const std::vector<std::wstring>& typesAndProtocols)
     : program_(std::move(program)), progId_(L"Ivl3Test." + FileNameOf(program_)) {
     DeleteFileW((program_ + L".log").c_str());
-    placed_ = CopyInto(RecorderBuilt(), program_);
+    placed_ = CopyInto(RecorderPath(), program_);
     const std::wstring progIdKey = std::wstring(kClasses) + L"\\" + progId_;
-    if (!KeyExists(progIdKey)) createdKeys_.push_back(progIdKey);
+    if (!RegKeyExists(kClassesRoot, progIdKey)) createdKeys_.push_back(progIdKey);
     placed_ = SetRegText(kClassesRoot, progIdKey + L"\\shell\\open\\command", L"",
                          L"\"" + program_ + L"\" \"%1\"") && placed_;
     for (const std::wstring& name : typesAndProtocols) Register(name);
@@ -78,19 +53,19 @@ ShellHandlerRecorder::ShellHandlerRecorder(std::wstring program, const std::vect
 void ShellHandlerRecorder::Register(const std::wstring& name) {
     const std::wstring key = std::wstring(kClasses) + L"\\" + name;
     auto set = [&](const std::wstring& path, const std::wstring& value, const std::wstring& text) {
-        if (KeyExists(path))
+        if (RegKeyExists(kClassesRoot, path))
             changed_.push_back(std::make_unique<ScopedRegText>(kClassesRoot, path, value, text));
         else
             placed_ = SetRegText(kClassesRoot, path, value, text) && placed_;
     };
-    if (!KeyExists(key)) createdKeys_.push_back(key);
+    if (!RegKeyExists(kClassesRoot, key)) createdKeys_.push_back(key);
     if (name.starts_with(L".")) {
         set(key, L"", progId_);
         return;
     }
     set(key, L"", L"URL:" + name);
     set(key, L"URL Protocol", L"");
-    if (!KeyExists(key + L"\\shell")) createdKeys_.push_back(key + L"\\shell");
+    if (!RegKeyExists(kClassesRoot, key + L"\\shell")) createdKeys_.push_back(key + L"\\shell");
     set(key + L"\\shell\\open\\command", L"", L"\"" + program_ + L"\" \"%1\"");
 }
 
@@ -105,7 +80,7 @@ RecorderAtInstallerPath::RecorderAtInstallerPath() {
     // A saved original left by an interrupted run is the real one: keep it and put it back at the end.
     hadOriginal_ = GetFileAttributesW(kSavedInstaller.c_str()) != INVALID_FILE_ATTRIBUTES ||
                    MoveFileExW(kInstallerProgram.c_str(), kSavedInstaller.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-    placed_ = CopyFileW(RecorderBuilt().c_str(), kInstallerProgram.c_str(), FALSE) != 0;
+    placed_ = CopyFileW(RecorderPath().c_str(), kInstallerProgram.c_str(), FALSE) != 0;
     override_ = std::make_unique<ScopedRegText>(HKEY_CURRENT_USER, kDllOverrides, L"msiexec.exe", L"native");
 }
 

@@ -5,6 +5,7 @@
 #include "launcher/base/ScopedWin.h"
 
 #include "tests/e2e/Clock.h"
+#include "tests/support/WindowLookup.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -15,40 +16,12 @@ namespace {
 constexpr DWORD kPollMs = 20;
 constexpr int kMessageTextId = 0xFFFF;  // the static control that holds a message box's text
 
-std::wstring WindowText(HWND window) {
-    if (window == nullptr) return {};
-    wchar_t text[4096] = {};
-    GetWindowTextW(window, text, static_cast<int>(std::size(text)));
-    return text;
-}
-
-std::wstring ClassOf(HWND window) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, static_cast<int>(std::size(name)));
-    return name;
-}
-
-struct BoxSearch {
-    DWORD processId;
-    std::vector<HWND> found;
-};
-
 // A message box is a dialog with its text control; the program's own dialogs (the splash) have none.
-BOOL CALLBACK CollectBox(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<BoxSearch*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == search->processId && IsWindowVisible(window) && ClassOf(window) == L"#32770" &&
-        GetDlgItem(window, kMessageTextId) != nullptr)
-        search->found.push_back(window);
-    return TRUE;
-}
-
-// The visible message boxes of the program.
 std::vector<HWND> VisibleBoxesOf(DWORD processId) {
-    BoxSearch search{processId, {}};
-    EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    std::vector<HWND> boxes;
+    for (HWND dialog : VisibleDialogsOf(processId))
+        if (GetDlgItem(dialog, kMessageTextId) != nullptr) boxes.push_back(dialog);
+    return boxes;
 }
 
 void PressOk(HWND box) {
@@ -76,16 +49,6 @@ public:
 private:
     std::set<HWND> answered_;
 };
-
-// Windows of this thread (a stand-in menu window, say) answer other processes' sent messages only while
-// the thread pumps.
-void PumpOwnMessages() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
 
 // This process's environment with the given variables set or replaced, as a block for CreateProcessW.
 std::wstring EnvironmentBlock(const std::vector<std::pair<std::wstring, std::wstring>>& changes) {
@@ -150,7 +113,7 @@ ProgramOutcome RunProgram(const ProgramStart& start, BoxResponder& responder) {
     for (;;) {
         HANDLE waited = process.get();
         DWORD wait = MsgWaitForMultipleObjects(1, &waited, FALSE, kPollMs, QS_ALLINPUT);
-        PumpOwnMessages();
+        PumpWaitingMessages();
         if (wait == WAIT_OBJECT_0) break;
         responder.Poll(info.dwProcessId, outcome.boxes);
         const bool goOn = !start.whileRunning || start.whileRunning(info.dwProcessId);

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/FileTree.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/FileTree.h"
 
 namespace {
 

@@ -6,10 +6,11 @@
 
 #include <vector>
 
-#include "tests/e2e/FileTree.h"
 #include "tests/e2e/ProgramRun.h"
 #include "tests/e2e/ScenarioFolder.h"
-#include "tests/win/support/FolderLink.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/FileTree.h"
+#include "tests/support/FolderLink.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <functional>
 
 #include "tests/e2e/ExpectedTexts.h"
-#include "tests/e2e/FileTree.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/MenuDriver.h"
 #include "tests/e2e/ScenarioChecks.h"
-#include "tests/e2e/TestRegistry.h"
+#include "tests/support/FileTree.h"
+#include "tests/support/TestRegistry.h"
 
 namespace {
 

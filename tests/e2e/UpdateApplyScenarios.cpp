@@ -15,14 +15,15 @@
 #include <optional>
 
 #include "tests/e2e/ExpectedTexts.h"
-#include "tests/e2e/FileTree.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/MenuDriver.h"
 #include "tests/e2e/ScenarioChecks.h"
-#include "tests/e2e/TestRegistry.h"
 #include "tests/e2e/UpdateFiles.h"
 #include "tests/e2e/UpdateRun.h"
 #include "tests/e2e/UpdateSource.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/FileTree.h"
+#include "tests/support/TestRegistry.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST(UpdateApply, RunStartsTheDownloadedProgramAndWaitsForIt) {
     LauncherWindowsVersion xp(L"winxp");
     UpdateSource update("IVL3EP1", "english", "1.0");
     update.AddFile(OpRun, "setup-helper.exe", BuiltFile(L"tests\\doubles\\recorder.exe"));
-    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11());
+    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
     PublishLocally(fixture, update);
 
     const std::wstring log = JoinPath(fixture.LauncherDir(), L"patches\\00000000.dat.log");
@@ -132,7 +133,7 @@ TEST(UpdateApply, RunRebootRegistersTheStoredFileAndOffersTheRestart) {
     LauncherWindowsVersion xp(L"winxp");
     ASSERT_TRUE(WriteBytes(JoinPath(fixture.LauncherDir(), L"Docs\\manual.txt"), std::string("manual 1.0")));
     UpdateSource update("IVL3EP1", "english", "1.0");
-    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11());
+    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
     update.AddFile(OpCopy, "readme-1.1.txt", BytesOf("read me 1.1"), "Docs\\readme.txt");
     update.AddLocal(OpLocalCopy, "Docs\\manual.txt", "Docs\\manual-1.0.txt");
     update.AddFile(OpRunReboot, "finish-1.1.exe", BuiltFile(L"tests\\doubles\\recorder.exe"));
@@ -194,7 +195,7 @@ TEST_P(ClimbingCopyTarget, FailsAndWritesNothingOutside) {
     LauncherWindowsVersion xp(L"winxp");
     UpdateSource update("IVL3EP1", "english", "1.0");
     update.AddFile(OpCopy, "evil.txt", BytesOf("evil"), GetParam());
-    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11());
+    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
     PublishLocally(fixture, update);
 
     BoxDesk desk;
@@ -228,7 +229,7 @@ TEST(UpdateApply, KilledDuringABinaryPatchLeavesEveryFileOldOrNew) {
     }
     WriteFiles(fixture, oldFiles);
     UpdateSource update("IVL3EP1", "english", "1.0");
-    update.AddTreePatch("maps-1.1.rtp", oldFiles, newFiles);
+    update.AddTreePatch("maps-1.1.ivp", oldFiles, newFiles);
     PublishLocally(fixture, update);
 
     // The application step: the progress window without its Cancel button, its bar part-way.

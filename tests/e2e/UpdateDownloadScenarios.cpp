@@ -13,7 +13,6 @@
 
 #include "launcher/text/MessageFormat.h"
 #include "tests/e2e/ExpectedTexts.h"
-#include "tests/e2e/FileTree.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/MenuDriver.h"
 #include "tests/e2e/ScenarioChecks.h"
@@ -21,6 +20,7 @@
 #include "tests/e2e/UpdateRun.h"
 #include "tests/e2e/UpdateSource.h"
 #include "tests/servers/LocalServer.h"
+#include "tests/support/FileTree.h"
 
 namespace {
 
@@ -185,7 +185,7 @@ TEST_P(DownloadFailure, AppliesNothing) {
     LocalServer server(GetParam().filesServer, served);
     ASSERT_TRUE(server.Running());
     UpdateSource update("IVL3EP1", "english", "1.0");
-    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11(), GetParam().fault);
+    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11(), GetParam().fault);
     ASSERT_TRUE(update.Publish(served, server.BaseUrl()));
     fixture.SetBaseUrl(served);
 
@@ -225,7 +225,7 @@ TEST(UpdateDownload, CancelDuringTheSecondFileAppliesNothing) {
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk, [&](DWORD processId) {
         HWND progress = DialogOf(processId, English("Launcher:Caption"));
-        if (!cancelled && TextOf(ControlOf(progress, kFileLine)).starts_with(secondFile)) {
+        if (!cancelled && WindowText(ControlOf(progress, kFileLine)).starts_with(secondFile)) {
             cancelled = true;
             PostClick(ControlOf(progress, kCancelButton));
         }
@@ -238,7 +238,7 @@ TEST(UpdateDownload, CancelDuringTheSecondFileAppliesNothing) {
     std::string first;
     ASSERT_TRUE(ReadBytes(JoinPath(fixture.LauncherDir(), L"patches\\00000000.dat"), first));
     std::string published;
-    ASSERT_TRUE(ReadBytes(JoinPath(served, L"update-1.1.rtp"), published));
+    ASSERT_TRUE(ReadBytes(JoinPath(served, L"update-1.1.ivp"), published));
     EXPECT_EQ(first, published) << "the first file is not complete";
     // The cancelled file is deleted: nothing unchecked is left under its stored name or its arriving one.
     EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"patches\\00000001.dat")));

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "tests/e2e/FileTree.h"
+#include "tests/support/FileTree.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ std::wstring ServedFolder(const FixtureInstallation& fixture) { return JoinPath(
 
 UpdateSource Update10To11() {
     UpdateSource update("IVL3EP1", "english", "1.0");
-    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11());
+    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
     return update;
 }
 

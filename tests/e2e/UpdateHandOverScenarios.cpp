@@ -12,7 +12,6 @@
 
 #include "launcher/base/ScopedWin.h"
 #include "tests/e2e/ExpectedTexts.h"
-#include "tests/e2e/FileTree.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/MenuDriver.h"
 #include "tests/e2e/ScenarioChecks.h"
@@ -20,6 +19,7 @@
 #include "tests/e2e/UpdateRun.h"
 #include "tests/e2e/UpdateSource.h"
 #include "tests/servers/LocalServer.h"
+#include "tests/support/FileTree.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ TEST_P(HandOver, UpdatesAndOpensTheInstalledLaunchersMenu) {
     ASSERT_TRUE(server.Running());
     UpdateSource update("IVL3EP1", "english", "1.0");
     if (c.patchSelf) update.AddLocal(OpPatchSelf, "launcher");
-    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11());
+    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
     ASSERT_TRUE(update.Publish(served, server.BaseUrl()));
     fixture.SetBaseUrl(WideAscii(server.BaseUrl()));
 

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/ExpectedTexts.h"
-#include "tests/e2e/FileTree.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/ScenarioChecks.h"
 #include "tests/e2e/UpdateFiles.h"
 #include "tests/e2e/UpdateRun.h"
 #include "tests/e2e/UpdateSource.h"
+#include "tests/support/FileTree.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST_P(ApplyPatch, AppliesOnlyAListThatFitsTheInstallation) {
     InstallUpdatable(fixture);
     fixture.AddGameVersion(L"1.1");
     UpdateSource update("IVL3EP1", "english", "1.1");
-    update.AddTreePatch("update.rtp", InstalledFiles10(), UpdatedData11());
+    update.AddTreePatch("update.ivp", InstalledFiles10(), UpdatedData11());
     ASSERT_TRUE(update.Store(fixture.LauncherDir(), c.listName));
 
     BoxDesk desk;

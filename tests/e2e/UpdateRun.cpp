@@ -10,9 +10,9 @@
 #include "launcher/base/ScopedWin.h"
 #include "tests/e2e/Clock.h"
 #include "tests/e2e/ExpectedTexts.h"
-#include "tests/e2e/FileTree.h"
 #include "tests/e2e/MenuDriver.h"
-#include "tests/e2e/TestRegistry.h"
+#include "tests/support/FileTree.h"
+#include "tests/support/TestRegistry.h"
 
 namespace {
 

@@ -14,16 +14,17 @@
 
 #include "launcher/base/ScopedWin.h"
 #include "tests/e2e/ExpectedTexts.h"
-#include "tests/e2e/FileTree.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/ScenarioChecks.h"
-#include "tests/e2e/TestRegistry.h"
 #include "tests/e2e/UpdateFiles.h"
 #include "tests/e2e/UpdateRun.h"
 #include "tests/e2e/UpdateSource.h"
 #include "tests/servers/LocalServer.h"
-#include "tests/win/support/FolderLink.h"
-#include "tests/win/support/TestSigning.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/FileTree.h"
+#include "tests/support/FolderLink.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/support/TestSigning.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST_P(SignedUpdate, IsAppliedOnlyWhenEverySignatureHolds) {
 
     UpdateSource update("IVL3EP1", "english", "1.0");
     update.AddFile(OpRun, "setup-helper.exe", RecorderProgram());
-    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11(), c.fileFault);
+    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11(), c.fileFault);
     update.SetListFault(c.listFault);
     update.SignWith(site.Signer());
     ASSERT_TRUE(update.Publish(site.served, site.server->BaseUrl()));
@@ -183,7 +184,7 @@ std::vector<uint8_t> GenuineProgram() {
 UpdateSource SignedUpdate10(AttackScene& scene, uint32_t sequence) {
     UpdateSource update("IVL3EP1", "english", "1.0");
     update.AddFile(OpRun, "setup-helper.exe", GenuineProgram());
-    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11());
+    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
     update.SetSequence(sequence);
     TestSigningKey& key = scene.key;
     update.SignWith([&key](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); });
@@ -203,7 +204,7 @@ void TamperedStoredFileUnderApplyPatch(AttackScene& scene) {
 // genuine program.
 void ReplacedDeferredFileAfterCancelledRestart(AttackScene& scene) {
     UpdateSource update("IVL3EP1", "english", "1.0");
-    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11());
+    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
     update.AddFile(OpRunReboot, "finish-1.1.exe", GenuineProgram());
     TestSigningKey& key = scene.key;
     update.SignWith([&key](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); });
@@ -242,7 +243,7 @@ void OtherLanguagesSignedList(AttackScene& scene) {
 // given.
 UpdateSource SignedPatch10(AttackScene& scene) {
     UpdateSource update("IVL3EP1", "english", "1.0");
-    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11());
+    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
     TestSigningKey& key = scene.key;
     update.SignWith([&key](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); });
     return update;
@@ -264,7 +265,7 @@ void PatchesFolderIsALink(AttackScene& scene) {
 void CopyOnto(AttackScene& scene, const char* target) {
     UpdateSource update("IVL3EP1", "english", "1.0");
     update.AddFile(OpCopy, "payload.bin", RecorderProgram(), target);
-    update.AddTreePatch("update-1.1.rtp", InstalledFiles10(), UpdatedFiles11());
+    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
     TestSigningKey& key = scene.key;
     update.SignWith([&key](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); });
     ASSERT_TRUE(update.Publish(scene.served, scene.baseUrl));

@@ -6,7 +6,7 @@
 
 #include "launcher/update/PatchHash.h"
 #include "patchkit/Sha256.h"
-#include "tests/e2e/FileTree.h"
+#include "tests/support/FileTree.h"
 
 namespace {
 

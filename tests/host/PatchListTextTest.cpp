@@ -51,7 +51,7 @@ TEST(PatchListText, AllFiveFieldsAndEveryKeyword) {
     const Parsed p = ParseLines(
         "run|setup.exe|5|1f\n"
         "RUN_REBOOT|later.exe|6|0x20\n"
-        "Patch|game.rtp|7|ABCDEF01\n"
+        "Patch|game.ivp|7|ABCDEF01\n"
         "copy|new.dat|8|9|data\\new.dat\n"
         "local_copy|old.ini|0|0|old.bak\n"
         "patch_self|x|0\n"
@@ -229,7 +229,7 @@ TEST(PatchListClaims, AreReadFromCommentsAndLeaveTheEntriesAsTheyWere) {
         ";@sequence 4294967295\n"
         ";@expires 2027-02-28\n"
         "; plain comment\n"
-        "patch|a.rtp|10|1f ;@sha256 " + std::string(64, 'A') + "\n"
+        "patch|a.ivp|10|1f ;@sha256 " + std::string(64, 'A') + "\n"
         "run|b.exe|5|2 ; not a claim\n");
     ASSERT_EQ(p.result, PatchesAvailable);
     EXPECT_EQ(p.list.claims.sku, "IVL3EP1");
@@ -269,7 +269,7 @@ TEST(PatchListClaims, ValuesThatDoNotReadCountAsMissing) {
 // One row per reason a genuine signed list is refused.
 TEST(PatchListClaims, SignedListMustAnswerForTheRequest) {
     const std::string good = ";@sku IVL3EP1\n;@language english\n;@from 1.1\n;@sequence 9\n;@expires 2030-06-01\n"
-                             "patch|a.rtp|10|1f ;@sha256 " + std::string(64, '0') + "\n"
+                             "patch|a.ivp|10|1f ;@sha256 " + std::string(64, '0') + "\n"
                              "local_copy|x|0|0|y\n";
     const PatchListRequest request{"ivl3ep1", "ENGLISH", "1.1"};
     struct Case {

@@ -102,7 +102,7 @@ protected:
 TEST_F(PatchPublishTest, ListNamesThePatchWithItsSizeAndHash) {
     ASSERT_EQ(Publish({"--sequence", "42", "--expires", "2030-01-31"}), 0) << ReadText(folder_.Path("run.err"));
 
-    const std::string patchText = ReadText(folder_.Path("out/IVL3_English_1.1.rtp"));
+    const std::string patchText = ReadText(folder_.Path("out/IVL3_English_1.1.ivp"));
     const Bytes patch(patchText.begin(), patchText.end());
     Bytes built;
     std::string error;
@@ -124,12 +124,12 @@ TEST_F(PatchPublishTest, ListNamesThePatchWithItsSizeAndHash) {
         ";@from 1.1",
         ";@sequence 42",
         ";@expires 2030-01-31",
-        "patch|IVL3_English_1.1.rtp|" + std::to_string(patch.size()) + "|" + hash + " ;@sha256 " + sha,
+        "patch|IVL3_English_1.1.ivp|" + std::to_string(patch.size()) + "|" + hash + " ;@sha256 " + sha,
         "*"};
     // The launcher asks for the list by the lower-case name.
     EXPECT_EQ(Lines(ReadText(folder_.Path("out/ivl3_english_1.1.patchinfo"))), expected);
     EXPECT_FALSE(Exists("out/ivl3_english_1.1.patchinfo.sig"));
-    EXPECT_FALSE(Exists("out/IVL3_English_1.1.rtp.sig"));
+    EXPECT_FALSE(Exists("out/IVL3_English_1.1.ivp.sig"));
 }
 
 // Files of a few megabytes are mapped rather than read, and their pages dropped as they are read: the
@@ -167,7 +167,7 @@ TEST_F(PatchPublishTest, SelfUpdateAnnouncesItselfBeforeThePatch) {
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[0], kBaseUrl);
     EXPECT_EQ(lines[6], "patch_self|launcher|0");
-    EXPECT_EQ(lines[7].rfind("patch|IVL3_English_1.1.rtp|", 0), 0u);
+    EXPECT_EQ(lines[7].rfind("patch|IVL3_English_1.1.ivp|", 0), 0u);
     EXPECT_EQ(lines[8], "*");
 }
 
@@ -196,9 +196,9 @@ TEST_F(PatchPublishTest, SignaturesVerifyWithThePublicKey) {
     ASSERT_EQ(Publish({"--key", folder_.Narrow("key.pem")}), 0) << ReadText(folder_.Path("run.err"));
 
     EXPECT_TRUE(Verifies("out/ivl3_english_1.1.patchinfo", "out/ivl3_english_1.1.patchinfo.sig"));
-    EXPECT_TRUE(Verifies("out/IVL3_English_1.1.rtp", "out/IVL3_English_1.1.rtp.sig"));
+    EXPECT_TRUE(Verifies("out/IVL3_English_1.1.ivp", "out/IVL3_English_1.1.ivp.sig"));
     // Each signature belongs to its own file only.
-    EXPECT_FALSE(Verifies("out/IVL3_English_1.1.rtp", "out/ivl3_english_1.1.patchinfo.sig"));
+    EXPECT_FALSE(Verifies("out/IVL3_English_1.1.ivp", "out/ivl3_english_1.1.patchinfo.sig"));
 }
 
 TEST_F(PatchPublishTest, FailedSigningPublishesNothing) {
@@ -210,7 +210,7 @@ TEST_F(PatchPublishTest, FailedSigningPublishesNothing) {
 
     // Neither the new files nor the signatures of the earlier run are left to be mistaken for this one's.
     for (const char* name : {"out/ivl3_english_1.1.patchinfo", "out/ivl3_english_1.1.patchinfo.sig",
-                             "out/IVL3_English_1.1.rtp", "out/IVL3_English_1.1.rtp.sig"})
+                             "out/IVL3_English_1.1.ivp", "out/IVL3_English_1.1.ivp.sig"})
         EXPECT_FALSE(Exists(name)) << name;
 }
 

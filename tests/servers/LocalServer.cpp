@@ -5,9 +5,12 @@
 
 #include <cstdlib>
 #include <initializer_list>
-#include <memory>
 #include <optional>
 #include <string>
+
+#include "tests/support/FileTree.h"
+#include "tests/support/LinuxSide.h"
+#include "tests/support/TempFolder.h"
 
 // The Linux side, tests/servers/serve.py, is started through Wine by its Z: path and answers through files
 // in a control folder of its own: "port" once it listens, "failed" when it could not start, "stopped" when
@@ -20,38 +23,6 @@ constexpr DWORD kStartMilliseconds = 10000;
 constexpr DWORD kStopMilliseconds = 5000;
 constexpr DWORD kPollMilliseconds = 20;
 
-struct HandleCloser {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-struct FindCloser {
-    void operator()(HANDLE handle) const { FindClose(handle); }
-};
-using KernelHandle = std::unique_ptr<void, HandleCloser>;
-using FindHandle = std::unique_ptr<void, FindCloser>;
-
-std::wstring FromUtf8(const char* text) {
-    std::wstring wide;
-    int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    if (length > 1) {
-        wide.resize(length - 1);
-        MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
-    }
-    return wide;
-}
-
-// The Linux path of a Windows path, through Wine's own kernel32 export; empty when it is not Wine.
-std::wstring UnixPathOf(const std::wstring& windowsPath) {
-    using Converter = char*(CDECL*)(const wchar_t*);
-    auto convert = reinterpret_cast<Converter>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!convert) return L"";
-    char* unixPath = convert(windowsPath.c_str());
-    if (!unixPath) return L"";
-    std::wstring wide = FromUtf8(unixPath);
-    HeapFree(GetProcessHeap(), 0, unixPath);
-    return wide;
-}
-
 const wchar_t* KindArgument(ServerKind kind) {
     switch (kind) {
         case ServerKind::Http: return L"http";
@@ -61,75 +32,10 @@ const wchar_t* KindArgument(ServerKind kind) {
     return L"http";
 }
 
-std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
-
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::optional<std::string> ReadSmallFile(const std::wstring& path) {
-    HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (raw == INVALID_HANDLE_VALUE) return std::nullopt;
-    KernelHandle file(raw);
-    char buffer[64] = {};
-    DWORD got = 0;
-    if (!ReadFile(raw, buffer, sizeof(buffer) - 1, &got, nullptr)) return std::nullopt;
-    return std::string(buffer, got);
-}
-
-bool CreateEmptyFile(const std::wstring& path) {
-    HANDLE raw =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (raw == INVALID_HANDLE_VALUE) return false;
-    KernelHandle file(raw);
-    return true;
-}
-
-void RemoveTree(const std::wstring& path) {
-    WIN32_FIND_DATAW data = {};
-    HANDLE raw = FindFirstFileW((path + L"\\*").c_str(), &data);
-    if (raw != INVALID_HANDLE_VALUE) {
-        FindHandle find(raw);
-        do {
-            std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring child = path + L"\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(child);
-            else
-                DeleteFileW(child.c_str());
-        } while (FindNextFileW(raw, &data));
-    }
-    RemoveDirectoryW(path.c_str());
-}
-
-// A fresh folder below the temporary folder for one server's control files.
-std::wstring NewControlFolder() {
-    wchar_t temp[MAX_PATH] = {};
-    DWORD length = GetTempPathW(MAX_PATH, temp);
-    if (length == 0 || length >= MAX_PATH) return L"";
-    static unsigned counter = 0;
-    for (;;) {
-        std::wstring path = std::wstring(temp) + L"ivl3server-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                            std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(++counter);
-        if (CreateDirectoryW(path.c_str(), nullptr)) return path;
-        if (GetLastError() != ERROR_ALREADY_EXISTS) return L"";
-    }
-}
-
-// Wine fork/execs the Linux program and hands it the arguments as they stand, so the script and the
-// folders are named by their Linux paths. Its process handle and exit code tell nothing: they are let go.
+// The script and the folders are named by their Linux paths.
 bool StartScript(ServerKind kind, const std::wstring& unixRoot, const std::wstring& unixControl) {
-    std::wstring commandLine = Quoted(kPython) + L" " + Quoted(FromUtf8(IVL3_SERVE_SCRIPT)) + L" " + KindArgument(kind) +
-                               L" " + Quoted(unixRoot) + L" " + Quoted(unixControl);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(kPython, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &process))
-        return false;
-    KernelHandle processHandle(process.hProcess);
-    KernelHandle threadHandle(process.hThread);
-    return true;
+    return StartLinuxProgram(kPython, Quoted(kPython) + L" " + Quoted(WideFromUtf8(IVL3_SERVE_SCRIPT)) + L" " +
+                                          KindArgument(kind) + L" " + Quoted(unixRoot) + L" " + Quoted(unixControl));
 }
 
 // Waits for one of the control files; the name of the one that appeared, or empty on timeout.
@@ -137,7 +43,7 @@ std::wstring WaitForFile(const std::wstring& folder, std::initializer_list<const
     DWORD start = GetTickCount();
     for (;;) {
         for (const wchar_t* name : names)
-            if (FileExists(folder + L"\\" + name)) return name;
+            if (PathExists(folder + L"\\" + name)) return name;
         if (GetTickCount() - start >= timeout) return L"";
         Sleep(kPollMilliseconds);
     }
@@ -177,17 +83,17 @@ private:
 }  // namespace
 
 LocalServer::LocalServer(ServerKind kind, const std::wstring& rootFolder) : kind_(kind) {
-    controlFolder_ = NewControlFolder();
+    controlFolder_ = MakeTempFolder();
     if (controlFolder_.empty()) return;
     std::wstring unixRoot = UnixPathOf(rootFolder);
     std::wstring unixControl = UnixPathOf(controlFolder_);
     if (unixRoot.empty() || unixControl.empty() || !StartScript(kind, unixRoot, unixControl)) {
-        RemoveTree(controlFolder_);
+        DeleteTree(controlFolder_);
         controlFolder_.clear();
         return;
     }
     if (WaitForFile(controlFolder_, {L"port", L"failed"}, kStartMilliseconds) != L"port") return;
-    if (auto text = ReadSmallFile(controlFolder_ + L"\\port")) port_ = atoi(text->c_str());
+    if (auto text = ReadFileBytes(controlFolder_ + L"\\port")) port_ = atoi(text->c_str());
 }
 
 LocalServer::~LocalServer() { Stop(); }
@@ -201,10 +107,10 @@ void LocalServer::Stop() {
     if (controlFolder_.empty()) return;
     // Also a server that is still starting sees the request and ends; one that never started has written
     // "stopped" (or "failed") already, or never will, and then the wait is only as long as the limit.
-    CreateEmptyFile(controlFolder_ + L"\\stop");
+    WriteBytes(controlFolder_ + L"\\stop", std::string());
     WaitForFile(controlFolder_, {L"stopped"}, kStopMilliseconds);
     // Removing the folder also ends a script that missed the request: it watches the folder too.
-    RemoveTree(controlFolder_);
+    DeleteTree(controlFolder_);
     controlFolder_.clear();
     port_ = 0;
 }

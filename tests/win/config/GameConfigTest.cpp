@@ -1,64 +1,87 @@
 // GameConfig against real keys of the test prefix; every test builds its own table.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "launcher/config/GameConfig.h"
 #include "launcher/config/RegistryKeys.h"
-#include "tests/win/support/TestRegistry.h"
+#include "tests/support/TestRegistry.h"
 
 namespace {
 
 class GameConfigTest : public CleanRegistryTest {};
 
+// One value of the installer's keys: where it is stored, what GameConfig gives without it and what it
+// gives for the stored value, each shown as text.
+struct StoredValueCase {
+    const wchar_t* name;
+    const wchar_t* key;          // kMainKey or kSecondKey, below HKEY_LOCAL_MACHINE
+    const wchar_t* storedText;   // null: the value is a number
+    DWORD storedNumber;
+    std::wstring (*read)(GameConfig&);  // the getters load the keys on first use
+    const wchar_t* expectedDefault;
+    const wchar_t* expectedStored;
+};
+
+std::wstring Wide(const char* text) { return std::wstring(text, text + strlen(text)); }
+std::wstring YesNo(bool value) { return value ? L"yes" : L"no"; }
+
+const StoredValueCase kStoredValues[] = {
+    {L"UserDataLeafName", kMainKey, L"Leaf", 0, [](GameConfig& c) { return std::wstring(c.UserDataLeafName()); },
+     L"Ironvale 3 Emberfall", L"Leaf"},
+    {L"ScreenshotsFolderName", kMainKey, L"Shots", 0,
+     [](GameConfig& c) { return std::wstring(c.ScreenshotsFolderName()); }, L"Screenshots", L"Shots"},
+    {L"ReplayFolderName", kMainKey, L"MyReplays", 0,
+     [](GameConfig& c) { return std::wstring(c.ReplayFolderName()); }, L"Replays", L"MyReplays"},
+    {L"ProfileFolderName", kMainKey, L"People", 0,
+     [](GameConfig& c) { return std::wstring(c.ProfileFolderName()); }, L"Profiles", L"People"},
+    {L"SaveFolderName", kMainKey, L"Saved Games", 0,
+     [](GameConfig& c) { return std::wstring(c.SaveFolderName()); }, L"Save", L"Saved Games"},
+    {L"BaseURL", kMainKey, L"http://127.0.0.1:8080/base", 0, [](GameConfig& c) { return Wide(c.BaseURL()); },
+     L"http://updates.brightmoor.example/relaydex/ivl3_ep1", L"http://127.0.0.1:8080/base"},
+    {L"InstallPath", kMainKey, L"C:\\Games\\Ivl3Ep1", 0,
+     [](GameConfig& c) { return std::wstring(c.InstallPath()); }, L"", L"C:\\Games\\Ivl3Ep1"},
+    {L"Readme", kMainKey, L"C:\\Games\\Ivl3Ep1\\Readme.txt", 0,
+     [](GameConfig& c) { return std::wstring(c.Readme()); }, L"", L"C:\\Games\\Ivl3Ep1\\Readme.txt"},
+    {L"UseLocalUserMaps", kMainKey, nullptr, 0, [](GameConfig& c) { return YesNo(c.UseLocalUserMaps()); },
+     L"yes", L"no"},
+    {L"MapPackVersion", kMainKey, nullptr, 0x20003,
+     [](GameConfig& c) { return std::to_wstring(c.MapPackVersion()); }, L"65536", L"131075"},
+    {L"Version", kMainKey, nullptr, 0x10002, [](GameConfig& c) { return std::to_wstring(c.Version()); },
+     L"65536", L"65538"},
+    {L"Hash", kMainKey, nullptr, 0xDEADBEEF, [](GameConfig& c) { return std::to_wstring(c.Hash()); }, L"0",
+     L"3735928559"},
+    {L"DisplayName", kSecondKey, L"Emberfall Deluxe", 0,
+     [](GameConfig& c) { return std::wstring(c.DisplayName()); }, L"Ironvale 3 Emberfall", L"Emberfall Deluxe"},
+};
+
+std::string Narrow(const wchar_t* text) {
+    std::string narrow;
+    for (; *text; ++text) narrow += static_cast<char>(*text);
+    return narrow;
+}
+
 TEST_F(GameConfigTest, MachineWithoutKeysGivesTheDefaults) {
     GameConfig config;
-    EXPECT_STREQ(config.UserDataLeafName(), L"Ironvale 3 Emberfall");
-    EXPECT_STREQ(config.ScreenshotsFolderName(), L"Screenshots");
-    EXPECT_STREQ(config.ReplayFolderName(), L"Replays");
-    EXPECT_STREQ(config.ProfileFolderName(), L"Profiles");
-    EXPECT_STREQ(config.SaveFolderName(), L"Save");
-    EXPECT_TRUE(config.UseLocalUserMaps());
-    EXPECT_EQ(config.MapPackVersion(), 65536u);
-    EXPECT_EQ(config.Version(), 65536u);
-    EXPECT_EQ(config.Hash(), 0u);
+    for (const StoredValueCase& c : kStoredValues) {
+        SCOPED_TRACE(Narrow(c.name));
+        EXPECT_EQ(c.read(config), c.expectedDefault);
+    }
     EXPECT_STREQ(config.Language(), "english");
-    EXPECT_STREQ(config.BaseURL(), "http://updates.brightmoor.example/relaydex/ivl3_ep1");
-    EXPECT_STREQ(config.InstallPath(), L"");
-    EXPECT_STREQ(config.Readme(), L"");
-    EXPECT_STREQ(config.DisplayName(), L"Ironvale 3 Emberfall");
 }
 
 TEST_F(GameConfigTest, ValuesComeFromTheInstallersKeys) {
-    struct Text {
-        const wchar_t* name;
-        const wchar_t* value;
-    };
-    const Text texts[] = {
-        {L"UserDataLeafName", L"Leaf"},          {L"ScreenshotsFolderName", L"Shots"},
-        {L"ReplayFolderName", L"MyReplays"},     {L"ProfileFolderName", L"People"},
-        {L"SaveFolderName", L"Saved Games"},     {L"BaseURL", L"http://127.0.0.1:8080/base"},
-        {L"InstallPath", L"C:\\Games\\Ivl3Ep1"}, {L"Readme", L"C:\\Games\\Ivl3Ep1\\Readme.txt"},
-    };
-    for (const Text& text : texts) ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, text.name, text.value));
-    ASSERT_TRUE(SetRegNumber(HKEY_LOCAL_MACHINE, kMainKey, L"UseLocalUserMaps", 0));
-    ASSERT_TRUE(SetRegNumber(HKEY_LOCAL_MACHINE, kMainKey, L"MapPackVersion", 0x20003));
-    ASSERT_TRUE(SetRegNumber(HKEY_LOCAL_MACHINE, kMainKey, L"Version", 0x10002));
-    ASSERT_TRUE(SetRegNumber(HKEY_LOCAL_MACHINE, kMainKey, L"Hash", 0xDEADBEEF));
-    ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kSecondKey, L"DisplayName", L"Emberfall Deluxe"));
-
+    for (const StoredValueCase& c : kStoredValues) {
+        SCOPED_TRACE(Narrow(c.name));
+        ASSERT_TRUE(c.storedText ? SetRegText(HKEY_LOCAL_MACHINE, c.key, c.name, c.storedText)
+                                 : SetRegNumber(HKEY_LOCAL_MACHINE, c.key, c.name, c.storedNumber));
+    }
     GameConfig config;
-    EXPECT_STREQ(config.UserDataLeafName(), L"Leaf");
-    EXPECT_STREQ(config.ScreenshotsFolderName(), L"Shots");
-    EXPECT_STREQ(config.ReplayFolderName(), L"MyReplays");
-    EXPECT_STREQ(config.ProfileFolderName(), L"People");
-    EXPECT_STREQ(config.SaveFolderName(), L"Saved Games");
-    EXPECT_STREQ(config.BaseURL(), "http://127.0.0.1:8080/base");
-    EXPECT_STREQ(config.InstallPath(), L"C:\\Games\\Ivl3Ep1");
-    EXPECT_STREQ(config.Readme(), L"C:\\Games\\Ivl3Ep1\\Readme.txt");
-    EXPECT_FALSE(config.UseLocalUserMaps());
-    EXPECT_EQ(config.MapPackVersion(), 0x20003u);
-    EXPECT_EQ(config.Version(), 0x10002u);
-    EXPECT_EQ(config.Hash(), 0xDEADBEEFu);
-    EXPECT_STREQ(config.DisplayName(), L"Emberfall Deluxe");
+    for (const StoredValueCase& c : kStoredValues) {
+        SCOPED_TRACE(Narrow(c.name));
+        EXPECT_EQ(c.read(config), c.expectedStored);
+    }
 }
 
 TEST_F(GameConfigTest, AnyNonZeroNumberTurnsLocalUserMapsOn) {

@@ -5,7 +5,7 @@
 
 #include "launcher/config/Registry.h"
 #include "launcher/config/RegistryKeys.h"
-#include "tests/win/support/TestRegistry.h"
+#include "tests/support/TestRegistry.h"
 
 namespace {
 

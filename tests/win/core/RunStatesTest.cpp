@@ -9,7 +9,7 @@
 #include "launcher/app/LauncherApp.h"
 #include "launcher/app/MessagePump.h"
 #include "launcher/core/RunStates.h"
-#include "tests/win/support/CoreTestSupport.h"
+#include "tests/support/HiddenTestWindow.h"
 
 using enum RunState;
 

@@ -6,7 +6,7 @@
 
 #include "launcher/app/LauncherApp.h"
 #include "launcher/core/Startup.h"
-#include "tests/win/support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

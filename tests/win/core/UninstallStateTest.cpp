@@ -20,9 +20,10 @@
 #include "launcher/core/RunStates.h"
 #include "launcher/text/ProductSettings.h"
 #include "launcher/text/Utf8.h"
-#include "tests/win/support/BuildTree.h"
-#include "tests/win/support/TempFolder.h"
-#include "tests/win/support/TestRegistry.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/RecorderLog.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestRegistry.h"
 
 using enum RunState;
 
@@ -68,15 +69,9 @@ private:
 // The recorder's first complete line: command line and current folder. The started program runs on its
 // own, so the test waits for the line, up to a limit.
 std::optional<std::wstring> WaitForLogLine() {
-    const ULONGLONG deadline = GetTickCount64() + kLogWaitLimitMs;
-    while (GetTickCount64() < deadline) {
-        if (auto log = ReadFileBytes(kInstallerLog)) {
-            size_t end = log->find('\n');
-            if (end != std::string::npos) return Utf8ToUtf16(log->substr(0, end));
-        }
-        Sleep(20);
-    }
-    return std::nullopt;
+    const std::vector<std::string> lines = WaitForLogLines(kInstallerLog, 1, kLogWaitLimitMs);
+    if (lines.empty()) return std::nullopt;
+    return Utf8ToUtf16(lines[0]);
 }
 
 bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b) {

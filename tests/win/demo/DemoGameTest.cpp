@@ -12,8 +12,10 @@
 #include "demo/game/GameCommandLine.h"
 #include "launcher/base/ScopedWin.h"
 #include "launcher/base/GameInterface.h"
-#include "tests/win/support/BuildTree.h"
-#include "tests/win/support/TempFolder.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/LinuxSide.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WindowLookup.h"
 
 namespace {
 
@@ -82,7 +84,7 @@ TEST(GameCommandLineTest, RestartKeepsEverythingButTheConfigPair) {
 
 // --- The real program -------------------------------------------------------------------------------
 
-std::wstring GameProgram() { return BuildTreePath(L"demo\\game\\Ivl3Game.exe"); }
+std::wstring GameProgram() { return BuildPath(L"demo\\game\\Ivl3Game.exe"); }
 
 struct FindArgs {
     DWORD processId;
@@ -101,15 +103,6 @@ BOOL CALLBACK FindVisibleWindow(HWND window, LPARAM param) {
         return FALSE;
     }
     return TRUE;
-}
-
-// WM_GETTEXT, not GetWindowText: only the message reaches an edit control's own text in another process.
-std::wstring TextOf(HWND control) {
-    wchar_t text[4096] = {};
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(control, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
-                        &copied);
-    return std::wstring(text, copied);
 }
 
 // One started demo game; killed at the end if a test left it running.
@@ -198,8 +191,8 @@ TEST_F(DemoGameTest, ShowsTheVersionOfItsConfigFileAndItsArguments) {
     ASSERT_TRUE(game.started());
     HWND window = game.WaitForWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(TextOf(GetDlgItem(window, kVersionId)), L"Demo game, version 1.2");
-    EXPECT_EQ(TextOf(GetDlgItem(window, kArgumentsId)), L"-win -config \"" + SkuDef(L"1.2") + L"\"");
+    EXPECT_EQ(WindowText(GetDlgItem(window, kVersionId)), L"Demo game, version 1.2");
+    EXPECT_EQ(WindowText(GetDlgItem(window, kArgumentsId)), L"-win -config \"" + SkuDef(L"1.2") + L"\"");
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, kRestartId)));
     Click(window, kQuitId);
     EXPECT_EQ(game.WaitForExit(), std::optional<DWORD>(0));
@@ -210,7 +203,7 @@ TEST_F(DemoGameTest, WithoutConfigFileTakesItsFolderNameAndCannotRestart) {
     ASSERT_TRUE(game.started());
     HWND window = game.WaitForWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(TextOf(GetDlgItem(window, kVersionId)), L"Demo game, version 1.1");
+    EXPECT_EQ(WindowText(GetDlgItem(window, kVersionId)), L"Demo game, version 1.1");
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, kRestartId)));
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(game.WaitForExit(), std::optional<DWORD>(0));
@@ -246,25 +239,6 @@ TEST_F(DemoGameTest, SignalsTheLauncherOnceItsWindowIsUp) {
     EXPECT_EQ(game.WaitForExit(), std::optional<DWORD>(0));
 }
 
-std::optional<std::string> ReadFileBytes(const std::wstring& path) {
-    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return std::nullopt;
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) bytes.append(buffer, got);
-    return bytes;
-}
-
-std::wstring FromUtf8(const std::string& bytes) {
-    if (bytes.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(size, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
-    return text;
-}
-
 // The recorder stands in for the launcher beside the SKU definition file and logs how it was started.
 TEST_F(DemoGameTest, RestartStartsTheLauncherBesideTheConfigFileWithoutTheConfigPair) {
     const std::wstring launcher = folder_.PathOf(L"IVL3EP1.exe");
@@ -281,7 +255,7 @@ TEST_F(DemoGameTest, RestartStartsTheLauncherBesideTheConfigFileWithoutTheConfig
     ASSERT_TRUE(log.has_value()) << "the launcher was not started";
     const std::wstring expected = L"\"" + launcher + L"\" -qvd_gl_nogenerate -replayGame " + replay + L"\t" +
                                   folder_.Path() + L"\n";
-    EXPECT_EQ(FromUtf8(*log), expected);
+    EXPECT_EQ(WideFromUtf8(*log), expected);
 }
 
 }  // namespace
@@ -297,7 +271,7 @@ TEST_F(DemoGameTest, RestartWithoutLauncherIsReportedAndTheGameRunsOn) {
     Click(window, kRestartId);
     HWND box = game.WaitForWindow(L"#32770");
     ASSERT_NE(box, nullptr) << "no message about the missing launcher";
-    EXPECT_NE(TextOf(GetDlgItem(box, 0xFFFF)).find(folder_.PathOf(L"IVL3EP1.exe")), std::wstring::npos);
+    EXPECT_NE(WindowText(GetDlgItem(box, 0xFFFF)).find(folder_.PathOf(L"IVL3EP1.exe")), std::wstring::npos);
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
     ASSERT_EQ(game.Window(), window);  // the game runs on
     Click(window, kQuitForUpdateId);

@@ -13,7 +13,8 @@
 
 #include "launcher/launch/CProcess.h"
 #include "launcher/text/Utf8.h"
-#include "tests/win/support/TempFolder.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ std::wstring ModulePath() {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     return path;
-}
-
-std::wstring ModuleFolder() {
-    const std::wstring path = ModulePath();
-    return path.substr(0, path.find_last_of(L'\\'));
 }
 
 // Started as a child by the tests below: play the part and end before the test framework starts.
@@ -50,8 +46,6 @@ const bool kPlayedChildPart = PlayChildPartIfAsked();
 
 // The test program lives in <build>\tests\win, the recorder in <build>\tests\doubles.
 std::wstring RecorderPath() { return ModuleFolder() + L"\\..\\doubles\\recorder.exe"; }
-
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 struct RecordedStart {
     std::wstring commandLine;
@@ -115,7 +109,7 @@ public:
     std::wstring Game() const { return folder_.PathOf(L"Program Files\\Game Folder\\game.exe"); }
     std::wstring Missing() const { return folder_.PathOf(L"Program Files\\Game Folder\\missing.exe"); }
     std::wstring Decoy() const { return folder_.PathOf(L"Program.exe"); }
-    bool DecoyStarted() const { return FileExists(Decoy() + L".log"); }
+    bool DecoyStarted() const { return PathExists(Decoy() + L".log"); }
 
 private:
     TempFolder folder_;

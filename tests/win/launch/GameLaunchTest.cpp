@@ -17,10 +17,13 @@
 #include "launcher/text/MessageFormat.h"
 #include "launcher/text/ProductSettings.h"
 #include "launcher/text/StringManager.h"
-#include "tests/win/support/CoreTestSupport.h"
-#include "tests/win/support/MessageBoxWatcher.h"
-#include "tests/win/support/TempFolder.h"
-#include "tests/win/support/TestFiles.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/HeldGameGuard.h"
+#include "tests/support/HiddenTestWindow.h"
+#include "tests/support/MessageBoxWatcher.h"
+#include "tests/support/RecorderLog.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 
 using enum RunState;
 
@@ -29,39 +32,6 @@ namespace {
 constexpr wchar_t kCaption[] = L"Launch test caption";
 constexpr wchar_t kCantStart[] = L"Cannot start [%s]";
 constexpr wchar_t kCantFind[] = L"No version [%s]";
-constexpr char kGameGuardName[] = "QV_RTS_LAUNCHER_GAME_MUTEX";
-
-std::wstring ModuleFolder() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
-// The test program lives in <build>\tests\win, the recorder in <build>\tests\doubles.
-std::wstring RecorderPath() { return ModuleFolder() + L"\\..\\doubles\\recorder.exe"; }
-
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// The recorder has written its line once its log ends with a line feed; it runs on its own, so the test
-// waits for that, up to a limit.
-bool WaitForRecordedStart(const std::wstring& programPath) {
-    const ULONGLONG deadline = GetTickCount64() + 20000;
-    while (GetTickCount64() < deadline) {
-        HANDLE file = CreateFileW((programPath + L".log").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            char buffer[4096];
-            DWORD got = 0;
-            const bool complete = ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0 &&
-                                  buffer[got - 1] == '\n';
-            CloseHandle(file);
-            if (complete) return true;
-        }
-        Sleep(20);
-    }
-    return false;
-}
 
 // The announcement of a started game, as another launcher's splash would receive it.
 UINT g_announcementMessage = 0;
@@ -171,7 +141,7 @@ TEST_F(GameLaunchTest, StartThatFailsIsReportedAndReleasesEverything) {
         EXPECT_FALSE(IsGameGuardPresent());
         EXPECT_EQ(TheApp().gameArgs, TheApp().extraArgs);
     }
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"Game.exe.log"))) << "a program at a prefix of the path was started";
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"Game.exe.log"))) << "a program at a prefix of the path was started";
 }
 
 // No definition file of the asked version: the message names it, and nothing is started.
@@ -185,7 +155,7 @@ TEST_F(GameLaunchTest, MissingVersionIsReportedWithTheVersion) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].caption, kCaption);
     EXPECT_EQ(seen[0].text, FormatText(kCantFind, {L"1.1"}));
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"Game\\game.exe.log")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"Game\\game.exe.log")));
 }
 
 // Another launcher follows a game: no second game, no message, and the handle of the guard stays with
@@ -200,7 +170,7 @@ TEST_F(GameLaunchTest, GameFollowedElsewhereStartsNothing) {
     EXPECT_NE(TheApp().gameMutex, nullptr);
     CloseHandle(other);
     Sleep(200);  // a wrongly started program would have logged by now
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"Game\\game.exe.log")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"Game\\game.exe.log")));
     EXPECT_TRUE(watcher.Seen().empty());
 }
 
@@ -226,7 +196,7 @@ TEST_F(GameLaunchTest, StartWithoutGuardAnnouncesTheGame) {
     ASSERT_TRUE(g_announced.has_value()) << "the started game was not announced";
     EXPECT_NE(g_announced->first, 0u);
     EXPECT_NE(g_announced->second, 0);
-    EXPECT_TRUE(WaitForRecordedStart(folder_.PathOf(L"Game Files\\game.exe")));
+    EXPECT_FALSE(WaitForLogLines(RecorderLogOf(folder_.PathOf(L"Game Files\\game.exe")), 1).empty());
     // The announcing launcher leaves the arguments as they were: it ends right away.
     EXPECT_EQ(TheApp().gameArgs.back(), L"-config \"" + SkuFile(L"1.0") + L"\"");
     EXPECT_TRUE(watcher.Seen().empty());

@@ -10,7 +10,7 @@
 #include "launcher/launch/SkuFiles.h"
 #include "launcher/app/LauncherApp.h"
 #include "launcher/text/ProductSettings.h"
-#include "tests/win/support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

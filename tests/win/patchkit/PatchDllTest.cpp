@@ -15,7 +15,8 @@
 #include "launcher/launch/CProcess.h"
 #include "patchkit/FolderPatcher.h"
 #include "patchkit/PatchFormat.h"
-#include "tests/win/support/TempFolder.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -60,20 +61,12 @@ void* __stdcall RecordingCallback(unsigned long id, void* argument)
     return id == 12 ? g_ansi : g_empty;
 }
 
-std::wstring ExeFolder()
-{
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
 // The library of this build tree: <build>/tests/win/win_patchkit_tests.exe -> <build>/patchkit/patchw32.dll,
 // or its build for the kill tests, which can stop itself in the middle of a commit.
 class PatchLibrary {
 public:
     explicit PatchLibrary(const wchar_t* name = L"patchw32.dll")
-        : module_(LoadLibraryW((ExeFolder() + L"\\..\\..\\patchkit\\" + name).c_str()))
+        : module_(LoadLibraryW(BuildPath(std::wstring(L"patchkit\\") + name).c_str()))
     {
         if (module_) {
             FARPROC entry = GetProcAddress(module_, "RTPatchApply32@12");
@@ -201,11 +194,11 @@ protected:
     {
         const Bytes patch = BuildPatch(trees.oldTree, trees.newTree);
         ASSERT_FALSE(patch.empty());
-        ASSERT_TRUE(folder_.WriteFile(L"update.rtp", patch));
+        ASSERT_TRUE(folder_.WriteFile(L"update.ivp", patch));
         WriteTree(folder_, L"game", trees.oldTree);
     }
     std::wstring Installation() const { return folder_.PathOf(L"game"); }
-    std::string Command() const { return "\"" + Narrow(folder_.PathOf(L"update.rtp")) + "\" " + Narrow(Installation()); }
+    std::string Command() const { return "\"" + Narrow(folder_.PathOf(L"update.ivp")) + "\" " + Narrow(Installation()); }
 
     PatchLibrary library_;
     TempFolder folder_;
@@ -242,13 +235,13 @@ void ExpectFileProgress(const std::vector<Event>& events, unsigned long files)
 // name, in the 64-bit build as well, and the library calls back the launcher's PatchCallBack (ordinal 1).
 TEST(PatchDllExports, EntryPointAndCallBackCarryTheNamesEachSideLooksUp)
 {
-    HMODULE library = LoadLibraryW((ExeFolder() + L"\\..\\..\\patchkit\\patchw32.dll").c_str());
+    HMODULE library = LoadLibraryW(BuildPath(L"patchkit\\patchw32.dll").c_str());
     ASSERT_NE(library, nullptr);
     EXPECT_NE(GetProcAddress(library, "RTPatchApply32@12"), nullptr);
     EXPECT_EQ(GetProcAddress(library, "RTPatchApply32"), nullptr) << "exported under one name only";
     FreeLibrary(library);
 
-    HMODULE launcher = LoadLibraryExW((ExeFolder() + L"\\..\\..\\launcher\\IVL3EP1.exe").c_str(), nullptr,
+    HMODULE launcher = LoadLibraryExW(BuildPath(L"launcher\\IVL3EP1.exe").c_str(), nullptr,
                                       DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_NE(launcher, nullptr);
     const FARPROC callBack = GetProcAddress(launcher, "PatchCallBack");
@@ -262,7 +255,7 @@ TEST_F(PatchDll, PatchesAddsAndDeletesInTheCurrentFolder)
     const Trees trees = SampleTrees();
     Prepare(trees);
     ScopedCurrentFolder current(Installation());
-    EXPECT_EQ(library_.Apply("\"" + Narrow(folder_.PathOf(L"update.rtp")) + "\" ."), 0);
+    EXPECT_EQ(library_.Apply("\"" + Narrow(folder_.PathOf(L"update.ivp")) + "\" ."), 0);
     EXPECT_TRUE(g_errors.empty()) << g_errors.front();
     EXPECT_EQ(TreeAt(Installation()), Sorted(trees.newTree));
     ExpectFileProgress(g_events, 4);  // game.exe, gone.txt, one.map, two.map; readme.txt is unchanged
@@ -295,7 +288,7 @@ TEST_F(PatchDll, FileLargerThanTheApplyWindowIsPatched)
     const Trees trees{{{"Data\\big.dat", old}}, {{"Data\\big.dat", made}}};
     Prepare(trees);
     // The fresh bytes are in the patch once: the second time they are a copy from the output.
-    EXPECT_LT(ReadFileBytes(folder_.PathOf(L"update.rtp")).value().size(), fresh.size() + 20000);
+    EXPECT_LT(ReadFileBytes(folder_.PathOf(L"update.ivp")).value().size(), fresh.size() + 20000);
     EXPECT_EQ(library_.Apply(Command()), 0);
     EXPECT_TRUE(g_errors.empty()) << g_errors.front();
     ExpectFileProgress(g_events, 1);
@@ -413,7 +406,7 @@ TEST_F(PatchDll, DamagedOrMissingPatchIsReportedAndChangesNothing)
 {
     const Trees trees = SampleTrees();
     Prepare(trees);
-    const std::string whole = ReadFileBytes(folder_.PathOf(L"update.rtp")).value();
+    const std::string whole = ReadFileBytes(folder_.PathOf(L"update.ivp")).value();
     const struct {
         const char* name;
         std::string bytes;
@@ -425,13 +418,13 @@ TEST_F(PatchDll, DamagedOrMissingPatchIsReportedAndChangesNothing)
     };
     const std::vector<TreeFile> before = TreeAt(Installation());
     for (const auto& c : cases) {
-        ASSERT_TRUE(folder_.WriteFile(L"update.rtp", c.bytes));
+        ASSERT_TRUE(folder_.WriteFile(L"update.ivp", c.bytes));
         EXPECT_NE(library_.Apply(Command()), 0) << c.name;
         ASSERT_EQ(g_errors.size(), 1u) << c.name;
         EXPECT_EQ(g_errors[0], c.error) << c.name;
         EXPECT_EQ(TreeAt(Installation()), before) << c.name;
     }
-    EXPECT_NE(library_.Apply("\"" + Narrow(folder_.PathOf(L"missing.rtp")) + "\" ."), 0);
+    EXPECT_NE(library_.Apply("\"" + Narrow(folder_.PathOf(L"missing.ivp")) + "\" ."), 0);
     ASSERT_EQ(g_errors.size(), 1u);
     EXPECT_EQ(g_errors[0].rfind("patch file cannot be opened", 0), 0u) << g_errors[0];
     EXPECT_NE(library_.Apply("\"unclosed quote ."), 0);
@@ -448,7 +441,7 @@ TEST_F(PatchDll, PathThatClimbsOutIsRefused)
     at[0] = '.';
     at[1] = '.';
     SealPatch(patch);
-    ASSERT_TRUE(folder_.WriteFile(L"update.rtp", patch));
+    ASSERT_TRUE(folder_.WriteFile(L"update.ivp", patch));
     ASSERT_TRUE(folder_.MakeFolder(L"game"));
     EXPECT_NE(library_.Apply(Command()), 0);
     ASSERT_EQ(g_errors.size(), 1u);

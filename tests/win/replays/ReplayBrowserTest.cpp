@@ -16,9 +16,9 @@
 #include "launcher/replays/ReplayHeaderWin.h"
 #include "launcher/replays/ReplayHeader.h"
 #include "launcher/text/StringManager.h"
-#include "tests/win/support/TempFolder.h"
-#include "tests/win/support/TestFiles.h"
-#include "tests/win/support/TestRegistry.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestRegistry.h"
 #include "tests/win/ui/ModalDialogScript.h"
 
 namespace {
@@ -53,16 +53,6 @@ std::vector<uint8_t> ReplayBytes(const ReplaySpec& sample) {
     fields.mapName = sample.mapName;
     fields.playerCount = sample.players;
     return WriteReplayHeader(fields);
-}
-
-bool WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
-    CloseHandle(file);
-    return ok;
 }
 
 // The browser's labels in texts of our own, loaded once for the program.

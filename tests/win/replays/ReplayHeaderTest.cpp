@@ -8,7 +8,7 @@
 
 #include "launcher/replays/ReplayHeaderWin.h"
 #include "launcher/replays/ReplayHeader.h"
-#include "tests/win/support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

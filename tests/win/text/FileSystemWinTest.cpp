@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "launcher/text/FileSystem.h"
-#include "tests/win/support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

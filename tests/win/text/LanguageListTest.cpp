@@ -10,9 +10,9 @@
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/ProductSettings.h"
 #include "launcher/text/StringManager.h"
-#include "tests/win/support/TempFolder.h"
-#include "tests/win/support/TestFiles.h"
-#include "tests/win/support/TestRegistry.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestRegistry.h"
 
 namespace {
 

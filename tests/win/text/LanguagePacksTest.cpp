@@ -10,10 +10,10 @@
 #include "launcher/text/LanguagePacks.h"
 #include "launcher/text/ProductSettings.h"
 #include "launcher/text/StringManager.h"
-#include "tests/win/support/MessageBoxWatcher.h"
-#include "tests/win/support/TempFolder.h"
-#include "tests/win/support/TestFiles.h"
-#include "tests/win/support/TestRegistry.h"
+#include "tests/support/MessageBoxWatcher.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestRegistry.h"
 
 namespace {
 

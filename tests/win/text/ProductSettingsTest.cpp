@@ -3,7 +3,7 @@
 
 #include "launcher/config/RegistryKeys.h"
 #include "launcher/text/ProductSettings.h"
-#include "tests/win/support/TestRegistry.h"
+#include "tests/support/TestRegistry.h"
 
 namespace {
 

@@ -18,7 +18,8 @@
 #include "launcher/ui/LauncherButton.h"
 #include "launcher/ui/MenuSounds.h"
 #include "launcher/ui/window/ImageList.h"
-#include "tests/win/support/CoreTestSupport.h"
+#include "tests/support/HiddenTestWindow.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -132,10 +133,13 @@ protected:
         GetWindowRect(button, &rect);
         SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
     }
+
+public:  // the pointer's messages, also for the cases of the tables below
     static void MoveTo(HWND button, int x, int y) { SendMessageW(button, WM_MOUSEMOVE, 0, ClientPoint(x, y)); }
     static void Down(HWND button) { SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(60, 17)); }
     static void Up(HWND button, int x, int y) { SendMessageW(button, WM_LBUTTONUP, 0, ClientPoint(x, y)); }
 
+protected:
     // The face the button paints now, sampled on the top border and in the middle of the field.
     static COLORREF FacePixel(HWND button, int x, int y) {
         Canvas canvas(kFrameWidth, kStripHeight, kBackdrop);
@@ -228,9 +232,8 @@ TEST(ArrowStrips, ChevronsPointLeftAndRight) {
 
 TEST(FileStrip, LoadsFromTheRelativePathOpaque) {
     // A two-colour file strip: frames of 3 pixels, the second frame white; without a mask black is drawn.
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    const std::wstring path = std::wstring(folder) + L"ivl3_strip_test.bmp";
+    TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
     const int width = 12, height = 2, rowSize = 36;
     std::vector<uint8_t> bmp = {'B', 'M'};
     auto put = [&](uint32_t value, int bytes) {
@@ -240,18 +243,10 @@ TEST(FileStrip, LoadsFromTheRelativePathOpaque) {
     put(24, 2), put(0, 4), put(rowSize * height, 4), put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
     for (int row = 0; row < height; ++row)
         for (int x = 0; x < width; ++x) put(x >= 3 && x < 6 ? 0xFFFFFF : 0, 3);
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, bmp.data(), static_cast<DWORD>(bmp.size()), &written, nullptr);
-    CloseHandle(file);
+    ASSERT_TRUE(folder.WriteFile(L"ivl3_strip_test.bmp", bmp));
 
-    wchar_t previous[MAX_PATH];
-    GetCurrentDirectoryW(MAX_PATH, previous);
-    SetCurrentDirectoryW(folder);
+    ScopedCurrentFolder current(folder.Path());
     ImageList list = ImageList::FromFile(L"ivl3_strip_test.bmp", 3);
-    SetCurrentDirectoryW(previous);
-    DeleteFileW(path.c_str());
     ASSERT_FALSE(list.IsNull());
     EXPECT_EQ(list.Count(), 4);
     EXPECT_EQ(StripPixel(list.Handle(), 0, 1, 1), RGB(0, 0, 0));  // opaque black
@@ -649,29 +644,6 @@ TEST_F(ButtonTest, RealPointerAndClickThroughTheSystemSendOneCommand) {
     EXPECT_EQ(g_commands[0].lastSound, kClickSoundId);
 }
 
-TEST_F(ButtonTest, ReleasingOutsideSendsNothing) {
-    CLauncherButton button;
-    HWND window = MakeMenuButton(button, 0);
-    PointAt(window);
-    Down(window);
-    MoveTo(window, 200, 17);
-    const int soundsBefore = TheMenuSounds().SoundsStarted();
-    Up(window, 200, 17);
-    EXPECT_TRUE(g_commands.empty());
-    EXPECT_EQ(TheMenuSounds().SoundsStarted(), soundsBefore) << "no click sound without a click";
-    EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_EQ(button.CurrentFrame(), kFrameNormal);
-}
-
-TEST_F(ButtonTest, ReleaseWithoutAPressSendsNothing) {
-    CLauncherButton button;
-    HWND window = MakeMenuButton(button, 0);
-    PointAt(window);
-    MoveTo(window, 60, 17);
-    Up(window, 60, 17);
-    EXPECT_TRUE(g_commands.empty());
-}
-
 TEST_F(ButtonTest, SilentButtonClicksWithoutTheClickSound) {
     CLauncherButton arrow;
     ImageList arrowStrip = ImageList::FromResource(Module(), kRightStrip, kArrowWidth);
@@ -685,18 +657,6 @@ TEST_F(ButtonTest, SilentButtonClicksWithoutTheClickSound) {
     ASSERT_EQ(g_commands.size(), 1u);
     EXPECT_EQ(LOWORD(g_commands[0].wParam), 2201);
     EXPECT_EQ(TheMenuSounds().SoundsStarted(), soundsBefore);
-}
-
-TEST_F(ButtonTest, DisabledButtonSendsNoCommand) {
-    CLauncherButton button;
-    HWND window = MakeMenuButton(button, 0);
-    PointAt(window);
-    EnableWindow(window, FALSE);
-    Down(window);
-    Up(window, 60, 17);
-    EXPECT_TRUE(g_commands.empty());
-    EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_EQ(button.CurrentFrame(), kFrameDisabled);
 }
 
 TEST_F(ButtonTest, WhileTheStripSlidesThePointerChangesNothing) {
@@ -717,16 +677,57 @@ TEST_F(ButtonTest, WhileTheStripSlidesThePointerChangesNothing) {
     EXPECT_EQ(GetFocus(), window);
 }
 
-TEST_F(ButtonTest, SpaceKeyDoesNotPushAHoverButton) {
+// What a menu button must not take for a click: the last step is where a command and the click sound
+// would come from; afterwards nothing is captured and the button shows the given frame.
+struct NoCommandCase {
+    const char* name;
+    std::function<void(HWND)> before;
+    std::function<void(HWND)> last;
+    int frame;
+};
+
+class ButtonNoCommand : public ButtonTest, public ::testing::WithParamInterface<NoCommandCase> {};
+
+TEST_P(ButtonNoCommand, SendsNothing) {
+    const NoCommandCase& c = GetParam();
     CLauncherButton button;
     HWND window = MakeMenuButton(button, 0);
-    SetFocus(window);
-    SendMessageW(window, WM_KEYDOWN, VK_SPACE, 0);
-    SendMessageW(window, WM_CHAR, L' ', 0);
-    SendMessageW(window, WM_KEYUP, VK_SPACE, 0);
+    ASSERT_NE(window, nullptr);
+    PointAt(window);
+    c.before(window);
+    const int soundsBefore = TheMenuSounds().SoundsStarted();
+    c.last(window);
     EXPECT_TRUE(g_commands.empty());
-    EXPECT_EQ(button.CurrentFrame(), kFrameNormal);
+    EXPECT_EQ(TheMenuSounds().SoundsStarted(), soundsBefore) << "no click sound without a click";
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(button.CurrentFrame(), c.frame);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ButtonNoCommand,
+    ::testing::Values(
+        NoCommandCase{"ReleasedOutside",
+                      [](HWND b) {
+                          ButtonTest::Down(b);
+                          ButtonTest::MoveTo(b, 200, 17);
+                      },
+                      [](HWND b) { ButtonTest::Up(b, 200, 17); }, kFrameNormal},
+        NoCommandCase{"ReleasedWithoutAPress", [](HWND b) { ButtonTest::MoveTo(b, 60, 17); },
+                      [](HWND b) { ButtonTest::Up(b, 60, 17); }, kFrameHover},
+        NoCommandCase{"Disabled",
+                      [](HWND b) {
+                          EnableWindow(b, FALSE);
+                          ButtonTest::Down(b);
+                      },
+                      [](HWND b) { ButtonTest::Up(b, 60, 17); }, kFrameDisabled},
+        NoCommandCase{"SpaceKeyOnAHoverButton", [](HWND b) { SetFocus(b); },
+                      [](HWND b) {
+                          SendMessageW(b, WM_KEYDOWN, VK_SPACE, 0);
+                          SendMessageW(b, WM_CHAR, L' ', 0);
+                          SendMessageW(b, WM_KEYUP, VK_SPACE, 0);
+                      },
+                      kFrameNormal}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Button text ----
 
@@ -780,34 +781,46 @@ int LineHeight(const FontWrapper& font) {
     return metrics.tmHeight;
 }
 
-TEST_F(ButtonTest, TextIsDrawnCentredInTheButtonsFontColour) {
-    font.SetFaceName(L"Arial");
-    font.SetTextColor(RGB(255, 255, 255));
+// A text in a menu button: drawn in the font's colour, its block centred both ways, as many lines high as
+// its words need. The heights are in the font's line height.
+struct TextCase {
+    const char* name;
+    const wchar_t* text;
+    int aboveLines;       // the block is taller than this many lines
+    int belowLines;       // and lower than this many
+    double widthSlack;    // how far off centre across a wrapped block may be
+};
+
+class ButtonText : public ButtonTest, public ::testing::WithParamInterface<TextCase> {
+protected:
+    void SetUp() override {
+        ButtonTest::SetUp();
+        font.SetFaceName(L"Arial");
+        font.SetTextColor(RGB(255, 255, 255));
+    }
+};
+
+TEST_P(ButtonText, IsCentredInTheButtonsFontColour) {
+    const TextCase& c = GetParam();
     CLauncherButton button;
-    HWND window = MakeMenuButton(button, 0, L"Play");
+    HWND window = MakeMenuButton(button, 0, c.text);
     const InkBox ink = BoxOf(TextInk(window));
     ASSERT_FALSE(ink.Empty());
-    EXPECT_NEAR((ink.left + ink.right) / 2.0, kFrameWidth / 2.0, 3);
+    EXPECT_NEAR((ink.left + ink.right) / 2.0, kFrameWidth / 2.0, c.widthSlack);
     EXPECT_NEAR((ink.top + ink.bottom) / 2.0, kStripHeight / 2.0, 4);
-    EXPECT_LT(ink.bottom - ink.top, LineHeight(font));
+    EXPECT_GT(ink.bottom - ink.top, c.aboveLines * LineHeight(font));
+    EXPECT_LT(ink.bottom - ink.top, c.belowLines * LineHeight(font));
 
     font.SetTextColor(RGB(0, 0, 0));  // black text over the black field leaves nothing white
     button.SetFont(font);
     EXPECT_TRUE(BoxOf(TextInk(window)).Empty());
 }
 
-TEST_F(ButtonTest, LongTextWrapsAtWordsAndTheBlockIsCentred) {
-    font.SetFaceName(L"Arial");
-    font.SetTextColor(RGB(255, 255, 255));
-    CLauncherButton button;
-    HWND window = MakeMenuButton(button, 0, L"Check for the newest updates");
-    const InkBox ink = BoxOf(TextInk(window));
-    ASSERT_FALSE(ink.Empty());
-    EXPECT_GT(ink.bottom - ink.top, LineHeight(font)) << "two lines";
-    EXPECT_LT(ink.bottom - ink.top, 3 * LineHeight(font));
-    EXPECT_NEAR((ink.top + ink.bottom) / 2.0, kStripHeight / 2.0, 4);
-    EXPECT_NEAR((ink.left + ink.right) / 2.0, kFrameWidth / 2.0, 6);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ButtonText,
+    ::testing::Values(TextCase{"OneWord", L"Play", 0, 1, 3},
+                      TextCase{"WrapsAtWordsIntoTwoLines", L"Check for the newest updates", 1, 3, 6}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ButtonTest, TextTallerThanTheButtonStartsAboveItsTopEdge) {
     font.SetFaceName(L"Arial");

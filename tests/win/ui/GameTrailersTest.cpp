@@ -12,9 +12,11 @@
 
 #include "launcher/text/FileSystem.h"
 #include "launcher/ui/GameTrailers.h"
-#include "tests/win/support/BuildTree.h"
-#include "tests/win/support/TempFolder.h"
-#include "tests/win/support/TestRegistry.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/RecorderLog.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/support/WindowLookup.h"
 #include "tests/win/ui/ModalDialogScript.h"
 #include "tests/win/ui/TestBitmaps.h"
 
@@ -30,33 +32,6 @@ constexpr wchar_t kProgIdKey[] = L"Software\\Classes\\Ivl3Test.TrailerVideo";
 
 // The drive of the game disc, when the prefix has one (a run with the disc mounts it as E).
 wchar_t DiscLetter() { return FileSystem::FindVolumeByLabel(kTrailerDiscLabel); }
-
-std::string ReadText(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
-    std::string text(65536, '\0');
-    DWORD got = 0;
-    ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr);
-    CloseHandle(file);
-    text.resize(got);
-    return text;
-}
-
-// The recorder's lines, once as many as expected are complete; it runs on its own, so the test waits up to
-// a limit (and then answers with what there is).
-std::vector<std::string> RecordedLines(const std::wstring& program, size_t expected) {
-    std::vector<std::string> lines;
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        lines.clear();
-        const std::string text = ReadText(program + L".log");
-        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-            lines.push_back(text.substr(start, end - start));
-        if (lines.size() >= expected) break;
-        Sleep(20);
-    }
-    return lines;
-}
 
 // The recorder copied into the test's folder and registered as the program for ".wmv" files; the classes
 // are as before afterwards.
@@ -106,34 +81,6 @@ private:
     std::wstring folder_;
 };
 
-// Makes the folder current for the test (the strips are found relative to it) and goes back afterwards.
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const std::wstring& folder) {
-        GetCurrentDirectoryW(MAX_PATH, previous_);
-        SetCurrentDirectoryW(folder.c_str());
-    }
-    CurrentFolder(const CurrentFolder&) = delete;
-    CurrentFolder& operator=(const CurrentFolder&) = delete;
-    ~CurrentFolder() { SetCurrentDirectoryW(previous_); }
-
-private:
-    wchar_t previous_[MAX_PATH] = {};
-};
-
-BOOL CALLBACK CountVisibleDialog(HWND window, LPARAM counter) {
-    wchar_t className[16] = {};
-    GetClassNameW(window, className, 16);
-    if (lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(window)) ++*reinterpret_cast<int*>(counter);
-    return TRUE;
-}
-
-int VisibleDialogsOfThisThread() {
-    int count = 0;
-    EnumThreadWindows(GetCurrentThreadId(), CountVisibleDialog, reinterpret_cast<LPARAM>(&count));
-    return count;
-}
-
 void ClickButton(HWND dialog, int id) {
     HWND button = GetDlgItem(dialog, id);
     SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
@@ -164,7 +111,7 @@ TEST_F(GameTrailersTest, ClicksOpenEachTrailerFromTheDisc) {
 
     ClickButton(dialog, kFirstTrailerButtonId);
     ClickButton(dialog, kSecondTrailerButtonId);
-    const std::vector<std::string> lines = RecordedLines(handler.Program(), 2);
+    const std::vector<std::string> lines = WaitForLogLines(RecorderLogOf(handler.Program()), 2, 10000);
     ASSERT_EQ(lines.size(), 2u);
     const std::string drive(1, static_cast<char>(letter));
     // The shell may start the two programs in either order.
@@ -191,18 +138,18 @@ TEST_F(GameTrailersTest, WithoutTheDiscNothingIsOpenedAndNothingIsShown) {
         ClickButton(dialog, kSecondTrailerButtonId);
     }
     Sleep(500);  // the recorder would have written its line by now; nothing may appear
-    EXPECT_TRUE(RecordedLines(handler.Program(), 0).empty());
+    EXPECT_TRUE(LogLines(RecorderLogOf(handler.Program())).empty());
     if (dialog) {
         EXPECT_TRUE(IsWindow(dialog)) << "the dialog stays open";
         DestroyWindow(dialog);
     }
-    EXPECT_EQ(VisibleDialogsOfThisThread(), 0) << "no message is shown";
+    EXPECT_TRUE(VisibleDialogsOf(GetCurrentProcessId()).empty()) << "no message is shown";
 }
 
 TEST_F(GameTrailersTest, ButtonsTakeTheSizeOfOneFrameOfTheirStrips) {
     ASSERT_TRUE(folder.WriteFile(L"launcher\\thornkeepbutton.bmp", MakeBmp(238 * 4, 180, RGB(200, 40, 40))));
     ASSERT_TRUE(folder.WriteFile(L"launcher\\ashenmerebutton.bmp", MakeBmp(237 * 4, 170, RGB(40, 40, 200))));
-    CurrentFolder current(folder.Path());
+    ScopedCurrentFolder current(folder.Path());  // the strips are found relative to it
     CGameTrailers trailers;
     HWND dialog = trailers.CreateModeless(GetModuleHandleW(nullptr), kGameTrailersDialogId, nullptr);
     ASSERT_NE(dialog, nullptr);
@@ -224,7 +171,7 @@ TEST_F(GameTrailersTest, ButtonsTakeTheSizeOfOneFrameOfTheirStrips) {
 }
 
 TEST_F(GameTrailersTest, MissingStripsLeaveEmptyButtonsThatStillReact) {
-    CurrentFolder current(folder.Path());  // no strip files here
+    ScopedCurrentFolder current(folder.Path());  // no strip files here
     CGameTrailers trailers;
     HWND dialog = trailers.CreateModeless(GetModuleHandleW(nullptr), kGameTrailersDialogId, nullptr);
     ASSERT_NE(dialog, nullptr);

@@ -6,8 +6,9 @@
 
 #include "launcher/text/FileSystem.h"
 #include "launcher/ui/ImageWrapper.h"
-#include "tests/win/support/TempFolder.h"
-#include "tests/win/support/TestFiles.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
 #include "tests/win/ui/TestBitmaps.h"
 
 using namespace testbitmaps;
@@ -118,8 +119,8 @@ TEST(ImageWrapper, HolderDeletesItsBitmapButNotADetachedOne) {
 // The pictures the build draws for the installation: full size, and the german one in another hue.
 TEST(ImageWrapper, GeneratedSplashPicturesDecode) {
     ImageWrapper ember, frost;
-    ASSERT_TRUE(ember.LoadFromFile(BuildFolder() + L"\\art\\splash.bmp"));
-    ASSERT_TRUE(frost.LoadFromFile(BuildFolder() + L"\\art\\german_splash.bmp"));
+    ASSERT_TRUE(ember.LoadFromFile(BuildRoot() + L"\\art\\splash.bmp"));
+    ASSERT_TRUE(frost.LoadFromFile(BuildRoot() + L"\\art\\german_splash.bmp"));
     for (HBITMAP bitmap : {ember.Handle(), frost.Handle()}) {
         EXPECT_EQ(BitmapSize(bitmap).cx, 640);
         EXPECT_EQ(BitmapSize(bitmap).cy, 480);

@@ -13,14 +13,15 @@
 #include "launcher/core/Startup.h"
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/StringManager.h"
+#include "launcher/ui/GameTrailers.h"
 #include "launcher/ui/MainWindow.h"
 #include "launcher/ui/MenuSounds.h"
 #include "launcher/ui/SelectLanguage.h"
-#include "tests/win/support/TempFolder.h"
-#include "tests/win/support/TestFiles.h"
-#include "tests/win/support/TestRegistry.h"
+#include "tests/support/HeldGameGuard.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestRegistry.h"
 #include "launcher/ui/ReplayBrowser.h"
-#include "launcher/ui/GameTrailers.h"
 #include "tests/win/ui/ModalDialogScript.h"
 #include "tests/win/ui/TestBitmaps.h"
 
@@ -42,18 +43,6 @@ const std::vector<std::pair<std::string, std::wstring>> kButtonTexts = {
     {"Launcher:SelectLanguage", L"T-Language"}, {"Launcher:ReplayBrowser", L"T-Replays"},
     {"Launcher:Uninstall", L"T-Uninstall"}};
 
-std::wstring TextOf(HWND window) {
-    wchar_t text[256] = {};
-    GetWindowTextW(window, text, 256);
-    return text;
-}
-
-std::wstring ClassOf(HWND window) {
-    wchar_t name[256] = {};
-    GetClassNameW(window, name, 256);
-    return name;
-}
-
 // The inner panel's left edge in outer-panel coordinates: the strip's slide offset.
 int InnerOffset(const MainWindow& window) {
     RECT outer = {};
@@ -62,23 +51,6 @@ int InnerOffset(const MainWindow& window) {
     GetWindowRect(window.InnerPanel(), &inner);
     return inner.left - outer.left;
 }
-
-// The game guard as a launcher that follows a game holds it.
-class GameGuard {
-public:
-    GameGuard() : handle_(CreateMutexA(nullptr, FALSE, "QV_RTS_LAUNCHER_GAME_MUTEX")) {}
-    GameGuard(const GameGuard&) = delete;
-    GameGuard& operator=(const GameGuard&) = delete;
-    ~GameGuard() { Release(); }
-    bool Held() const { return handle_ != nullptr; }
-    void Release() {
-        if (handle_ != nullptr) CloseHandle(handle_);
-        handle_ = nullptr;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 class MainWindowTest : public CleanRegistryTest {
 protected:
@@ -147,9 +119,9 @@ TEST_F(MainWindowTest, BuiltFromItsTemplateWithCaptionButtonsAndBackground) {
     HWND handle = Open();
     ASSERT_NE(handle, nullptr);
 
-    EXPECT_EQ(ClassOf(handle), L"RTS_GAME_LAUNCHER");
+    EXPECT_EQ(ClassNameOf(handle), L"RTS_GAME_LAUNCHER");
     EXPECT_EQ(FindWindowW(L"RTS_GAME_LAUNCHER", nullptr), handle);
-    EXPECT_EQ(TextOf(handle), kCaption);
+    EXPECT_EQ(WindowText(handle), kCaption);
     RECT client = {};
     GetClientRect(handle, &client);
     EXPECT_EQ(client.right, 800);
@@ -184,7 +156,7 @@ TEST_F(MainWindowTest, BuiltFromItsTemplateWithCaptionButtonsAndBackground) {
         ASSERT_NE(button, nullptr) << i;
         EXPECT_EQ(GetParent(button), window.InnerPanel());
         EXPECT_EQ(GetDlgCtrlID(button), static_cast<int>(kMenuCommandTable[i].command));
-        EXPECT_EQ(TextOf(button), kButtonTexts[i].second);
+        EXPECT_EQ(WindowText(button), kButtonTexts[i].second);
         EXPECT_TRUE(IsWindowEnabled(button)) << i;
         RECT place = {};
         GetWindowRect(button, &place);
@@ -301,11 +273,7 @@ TEST_F(MainWindowTest, TheWindowsOwnTimerCarriesTheSlideToTheSecondPage) {
     // Pump until the slide has finished; the limit only keeps a broken timer from hanging the test.
     const DWORD start = GetTickCount();
     while (IsWindowEnabled(window.RightArrow()) && GetTickCount() - start < 10000) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
+        PumpWaitingMessages();
         Sleep(5);
     }
     EXPECT_FALSE(IsWindowEnabled(window.RightArrow()));
@@ -387,7 +355,7 @@ TEST_F(MainWindowTest, ModalRunReturnsPlayAndCloseAsRunStates) {
 }
 
 TEST_F(MainWindowTest, PlayAndReplaysFollowTheGameGuard) {
-    GameGuard guard;
+    HeldGameGuard guard;
     ASSERT_TRUE(guard.Held());
     HWND handle = Open();
     ASSERT_NE(handle, nullptr);
@@ -404,7 +372,7 @@ TEST_F(MainWindowTest, PlayAndReplaysFollowTheGameGuard) {
     SendMessageW(handle, WM_TIMER, kGuardTimer, 0);
     expectAvailable(true);
 
-    GameGuard another;
+    HeldGameGuard another;
     ASSERT_TRUE(another.Held());
     SendMessageW(handle, WM_TIMER, kGuardTimer, 0);
     expectAvailable(false);
@@ -421,7 +389,7 @@ TEST_F(MainWindowTest, ReLocalisingRetitlesTheButtonsAndReloadsTheBackground) {
     ASSERT_NE(handle, nullptr);
     HBITMAP firstBackground = window.Background();
     ASSERT_EQ(PixelAt(firstBackground, 5, 5), kBackgroundColour);
-    const std::wstring captionBefore = TextOf(handle);
+    const std::wstring captionBefore = WindowText(handle);
 
     const LanguageEntry* previous = AddTestLanguages();
     SelectLanguageNamed(L"menutest_french");
@@ -429,15 +397,15 @@ TEST_F(MainWindowTest, ReLocalisingRetitlesTheButtonsAndReloadsTheBackground) {
     window.Relocalize();
 
     for (int i = 0; i < kMenuButtonCount; ++i) {
-        EXPECT_EQ(TextOf(window.MenuButton(i)), L"F-" + kButtonTexts[i].second) << i;
+        EXPECT_EQ(WindowText(window.MenuButton(i)), L"F-" + kButtonTexts[i].second) << i;
     }
     HBITMAP shown = reinterpret_cast<HBITMAP>(
         SendDlgItemMessageW(handle, kBackgroundPictureId, STM_GETIMAGE, IMAGE_BITMAP, 0));
     EXPECT_EQ(shown, window.Background());
     EXPECT_EQ(PixelAt(shown, 5, 5), kFrenchColour);
     EXPECT_EQ(GetObjectType(firstBackground), 0u);  // the earlier background is deleted: one live bitmap
-    EXPECT_EQ(TextOf(handle), captionBefore);  // the caption keeps its text
-    EXPECT_EQ(TextOf(window.LeftArrow()), L"");
+    EXPECT_EQ(WindowText(handle), captionBefore);  // the caption keeps its text
+    EXPECT_EQ(WindowText(window.LeftArrow()), L"");
     TheLanguageList().Select(previous);  // the rest of the program keeps its language
 }
 
@@ -459,7 +427,7 @@ TEST_F(MainWindowTest, LanguageDialogRetitlesTheButtonsOnceALanguageWasChanged) 
     SelectLanguageNamed(L"menutest_english");
     HWND handle = Open();
     ASSERT_NE(handle, nullptr);
-    ASSERT_EQ(TextOf(window.MenuButton(0)), L"T-Play");
+    ASSERT_EQ(WindowText(window.MenuButton(0)), L"T-Play");
 
     {
         ModalDialogScript script([](HWND dialog) { ChooseInLanguageDialog(dialog, L"MenuFrench"); });
@@ -467,7 +435,7 @@ TEST_F(MainWindowTest, LanguageDialogRetitlesTheButtonsOnceALanguageWasChanged) 
     }
     ASSERT_EQ(TheLanguageList().Current()->name, L"menutest_french");
     for (int i = 0; i < kMenuButtonCount; ++i) {
-        EXPECT_EQ(TextOf(window.MenuButton(i)), L"F-" + kButtonTexts[i].second) << i;
+        EXPECT_EQ(WindowText(window.MenuButton(i)), L"F-" + kButtonTexts[i].second) << i;
     }
 
     // The change flag stays set, so a cancelled dialog retitles the buttons again.
@@ -476,7 +444,7 @@ TEST_F(MainWindowTest, LanguageDialogRetitlesTheButtonsOnceALanguageWasChanged) 
         ModalDialogScript script([](HWND dialog) { ChooseInLanguageDialog(dialog, nullptr); });
         SendMessageW(handle, WM_COMMAND, kLanguageCommand, 0);
     }
-    EXPECT_EQ(TextOf(window.MenuButton(3)), L"F-T-Website");
+    EXPECT_EQ(WindowText(window.MenuButton(3)), L"F-T-Website");
     EXPECT_TRUE(IsWindowVisible(handle));
     EXPECT_EQ(window.Result(), Menu);
     TheLanguageList().Select(previous);

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/WindowLookup.h"
+
 class ModalDialogScript {
 public:
     explicit ModalDialogScript(std::function<void(HWND)> script)
@@ -76,10 +78,4 @@ inline std::vector<std::wstring> ComboItems(HWND combo) {
         items.push_back(text);
     }
     return items;
-}
-
-inline std::wstring WindowText(HWND window) {
-    wchar_t text[512] = {};
-    GetWindowTextW(window, text, 512);
-    return text;
 }

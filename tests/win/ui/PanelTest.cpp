@@ -11,7 +11,7 @@
 #include "launcher/ui/LauncherButton.h"
 #include "launcher/ui/Panel.h"
 #include "launcher/ui/window/ImageList.h"
-#include "tests/win/support/CoreTestSupport.h"
+#include "tests/support/HiddenTestWindow.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/ui/SelectLanguage.h"
-#include "tests/win/support/TempFolder.h"
-#include "tests/win/support/TestFiles.h"
-#include "tests/win/support/TestRegistry.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestRegistry.h"
 #include "tests/win/ui/ModalDialogScript.h"
 
 namespace {

@@ -11,9 +11,10 @@
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/ui/SplashScreen.h"
-#include "tests/win/support/TempFolder.h"
-#include "tests/win/support/TestFiles.h"
-#include "tests/win/support/TestRegistry.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/support/WindowLookup.h"
 #include "tests/win/ui/TestBitmaps.h"
 
 using namespace testbitmaps;
@@ -28,15 +29,6 @@ RECT WorkArea() {
     RECT area = {};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
     return area;
-}
-
-// Delivers what was posted to this thread's windows, as the game launch's pumping does.
-void Pump() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
 }
 
 class SplashScreenTest : public CleanRegistryTest {
@@ -162,7 +154,7 @@ TEST_F(SplashScreenTest, LaterAnnouncementReplacesAnUntakenOne) {
     const UINT message = RegisterWindowMessageW(kProcessAnnouncementMessage);
     ASSERT_TRUE(PostMessageW(splash.Window(), message, 1111, 2222));
     ASSERT_TRUE(PostMessageW(splash.Window(), message, 1234, 5678));
-    Pump();
+    PumpWaitingMessages();
 
     DWORD processId = 0, threadId = 0;
     ASSERT_TRUE(splash.TakeAnnouncement(processId, threadId));

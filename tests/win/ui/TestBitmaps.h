@@ -84,15 +84,6 @@ inline COLORREF PixelAt(HBITMAP bitmap, int x, int y) {
     return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }
 
-// The build folder: the test program lies in <build>\tests\win.
-inline std::wstring BuildFolder() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    for (int up = 0; up < 3; ++up) folder = folder.substr(0, folder.find_last_of(L"\\/"));
-    return folder;
-}
-
 class GdiplusEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {

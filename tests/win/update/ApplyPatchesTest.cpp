@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,9 @@
 #include "launcher/update/UpdatePaths.h"
 #include "patchkit/PatchFormat.h"
 #include "patchkit/Sha256.h"
-#include "tests/win/support/FolderLink.h"
-#include "tests/win/support/TestSigning.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/FolderLink.h"
+#include "tests/support/TestSigning.h"
 #include "tests/win/update/UpdateTestSupport.h"
 
 namespace {
@@ -30,33 +32,6 @@ constexpr wchar_t kSessionManagerKey[] = L"System\\CurrentControlSet\\Control\\S
 constexpr wchar_t kPendingRenames[] = L"PendingFileRenameOperations";
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
-
-// The deferred moves the prefix has registered, as raw bytes; none when the value is missing.
-std::optional<std::vector<uint8_t>> ReadPendingRenames() {
-    RegKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_READ, key.receive()) != ERROR_SUCCESS)
-        return std::nullopt;
-    DWORD bytes = 0;
-    if (RegQueryValueExW(key.get(), kPendingRenames, nullptr, nullptr, nullptr, &bytes) != ERROR_SUCCESS)
-        return std::nullopt;
-    std::vector<uint8_t> value(bytes);
-    if (RegQueryValueExW(key.get(), kPendingRenames, nullptr, nullptr, value.data(), &bytes) != ERROR_SUCCESS)
-        return std::nullopt;
-    value.resize(bytes);
-    return value;
-}
-
-// Puts the deferred moves back as they were before the test.
-void RestorePendingRenames(const std::optional<std::vector<uint8_t>>& before) {
-    RegKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_SET_VALUE, key.receive()) != ERROR_SUCCESS)
-        return;
-    if (!before) {
-        RegDeleteValueW(key.get(), kPendingRenames);
-        return;
-    }
-    RegSetValueExW(key.get(), kPendingRenames, 0, REG_MULTI_SZ, before->data(), static_cast<DWORD>(before->size()));
-}
 
 // The texts of a REG_MULTI_SZ value.
 std::vector<std::wstring> MultiText(const std::vector<uint8_t>& bytes) {
@@ -90,7 +65,7 @@ TEST_F(ApplyPatchesTest, AListOfOnlyPatchSelfEntriesDoesNothing) {
     MessageBoxWatcher watcher;
     EXPECT_EQ(ApplyPatches(ListOf({Entry(OpPatchSelf, "IVL3EP1.exe"), Entry(OpPatchSelf, "x.dll")})), ApplyDone);
     EXPECT_TRUE(MessageBoxes(watcher).empty());
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"patches")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"patches")));
 }
 
 // The target gets a checked copy of the stored file; the stored file stays until the next download.
@@ -144,12 +119,12 @@ TEST_F(ApplyPatchesTest, CopyTargetsOutsideTheInstallationFail) {
         ASSERT_TRUE(installation.WriteFile(L"patches\\00000000.dat", std::string("stored")));
         MessageBoxWatcher watcher;
         EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpCopy, c.name, c.target)}))), ApplyFailed) << c.target;
-        EXPECT_TRUE(FileExists(installation.PathOf(L"patches\\00000000.dat"))) << c.target;
-        EXPECT_FALSE(FileExists(installation.PathOf(L"Created"))) << c.target;
-        EXPECT_FALSE(FileExists(installation.PathOf(L"..\\outside.bin"))) << c.target;
+        EXPECT_TRUE(PathExists(installation.PathOf(L"patches\\00000000.dat"))) << c.target;
+        EXPECT_FALSE(PathExists(installation.PathOf(L"Created"))) << c.target;
+        EXPECT_FALSE(PathExists(installation.PathOf(L"..\\outside.bin"))) << c.target;
         EXPECT_TRUE(MessageBoxes(watcher).empty()) << c.target;
     }
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"outside.bin")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"outside.bin")));
 }
 
 // Under a double-byte code page the byte 0x5C after a lead byte is no separator: the path is judged on the
@@ -196,9 +171,9 @@ TEST_F(ApplyPatchesTest, PathsThroughALinkFail) {
         EXPECT_TRUE(MessageBoxes(watcher).empty());
     }
     EXPECT_EQ(ReadFileBytes(outside.PathOf(L"victim.dll")), "theirs");
-    EXPECT_FALSE(FileExists(outside.PathOf(L"Sub")));
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"copy.dll")));
-    EXPECT_TRUE(FileExists(StoredPath(0)));
+    EXPECT_FALSE(PathExists(outside.PathOf(L"Sub")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"copy.dll")));
+    EXPECT_TRUE(PathExists(StoredPath(0)));
     RemoveFolderLink(folder_.PathOf(L"Linked"));
 
     // The stored files' folder itself.
@@ -207,8 +182,8 @@ TEST_F(ApplyPatchesTest, PathsThroughALinkFail) {
     DeleteTree(folder_.PathOf(L"patches"));
     ASSERT_TRUE(MakeFolderLink(folder_.PathOf(L"patches"), planted.Path()));
     EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpCopy, "game.dll", "game.dll")}))), ApplyFailed);
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"game.dll")));
-    EXPECT_TRUE(FileExists(planted.PathOf(L"00000000.dat")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"game.dll")));
+    EXPECT_TRUE(PathExists(planted.PathOf(L"00000000.dat")));
     RemoveFolderLink(folder_.PathOf(L"patches"));
 }
 
@@ -217,7 +192,7 @@ TEST_F(ApplyPatchesTest, LocalCopySourcesOutsideTheInstallationFail) {
     const std::string absolute = ToNarrow(folder_.PathOf(L"inside.txt"));
     for (const std::string& source : {absolute, std::string("..\\inside.txt"), std::string("\\inside.txt")}) {
         EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopy, source, "copy.txt")})), ApplyFailed) << source;
-        EXPECT_FALSE(FileExists(folder_.PathOf(L"copy.txt"))) << source;
+        EXPECT_FALSE(PathExists(folder_.PathOf(L"copy.txt"))) << source;
     }
 }
 
@@ -232,7 +207,7 @@ TEST_F(ApplyPatchesTest, LocalCopyOverwritesAReadOnlyTarget) {
 
 TEST_F(ApplyPatchesTest, LocalCopyOfAMissingSourceFails) {
     EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopy, "missing.txt", "copy.txt")})), ApplyFailed);
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"copy.txt")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"copy.txt")));
 }
 
 TEST_F(ApplyPatchesTest, LocalCopySkuExchangesTheThirdAndFourthLines) {
@@ -246,8 +221,8 @@ TEST_F(ApplyPatchesTest, LocalCopySkuExchangesTheThirdAndFourthLines) {
 TEST_F(ApplyPatchesTest, LocalCopySkuOfAShortFileFails) {
     ASSERT_TRUE(folder_.WriteFile(L"short.SkuDef", std::string("l1\r\nl2\r\nl3\r\n")));
     EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopySku, "short.SkuDef", "target.SkuDef")})), ApplyFailed);
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"target.SkuDef")));
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"target.SkuDef.new~")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"target.SkuDef")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"target.SkuDef.new~")));
 }
 
 // A local copy is made beside its target and moved over it in one step: a target that cannot be replaced
@@ -269,7 +244,7 @@ TEST_F(ApplyPatchesTest, LocalCopiesReplaceTheirTargetWholeOrNotAtAll) {
         const std::string target(c.target, c.target + wcslen(c.target));
         EXPECT_EQ(ApplyPatches(ListOf({Entry(c.op, c.source, target.c_str())})), ApplyFailed);
         EXPECT_EQ(ReadFileBytes(folder_.PathOf(c.target)), "old");
-        EXPECT_FALSE(FileExists(folder_.PathOf(c.target) + L".new~"));
+        EXPECT_FALSE(PathExists(folder_.PathOf(c.target) + L".new~"));
     }
 }
 
@@ -278,8 +253,8 @@ TEST_F(ApplyPatchesTest, AFailedEntryStopsTheRunAndKeepsEarlierWork) {
     const PatchList list = ListOf({Entry(OpLocalCopy, "source.txt", "first.txt"), Entry(OpLocalCopy, "missing.txt", "second.txt"),
                                    Entry(OpLocalCopy, "source.txt", "third.txt")});
     EXPECT_EQ(ApplyPatches(list), ApplyFailed);
-    EXPECT_TRUE(FileExists(folder_.PathOf(L"first.txt")));
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"third.txt")));
+    EXPECT_TRUE(PathExists(folder_.PathOf(L"first.txt")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"third.txt")));
 }
 
 TEST_F(ApplyPatchesTest, RunStartsTheStoredProgramAndWaitsForIt) {
@@ -305,27 +280,7 @@ TEST_F(ApplyPatchesTest, RunOfAProgramThatCannotStartSaysSo) {
     EXPECT_EQ(boxes[0].caption, kErrorCaption);
     EXPECT_EQ(boxes[0].text, L"RunOnceError [patches\\00000000.dat]");
     EXPECT_FALSE(boxes[0].hasOwner);
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"later.csf")));
-}
-
-TEST_F(ApplyPatchesTest, RunRebootRegistersTheFullPathUnderItsIndexAndAsksForARestart) {
-    Store(3, Bytes("program"));
-    const PatchList list = Described(ListOf({Entry(OpPatchSelf, "a"), Entry(OpPatchSelf, "b"), Entry(OpPatchSelf, "c"),
-                                   Entry(OpRunReboot, "later.exe")}));
-    const ApplyResult result = ApplyPatches(list);
-    const auto value = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch3");
-    RegKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, KEY_SET_VALUE, key.receive()) == ERROR_SUCCESS)
-        RegDeleteValueW(key.get(), L"EXEPatch3");
-    EXPECT_EQ(result, ApplyDoneRestartNeeded);
-    ASSERT_TRUE(value.has_value());
-    // Quoted, so a blank in the installation's path cannot make the logon runner start a shorter name. It
-    // names a private copy that no later download empties or reuses, not the stored file.
-    const std::wstring prefix = L"\"" + folder_.PathOf(L"patches\\deferred\\");
-    EXPECT_EQ(_wcsnicmp(value->c_str(), prefix.c_str(), prefix.size()), 0) << *value;
-    EXPECT_TRUE(EndsWithIgnoringCase(*value, L"-00000003.dat\"")) << *value;
-    const std::wstring copy = value->substr(1, value->size() - 2);
-    EXPECT_EQ(ReadFileBytes(copy), "program");  // it runs from there at the next start
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"later.csf")));
 }
 
 // A stored file that does not match its entry any more is not registered, and nothing is copied.
@@ -335,32 +290,56 @@ TEST_F(ApplyPatchesTest, RunRebootOfAChangedStoredFileFails) {
     Store(0, Bytes("planted"));
     EXPECT_EQ(ApplyPatches(list), ApplyFailed);
     EXPECT_FALSE(GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch0").has_value());
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"patches\\deferred")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"patches\\deferred")));
 }
 
-TEST_F(ApplyPatchesTest, RunRebootQuotesAPathWithBlanks) {
-    TempFolder parent;
-    const std::wstring installation = parent.PathOf(L"Program Files\\Ironvale Emberfall");
-    ASSERT_TRUE(parent.MakeFolder(L"Program Files\\Ironvale Emberfall\\patches"));
-    ASSERT_TRUE(parent.WriteFile(L"Program Files\\Ironvale Emberfall\\patches\\00000000.dat", std::string("program")));
-    ScopedCurrentFolder inInstallation(installation);
-    ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", installation));
-    TheGameConfig() = GameConfig();
+// A "run_reboot" entry is registered under its index to run at the next start and asks for a restart. The
+// path is quoted, so a blank in the installation's path cannot make the logon runner start a shorter
+// name, and it names a private copy that no later download empties or reuses, not the stored file.
+struct RunRebootCase {
+    const char* name;
+    const wchar_t* installation;  // below the test's folder; empty: the test's folder itself
+    int index;                    // the entry's place in the list, after as many patch_self entries
+};
 
-    PatchList list = ListOf({Entry(OpRunReboot, "later.exe")});
-    list.entries[0].size = 7;
-    list.entries[0].hash = PatchFileHash(reinterpret_cast<const uint8_t*>("program"), 7);
-    const ApplyResult result = ApplyPatches(list);
-    const auto value = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch0");
-    RegKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, KEY_SET_VALUE, key.receive()) == ERROR_SUCCESS)
-        RegDeleteValueW(key.get(), L"EXEPatch0");
+class RunRebootRegistration : public InstallationTest, public ::testing::WithParamInterface<RunRebootCase> {};
+
+TEST_P(RunRebootRegistration, NamesAQuotedPrivateCopyAndAsksForARestart) {
+    const RunRebootCase& c = GetParam();
+    std::wstring installation = folder_.Path();
+    std::optional<ScopedCurrentFolder> inInstallation;
+    if (*c.installation) {
+        installation = folder_.PathOf(c.installation);
+        ASSERT_TRUE(folder_.MakeFolder(c.installation));
+        inInstallation.emplace(installation);
+        ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", installation));
+        TheGameConfig() = GameConfig();
+    }
+    wchar_t stored[32] = {};
+    swprintf(stored, 32, L"patches\\%08d.dat", c.index);
+    ASSERT_TRUE(WriteBytes(installation + L"\\" + stored, std::string("program")));
+    std::vector<PatchEntry> entries(c.index, Entry(OpPatchSelf, "launcher"));
+    entries.push_back(Entry(OpRunReboot, "later.exe"));
+    entries.back().size = 7;
+    entries.back().hash = PatchFileHash(reinterpret_cast<const uint8_t*>("program"), 7);
+
+    const ApplyResult result = ApplyPatches(ListOf(entries));
+    const std::wstring valueName = L"EXEPatch" + std::to_wstring(c.index);
+    const auto value = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, valueName);
+    DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, valueName);
     EXPECT_EQ(result, ApplyDoneRestartNeeded);
     ASSERT_TRUE(value.has_value());
-    const std::wstring start = L"\"" + installation + L"\\patches\\deferred\\";
-    EXPECT_EQ(_wcsnicmp(value->c_str(), start.c_str(), start.size()), 0) << *value;
-    EXPECT_EQ(value->back(), L'"') << *value;
+    const std::wstring prefix = L"\"" + installation + L"\\patches\\deferred\\";
+    EXPECT_EQ(_wcsnicmp(value->c_str(), prefix.c_str(), prefix.size()), 0) << *value;
+    EXPECT_TRUE(EndsWithIgnoringCase(*value, L"-" + std::wstring(stored + 8) + L"\"")) << *value;
+    const std::wstring copy = value->substr(1, value->size() - 2);
+    EXPECT_EQ(ReadFileBytes(copy), "program");  // it runs from there at the next start
 }
+
+INSTANTIATE_TEST_SUITE_P(Entries, RunRebootRegistration,
+                         ::testing::Values(RunRebootCase{"FourthEntry", L"", 3},
+                                           RunRebootCase{"InAPathWithBlanks", L"Program Files\\Ironvale Emberfall", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The running program's file cannot be replaced now: the move waits for the next start, which replaces
 // the old file, and the run asks for a restart.
@@ -372,21 +351,25 @@ TEST_F(ApplyPatchesTest, CopyOntoARunningProgramIsDeferredToTheNextStart) {
     std::wstring commandLine = L"\"" + folder_.PathOf(L"running.exe") + L"\"";
     ASSERT_TRUE(CreateProcessW(folder_.PathOf(L"running.exe").c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                                CREATE_SUSPENDED, nullptr, nullptr, &startup, &child));
-    const auto before = ReadPendingRenames();
+    // The deferred moves the prefix has registered, put back as they were after the test.
+    const auto before = GetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames);
     Store(0, Bytes("next version"));
 
     const ApplyResult result = ApplyPatches(Described(ListOf({Entry(OpCopy, "running.exe", "running.exe")})));
-    const auto after = ReadPendingRenames();
-    RestorePendingRenames(before);
+    const auto after = GetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames);
+    if (before)
+        SetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames, *before);
+    else
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames);
     TerminateProcess(child.hProcess, 0);
     WaitForSingleObject(child.hProcess, 10000);
     CloseHandle(child.hThread);
     CloseHandle(child.hProcess);
 
     EXPECT_EQ(result, ApplyDoneRestartNeeded);
-    EXPECT_TRUE(FileExists(StoredPath(0)));
+    EXPECT_TRUE(PathExists(StoredPath(0)));
     ASSERT_TRUE(after.has_value());
-    const std::vector<std::wstring> texts = MultiText(*after);
+    const std::vector<std::wstring> texts = MultiText(after->bytes);
     bool registered = false;
     for (size_t i = 0; i + 1 < texts.size(); ++i) {
         // The move's source is a private copy that no later download empties or reuses.
@@ -399,39 +382,47 @@ TEST_F(ApplyPatchesTest, CopyOntoARunningProgramIsDeferredToTheNextStart) {
     EXPECT_TRUE(registered);
 }
 
-TEST_F(ApplyPatchesTest, ALibraryWithoutTheEntryPointIsReported) {
-    wchar_t system[MAX_PATH] = {};
-    GetSystemDirectoryW(system, MAX_PATH);
-    ASSERT_TRUE(CopyFileW((std::wstring(system) + L"\\version.dll").c_str(), folder_.PathOf(L"patchw32.dll").c_str(), FALSE));
+// A patch entry whose library cannot be used: the run stops with one error box that says why.
+struct UnusableLibraryCase {
+    const char* name;
+    void (*arrange)(const TempFolder& installation);
+    const wchar_t* message;
+};
+
+class UnusableLibrary : public InstallationTest, public ::testing::WithParamInterface<UnusableLibraryCase> {};
+
+TEST_P(UnusableLibrary, IsReported) {
+    const UnusableLibraryCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(c.arrange(folder_));
     Store(0, Bytes("patch"));
     MessageBoxWatcher watcher;
     EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "update.patch")}))), ApplyFailed);
     const auto boxes = MessageBoxes(watcher);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, kErrorCaption);
-    EXPECT_EQ(boxes[0].text, L"BadLibrary");
+    EXPECT_EQ(boxes[0].text, c.message);
 }
 
-TEST_F(ApplyPatchesTest, AMissingLibraryIsReported) {
-    Store(0, Bytes("patch"));
-    MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "update.patch")}))), ApplyFailed);
-    const auto boxes = MessageBoxes(watcher);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, kErrorCaption);
-    EXPECT_EQ(boxes[0].text, L"MissingFile [patchw32.dll]");
-}
-
-TEST_F(ApplyPatchesTest, AnEmptyInstallPathCountsAsAMissingLibrary) {
-    ASSERT_TRUE(CopyFileW(PatchLibraryPath().c_str(), folder_.PathOf(L"patchw32.dll").c_str(), FALSE));
-    ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", L""));
-    TheGameConfig() = GameConfig();
-    MessageBoxWatcher watcher;
-    EXPECT_FALSE(ApplyBinaryPatch(nullptr, "patches\\00000000.dat"));
-    const auto boxes = MessageBoxes(watcher);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, L"MissingFile [patchw32.dll]");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, UnusableLibrary,
+    ::testing::Values(
+        UnusableLibraryCase{"Missing", [](const TempFolder&) {}, L"MissingFile [patchw32.dll]"},
+        UnusableLibraryCase{"WithoutTheEntryPoint",
+                            [](const TempFolder& installation) {
+                                ASSERT_TRUE(CopyFileW((SystemFolder() + L"\\version.dll").c_str(),
+                                                      installation.PathOf(L"patchw32.dll").c_str(), FALSE));
+                            },
+                            L"BadLibrary"},
+        // The real library is there, but without "InstallPath" the launcher does not know where.
+        UnusableLibraryCase{"BehindAnEmptyInstallPath",
+                            [](const TempFolder& installation) {
+                                ASSERT_TRUE(CopyFileW(PatchLibraryPath().c_str(),
+                                                      installation.PathOf(L"patchw32.dll").c_str(), FALSE));
+                                ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", L""));
+                                TheGameConfig() = GameConfig();
+                            },
+                            L"MissingFile [patchw32.dll]"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Each patch loads the library again from the installation, so one removed in between is missed.
 TEST_F(ApplyPatchesTest, ALibraryRemovedBetweenTwoPatchesFailsTheSecond) {
@@ -463,7 +454,7 @@ TEST_F(ApplyPatchesTest, PatchEntriesChangeTheInstallationThroughTheLibrary) {
     EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "first.patch"), Entry(OpPatch, "second.patch")}))), ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Data\\big.txt")), newText);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"added\\new.txt")), "hello again");
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"gone.txt")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"gone.txt")));
     EXPECT_TRUE(MessageBoxes(watcher).empty());
 }
 
@@ -527,7 +518,7 @@ TEST_F(ApplyPatchesTest, AStoredFileIsCheckedRightBeforeItIsUsed) {
         MessageBoxWatcher watcher;
         const bool fits = c.change == Change::None;
         EXPECT_EQ(ApplyPatches(list), fits ? 0 : 2);
-        EXPECT_EQ(FileExists(StoredPath(0) + L".log"), fits) << "the stored program ran";
+        EXPECT_EQ(PathExists(StoredPath(0) + L".log"), fits) << "the stored program ran";
         EXPECT_TRUE(MessageBoxes(watcher).empty());
     }
 }
@@ -537,7 +528,7 @@ TEST_F(ApplyPatchesTest, AStoredFileIsCheckedRightBeforeItIsUsed) {
 TEST_F(ApplyPatchesTest, AStoredFileInUseCannotBeChangedOrReplaced) {
     const std::vector<uint8_t> bytes = {'p', 'a', 't', 'c', 'h'};
     Store(0, bytes);
-    PatchEntry entry = Entry(OpPatch, "update.rtp");
+    PatchEntry entry = Entry(OpPatch, "update.ivp");
     entry.size = static_cast<int32_t>(bytes.size());
     entry.hash = PatchFileHash(bytes.data(), bytes.size());
     PublisherKey noKey;

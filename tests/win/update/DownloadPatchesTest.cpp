@@ -13,8 +13,8 @@
 #include "launcher/update/PatchProgressDialog.h"
 #include "patchkit/Sha256.h"
 #include "tests/servers/LocalServer.h"
-#include "tests/win/support/FolderLink.h"
-#include "tests/win/support/TestSigning.h"
+#include "tests/support/FolderLink.h"
+#include "tests/support/TestSigning.h"
 #include "tests/win/update/UpdateTestSupport.h"
 
 namespace {
@@ -76,14 +76,10 @@ protected:
     TempFolder served_;
 };
 
-TEST_F(DownloadPatchesTest, UnderWineTheUserIsAnAdministrator) {
-    EXPECT_TRUE(IsUserAdmin());
-}
-
 TEST_F(DownloadPatchesTest, FilesAreStoredByListPositionAndLocalOperationsSkipped) {
     const std::vector<uint8_t> patch = Pattern(40000, 1);  // three transfer blocks
     const std::vector<uint8_t> program = Pattern(7, 2);
-    Serve("game.rtp", patch);
+    Serve("game.ivp", patch);
     Serve("setup.exe", program);
     Serve("empty.dat", {});
     Store(7, {1, 2, 3});  // a file of an earlier run goes
@@ -95,16 +91,16 @@ TEST_F(DownloadPatchesTest, FilesAreStoredByListPositionAndLocalOperationsSkippe
     PatchEntry self;
     self.op = OpPatchSelf;
     self.name = "IVL3EP1.exe";
-    const PatchList list = ListAt(LocalBase(), {localCopy, Entry(OpPatch, "game.rtp", patch), self,
+    const PatchList list = ListAt(LocalBase(), {localCopy, Entry(OpPatch, "game.ivp", patch), self,
                                                 Entry(OpRun, "setup.exe", program), Entry(OpCopy, "empty.dat", {})});
     EXPECT_EQ(DownloadPatches(list), DownloadDone);
 
-    EXPECT_FALSE(update_test::FileExists(StoredPath(0)));
+    EXPECT_FALSE(PathExists(StoredPath(0)));
     ExpectStored(1, patch);
-    EXPECT_FALSE(update_test::FileExists(StoredPath(2)));
+    EXPECT_FALSE(PathExists(StoredPath(2)));
     ExpectStored(3, program);
     ExpectStored(4, {});
-    EXPECT_FALSE(update_test::FileExists(StoredPath(7)));
+    EXPECT_FALSE(PathExists(StoredPath(7)));
 }
 
 TEST_F(DownloadPatchesTest, ListsWithNothingToFetch) {
@@ -116,32 +112,32 @@ TEST_F(DownloadPatchesTest, ListsWithNothingToFetch) {
     self.name = "b";
     EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {localCopy, self})), DownloadDone);
     EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {})), DownloadDone);
-    EXPECT_TRUE(update_test::FileExists(folder_.PathOf(L"patches")));
-    EXPECT_FALSE(update_test::FileExists(StoredPath(0)));
+    EXPECT_TRUE(PathExists(folder_.PathOf(L"patches")));
+    EXPECT_FALSE(PathExists(StoredPath(0)));
 }
 
 // A "patches" that leads elsewhere is neither emptied nor written to.
 TEST_F(DownloadPatchesTest, APatchesFolderThatIsALinkIsNotUsed) {
     const std::vector<uint8_t> patch = Pattern(100, 3);
-    Serve("game.rtp", patch);
+    Serve("game.ivp", patch);
     TempFolder elsewhere;
     ASSERT_TRUE(elsewhere.WriteFile(L"theirs.txt", std::string("kept")));
     ASSERT_TRUE(MakeFolderLink(folder_.PathOf(L"patches"), elsewhere.Path())) << "no link could be made here";
-    const DownloadResult result = DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "game.rtp", patch)}));
+    const DownloadResult result = DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "game.ivp", patch)}));
     RemoveFolderLink(folder_.PathOf(L"patches"));
     EXPECT_EQ(result, DownloadFailed);
     EXPECT_EQ(ReadFileBytes(elsewhere.PathOf(L"theirs.txt")), "kept");
-    EXPECT_FALSE(update_test::FileExists(elsewhere.PathOf(L"00000000.dat")));
+    EXPECT_FALSE(PathExists(elsewhere.PathOf(L"00000000.dat")));
 }
 
 TEST_F(DownloadPatchesTest, FailuresOfOneFile) {
     const std::vector<uint8_t> bytes = Pattern(20000, 3);
-    Serve("a.rtp", bytes);
-    PatchEntry wrongHash = Entry(OpPatch, "a.rtp", bytes);
+    Serve("a.ivp", bytes);
+    PatchEntry wrongHash = Entry(OpPatch, "a.ivp", bytes);
     wrongHash.hash ^= 1;
-    PatchEntry tooLong = Entry(OpPatch, "a.rtp", bytes);
+    PatchEntry tooLong = Entry(OpPatch, "a.ivp", bytes);
     tooLong.size += 1;
-    PatchEntry negative = Entry(OpPatch, "a.rtp", bytes);
+    PatchEntry negative = Entry(OpPatch, "a.ivp", bytes);
     negative.size = -1;
     struct Case {
         const char* name;
@@ -150,21 +146,21 @@ TEST_F(DownloadPatchesTest, FailuresOfOneFile) {
     const Case cases[] = {{"wrong hash", wrongHash},
                           {"size beyond the data", tooLong},
                           {"negative size", negative},
-                          {"missing file", Entry(OpPatch, "missing.rtp", bytes)}};
+                          {"missing file", Entry(OpPatch, "missing.ivp", bytes)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {c.entry})), DownloadFailed);
         // A file that fails is deleted: nothing unchecked is left under the stored name or the arriving one.
         EXPECT_FALSE(Stored(0).has_value());
-        EXPECT_FALSE(update_test::FileExists(StoredPath(0) + L".part"));
+        EXPECT_FALSE(PathExists(StoredPath(0) + L".part"));
     }
 }
 
 TEST_F(DownloadPatchesTest, LaterFailureKeepsTheEarlierFiles) {
     const std::vector<uint8_t> first = Pattern(100, 4);
-    Serve("first.rtp", first);
-    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "first.rtp", first),
-                                                   Entry(OpPatch, "second.rtp", first)})),
+    Serve("first.ivp", first);
+    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "first.ivp", first),
+                                                   Entry(OpPatch, "second.ivp", first)})),
               2);
     ExpectStored(0, first);
 }
@@ -176,13 +172,13 @@ TEST_P(ServedDownloadTest, FilesFetchedAndLongDataCut) {
     const std::vector<uint8_t> patch = Pattern(70000, 5);
     const std::vector<uint8_t> longer = Pattern(5000, 6);
     const std::vector<uint8_t> cut(longer.begin(), longer.begin() + 3000);
-    Serve("dir/game.rtp", patch);
+    Serve("dir/game.ivp", patch);
     Serve("longer.dat", longer);
     Serve("empty.dat", {});
     LocalServer server(GetParam(), served_.Path());
     ASSERT_TRUE(server.Running());
 
-    const PatchList list = ListAt(server.BaseUrl(), {Entry(OpPatch, "dir/game.rtp", patch),
+    const PatchList list = ListAt(server.BaseUrl(), {Entry(OpPatch, "dir/game.ivp", patch),
                                                      Entry(OpRunReboot, "longer.dat", cut),
                                                      Entry(OpLocalCopySku, "empty.dat", {})});
     EXPECT_EQ(DownloadPatches(list), DownloadDone);
@@ -190,25 +186,25 @@ TEST_P(ServedDownloadTest, FilesFetchedAndLongDataCut) {
     ExpectStored(1, cut);
     ExpectStored(2, {});
 
-    PatchEntry wrong = Entry(OpPatch, "dir/game.rtp", patch);
+    PatchEntry wrong = Entry(OpPatch, "dir/game.ivp", patch);
     wrong.hash += 1;
     EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {wrong})), DownloadFailed);
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "missing.rtp", patch)})), DownloadFailed);
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "missing.ivp", patch)})), DownloadFailed);
 }
 
 // The SHA-256 a list gives is checked over the bytes as they arrive, across many hash blocks.
 TEST_P(ServedDownloadTest, ListedSha256IsChecked) {
     const std::vector<uint8_t> patch = Pattern(100000, 8);
-    Serve("game.rtp", patch);
+    Serve("game.ivp", patch);
     LocalServer server(GetParam(), served_.Path());
     ASSERT_TRUE(server.Running());
-    PatchEntry entry = Entry(OpPatch, "game.rtp", patch);
+    PatchEntry entry = Entry(OpPatch, "game.ivp", patch);
     entry.sha256 = Sha256Hex(patch.data(), patch.size());
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {entry})), 0);
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {entry})), DownloadDone);
     ExpectStored(0, patch);
 
     entry.sha256[10] = entry.sha256[10] == '0' ? '1' : '0';
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {entry})), 2);
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {entry})), DownloadFailed);
     EXPECT_FALSE(Stored(0).has_value()) << "a file with the wrong SHA-256 was stored";
 }
 
@@ -217,21 +213,21 @@ TEST_P(ServedDownloadTest, SignedFilesAcceptedTamperedOrUnsignedRefused) {
     const std::vector<uint8_t> good = Pattern(30000, 7);
     std::vector<uint8_t> tampered = good;
     tampered[12345] ^= 0x20;
-    Serve("good.rtp", good);
-    ASSERT_TRUE(SigningKey().SignFile(served_.PathOf(L"good.rtp")));
-    Serve("tampered.rtp", good);
-    ASSERT_TRUE(SigningKey().SignFile(served_.PathOf(L"tampered.rtp")));
-    Serve("tampered.rtp", tampered);  // the list's hash is made for the tampered bytes
-    Serve("unsigned.rtp", good);
+    Serve("good.ivp", good);
+    ASSERT_TRUE(SigningKey().SignFile(served_.PathOf(L"good.ivp")));
+    Serve("tampered.ivp", good);
+    ASSERT_TRUE(SigningKey().SignFile(served_.PathOf(L"tampered.ivp")));
+    Serve("tampered.ivp", tampered);  // the list's hash is made for the tampered bytes
+    Serve("unsigned.ivp", good);
     LocalServer server(GetParam(), served_.Path());
     ASSERT_TRUE(server.Running());
 
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "good.rtp", good)})), DownloadDone);
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "good.ivp", good)})), DownloadDone);
     ExpectStored(0, good);
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "good.rtp", good),
-                                                        Entry(OpPatch, "tampered.rtp", tampered)})),
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "good.ivp", good),
+                                                        Entry(OpPatch, "tampered.ivp", tampered)})),
               2);
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "unsigned.rtp", good)})), DownloadFailed);
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "unsigned.ivp", good)})), DownloadFailed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServedDownloadTest, ::testing::Values(ServerKind::Http, ServerKind::Ftp),
@@ -240,21 +236,21 @@ INSTANTIATE_TEST_SUITE_P(Servers, ServedDownloadTest, ::testing::Values(ServerKi
 TEST_F(DownloadPatchesTest, SignedFilesFromALocalFolder) {
     ASSERT_TRUE(SigningKey().WritePublicKey(folder_.PathOf(L"publisher.key")));
     const std::vector<uint8_t> bytes = Pattern(17000, 8);
-    Serve("a.rtp", bytes);
-    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "a.rtp", bytes)})), DownloadFailed);
-    ASSERT_TRUE(SigningKey().SignFile(served_.PathOf(L"a.rtp")));
-    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "a.rtp", bytes)})), DownloadDone);
+    Serve("a.ivp", bytes);
+    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "a.ivp", bytes)})), DownloadFailed);
+    ASSERT_TRUE(SigningKey().SignFile(served_.PathOf(L"a.ivp")));
+    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "a.ivp", bytes)})), DownloadDone);
 }
 
 TEST_F(DownloadPatchesTest, DroppedConnectionFails) {
     const std::vector<uint8_t> bytes = Pattern(50000, 9);
-    Serve("a.rtp", bytes);
+    Serve("a.ivp", bytes);
     LocalServer server(ServerKind::DroppingHttp, served_.Path());
     ASSERT_TRUE(server.Running());
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "a.rtp", bytes)})), DownloadFailed);
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "a.ivp", bytes)})), DownloadFailed);
     // Nothing of the failed file is left, under its stored name or the one it arrived under.
     EXPECT_FALSE(Stored(0).has_value());
-    EXPECT_FALSE(update_test::FileExists(StoredPath(0) + L".part"));
+    EXPECT_FALSE(PathExists(StoredPath(0) + L".part"));
 }
 
 // Clicks the progress window's Cancel button, the way a user does, once its file line names file 2.
@@ -296,12 +292,12 @@ private:
 TEST_F(DownloadPatchesTest, CancelDuringTheSecondFile) {
     const std::vector<uint8_t> first = Pattern(30000, 10);
     const std::vector<uint8_t> second = Pattern(16 * 1024 * 1024, 11);
-    Serve("first.rtp", first);
-    Serve("second.rtp", second);
+    Serve("first.ivp", first);
+    Serve("second.ivp", second);
     LocalServer server(ServerKind::Http, served_.Path());
     ASSERT_TRUE(server.Running());
     const PatchList list =
-        ListAt(server.BaseUrl(), {Entry(OpPatch, "first.rtp", first), Entry(OpPatch, "second.rtp", second)});
+        ListAt(server.BaseUrl(), {Entry(OpPatch, "first.ivp", first), Entry(OpPatch, "second.ivp", second)});
 
     int result = -1;
     std::wstring fileLine;
@@ -312,11 +308,11 @@ TEST_F(DownloadPatchesTest, CancelDuringTheSecondFile) {
         fileLine = canceller.FileLine();
     }
     EXPECT_EQ(result, DownloadFailed);
-    EXPECT_EQ(fileLine, L"File 2 of 2: second.rtp");
+    EXPECT_EQ(fileLine, L"File 2 of 2: second.ivp");
     EXPECT_TRUE(PatchProgressDialog::Cancelled());
     ExpectStored(0, first);
     EXPECT_FALSE(Stored(1).has_value()) << "the cancelled file was kept";
-    EXPECT_FALSE(update_test::FileExists(StoredPath(1) + L".part"));
+    EXPECT_FALSE(PathExists(StoredPath(1) + L".part"));
     EXPECT_EQ(FindWindowW(L"#32770", update_test::kWindowCaption), nullptr);
 }
 

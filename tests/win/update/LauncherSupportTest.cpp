@@ -18,7 +18,7 @@
 #include "launcher/config/FolderListing.h"
 #include "support/CopyFolder.h"
 #include "support/HelperToken.h"
-#include "tests/win/support/FolderLink.h"
+#include "tests/support/FolderLink.h"
 #include "tests/win/update/UpdateTestSupport.h"
 
 namespace {

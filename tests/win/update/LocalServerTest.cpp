@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/servers/LocalServer.h"
-#include "tests/win/support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

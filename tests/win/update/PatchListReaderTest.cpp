@@ -10,7 +10,7 @@
 #include "launcher/text/ProductSettings.h"
 #include "launcher/update/PatchDownload.h"
 #include "tests/servers/LocalServer.h"
-#include "tests/win/support/TestSigning.h"
+#include "tests/support/TestSigning.h"
 #include "tests/win/update/UpdateTestSupport.h"
 
 namespace {
@@ -26,7 +26,7 @@ const char kList[] =
     ";@from 1.0\r\n"
     ";@sequence 500\r\n"
     ";@expires 2999-12-31\r\n"
-    "patch|game.rtp|10|1f ;@sha256 9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08\r\n"
+    "patch|game.ivp|10|1f ;@sha256 9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08\r\n"
     "COPY|new.dat|5|0xA|data\\new.dat ;@sha256 2C26B46B68FFC68FF99B453C1D30413413422D706483BFA0F98A5E886266E7AE\r\n"
     "*\r\n";
 
@@ -43,7 +43,7 @@ void ExpectTheTestList(const PatchList& list) {
     EXPECT_EQ(list.baseUrl, "http://127.0.0.1/files/");
     ASSERT_EQ(list.Count(), 2u);
     EXPECT_EQ(list.entries[0].op, OpPatch);
-    EXPECT_EQ(list.entries[0].name, "game.rtp");
+    EXPECT_EQ(list.entries[0].name, "game.ivp");
     EXPECT_EQ(list.entries[0].size, 10);
     EXPECT_EQ(list.entries[0].hash, 0x1Fu);
     EXPECT_EQ(list.entries[1].op, OpCopy);
@@ -160,7 +160,7 @@ TEST_P(ServedListTest, SignedListAcceptedTamperedOrUnsignedRefused) {
     Serve(L"tampered.patchinfo", kList);
     SignServed(L"tampered.patchinfo");
     std::string tampered = kList;
-    tampered.replace(tampered.find("game.rtp"), 8, "evil.exe");
+    tampered.replace(tampered.find("game.ivp"), 8, "evil.exe");
     Serve(L"tampered.patchinfo", tampered);
     Serve(L"unsigned.patchinfo", kList);
     LocalServer server(GetParam(), served_.Path());

@@ -9,6 +9,8 @@
 
 #include "launcher/app/LauncherApp.h"
 #include "launcher/update/PatchProgressDialog.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/WindowLookup.h"
 #include "tests/win/ui/TestBitmaps.h"
 #include "tests/win/update/UpdateTestSupport.h"
 
@@ -16,18 +18,6 @@ namespace {
 
 using update_test::InstallationTest;
 constexpr COLORREF kBannerColour = RGB(200, 40, 30);
-
-std::wstring ControlText(HWND window, int id) {
-    wchar_t text[512] = {};
-    GetDlgItemTextW(window, id, text, 512);
-    return text;
-}
-
-std::wstring WindowText(HWND window) {
-    wchar_t text[512] = {};
-    GetWindowTextW(window, text, 512);
-    return text;
-}
 
 int BarPosition(HWND window) {
     return static_cast<int>(SendDlgItemMessageW(window, kProgressBarId, PBM_GETPOS, 0, 0));
@@ -37,19 +27,11 @@ int BarMaximum(HWND window) {
     return static_cast<int>(SendDlgItemMessageW(window, kProgressBarId, PBM_GETRANGE, FALSE, 0));
 }
 
-void Pump() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
 // The window as drawn, written to <build>\screenshots\<name>.bmp.
 bool SaveScreenshot(HWND window, const std::wstring& name) {
     SetForegroundWindow(window);
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-    Pump();
+    PumpWaitingMessages();
     RECT rect = {};
     GetWindowRect(window, &rect);
     const int width = rect.right - rect.left;
@@ -77,7 +59,7 @@ bool SaveScreenshot(HWND window, const std::wstring& name) {
     file.insert(file.end(), static_cast<uint8_t*>(bits), static_cast<uint8_t*>(bits) + imageSize);
     DeleteObject(bitmap);
 
-    const std::wstring folder = testbitmaps::BuildFolder() + L"\\screenshots";
+    const std::wstring folder = BuildRoot() + L"\\screenshots";
     CreateDirectoryW(folder.c_str(), nullptr);
     HANDLE out = CreateFileW((folder + L"\\" + name + L".bmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -121,7 +103,7 @@ TEST_F(UpdateDialogsTest, ConnectingWindowShowsItsTextsWhileItLives) {
 
         // The close box leaves it up: it goes when the query ends.
         SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-        Pump();
+        PumpWaitingMessages();
         EXPECT_TRUE(IsWindow(window));
         EXPECT_TRUE(SaveScreenshot(window, L"update-connecting"));
     }
@@ -155,8 +137,8 @@ TEST_F(ProgressDialogTest, StartsEmptyWithTheCaptionAndBanner) {
 }
 
 TEST_F(ProgressDialogTest, FileLineAndByteCounters) {
-    dialog_.SetFile(2, 5, "game.rtp");
-    EXPECT_EQ(ControlText(window_, kFileTextId), L"File 2 of 5: game.rtp");
+    dialog_.SetFile(2, 5, "game.ivp");
+    EXPECT_EQ(ControlText(window_, kFileTextId), L"File 2 of 5: game.ivp");
 
     dialog_.SetBytes(1536, 3072);
     EXPECT_EQ(ControlText(window_, kBytesTextId), L"1.5 of 3.0");
@@ -201,7 +183,7 @@ TEST_F(ProgressDialogTest, CancelButtonSetsTheFlagAndTheCloseBoxDoesNot) {
     EXPECT_FALSE(PatchProgressDialog::Cancelled());
     SendMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
     SendMessageW(window_, WM_CLOSE, 0, 0);
-    Pump();
+    PumpWaitingMessages();
     EXPECT_TRUE(IsWindow(window_));
     EXPECT_FALSE(PatchProgressDialog::Cancelled());
 

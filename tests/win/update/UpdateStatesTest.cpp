@@ -85,7 +85,7 @@ TEST_F(UpdateStatesTest, DecliningTheOfferedUpdateDownloadsNothing) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, L"PatchesAvailable");
     EXPECT_EQ(boxes[0].buttons, (std::vector<int>{IDYES, IDNO}));
-    EXPECT_FALSE(FileExists(folder_.PathOf(L"patches")));
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"patches")));
 }
 
 // --- The patch session in a copy of this program ---------------------------------------------------
@@ -226,7 +226,7 @@ TEST_F(CopiedProgramTest, OnWindowsXpTheUpdateRunsInTheLaunchersOwnProcess) {
     ASSERT_TRUE(CopyFileW(RecorderPath().c_str(), (folder + L"\\LauncherSupport.dat").c_str(), FALSE));
     EXPECT_EQ(RunCopy(folder, L"winxp", L"apply"), 0);
     EXPECT_EQ(ReadFileBytes(installation_.PathOf(L"Installed\\file.bin")), "updated content");
-    EXPECT_FALSE(FileExists(folder + L"\\LauncherSupport.dat.log"));
+    EXPECT_FALSE(PathExists(folder + L"\\LauncherSupport.dat.log"));
 }
 
 TEST_F(CopiedProgramTest, AfterASuccessfulUpdateRunStartedWithUpdateTheRunEnds) {
@@ -248,7 +248,7 @@ TEST_F(CopiedProgramTest, OnWindows7TheUpdateIsHandedToTheHelper) {
                                      "\" -update -getPatch -patchBase " + ToNarrow(service_.Path()) + "\t" +
                                      ToNarrow(installation_.Path()) + "\n";
         EXPECT_EQ(*log, expected) << mode;
-        EXPECT_FALSE(FileExists(installation_.PathOf(L"patches"))) << mode;
+        EXPECT_FALSE(PathExists(installation_.PathOf(L"patches"))) << mode;
         DeleteTree(folder);
         outsideTemp_.clear();
     }
@@ -267,7 +267,7 @@ TEST_F(CopiedProgramTest, ARunStartedWithUpdateNeverHandsOverAndEndsAfterAFailur
 TEST_F(CopiedProgramTest, ALauncherInTheTemporaryFolderNeverHandsOver) {
     ASSERT_TRUE(CopyFileW(RecorderPath().c_str(), temporaryPlace_.PathOf(L"LauncherSupport.dat").c_str(), FALSE));
     EXPECT_EQ(RunCopy(temporaryPlace_.Path(), L"win7", L"hand-over-self"), 0);  // its session ran to the end
-    EXPECT_FALSE(FileExists(temporaryPlace_.PathOf(L"LauncherSupport.dat.log")));
+    EXPECT_FALSE(PathExists(temporaryPlace_.PathOf(L"LauncherSupport.dat.log")));
     EXPECT_EQ(ReadFileBytes(installation_.PathOf(L"Installed\\file.bin")), "updated content");
 }
 

@@ -17,10 +17,11 @@
 #include "launcher/text/StringManager.h"
 #include "launcher/update/PatchHash.h"
 #include "launcher/update/PatchList.h"
-#include "tests/win/support/MessageBoxWatcher.h"
-#include "tests/win/support/TempFolder.h"
-#include "tests/win/support/TestFiles.h"
-#include "tests/win/support/TestRegistry.h"
+#include "tests/support/BuildTree.h"
+#include "tests/support/MessageBoxWatcher.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestRegistry.h"
 
 namespace update_test {
 
@@ -29,27 +30,12 @@ inline constexpr wchar_t kWindowCaption[] = L"Update window";
 inline constexpr wchar_t kErrorCaption[] = L"Launcher error";
 inline constexpr wchar_t kPatchErrorCaption[] = L"Patch error";
 
-// Set for a copy of this program that a test runs elsewhere: the folder of the original.
-inline constexpr wchar_t kTestsFolderVariable[] = L"IVL3_UPDATE_TESTS_FOLDER";
+// The programs of the build tree that the update tests load and run.
+inline std::wstring PatchLibraryPath() { return BuildPath(L"patchkit\\patchw32.dll"); }
+inline std::wstring UpdateHelperPath() { return BuildPath(L"support\\LauncherSupport.dat"); }
 
-inline std::wstring ModuleFolder() {
-    wchar_t given[MAX_PATH] = {};
-    const DWORD length = GetEnvironmentVariableW(kTestsFolderVariable, given, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) return given;
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
-// The test program lives in <build>\tests\win.
-inline std::wstring RecorderPath() { return ModuleFolder() + L"\\..\\doubles\\recorder.exe"; }
-inline std::wstring PatchLibraryPath() { return ModuleFolder() + L"\\..\\..\\patchkit\\patchw32.dll"; }
-inline std::wstring UpdateHelperPath() { return ModuleFolder() + L"\\..\\..\\support\\LauncherSupport.dat"; }
-
-inline bool FileExists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+// Whether a file or folder is there, by the name the update helper's tests use.
+inline bool FileExists(const std::wstring& path) { return PathExists(path); }
 
 // A recording double runs on its own: its log line is complete once it ends in a line feed.
 inline std::optional<std::string> WaitForLog(const std::wstring& path) {

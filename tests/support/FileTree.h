@@ -1,16 +1,11 @@
 #pragma once
-// Files and folders of the scenarios: where the build put its programs, and small helpers to write, read
-// and delete real files.
+// Small helpers to write, read and delete real files and folders of the tests.
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
-
-// The build folder, found from this test program's own place (<build>\tests\e2e\e2e_tests.exe).
-std::wstring BuildRoot();
-// A path below the build folder, with backslashes.
-std::wstring BuildPath(const std::wstring& relative);
 
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
 std::wstring ParentFolder(const std::wstring& path);
@@ -22,6 +17,9 @@ bool MakeFolders(const std::wstring& path);
 // Creates the missing folders on the way and replaces the file.
 bool WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes);
 bool WriteBytes(const std::wstring& path, const std::string& bytes);
+// The whole file, or nothing when it cannot be opened; other writers may keep it open.
+std::optional<std::string> ReadFileBytes(const std::wstring& path);
+// The same into bytes (left empty when the file cannot be opened).
 bool ReadBytes(const std::wstring& path, std::string& bytes);
 bool CopyInto(const std::wstring& source, const std::wstring& target);
 // Deletes a file, or a folder with everything below it; read-only and hidden files go too.

@@ -2,8 +2,6 @@
 // A publisher signing key made up for one test: a fresh RSA key of 2048 bits that signs bytes the way the
 // publisher tool does (RSA PKCS#1 v1.5 over SHA-256, signature bytes most significant first) and writes
 // its public half as the installation's "publisher.key" (DER SubjectPublicKeyInfo).
-// Standalone on purpose: Windows headers, crypt32 and advapi32 only, so other test libraries can build the
-// same file.
 #include <windows.h>
 #include <wincrypt.h>
 
@@ -34,7 +32,3 @@ private:
     HCRYPTPROV provider_ = 0;
     HCRYPTKEY key_ = 0;
 };
-
-// Small file helpers of the signing tests, kept here so that the helper stays standalone.
-bool ReadWholeTestFile(const std::wstring& path, std::vector<uint8_t>& bytes);
-bool WriteWholeTestFile(const std::wstring& path, const std::vector<uint8_t>& bytes);

@@ -1,4 +1,4 @@
-#include "tests/win/support/TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 

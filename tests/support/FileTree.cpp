@@ -1,32 +1,7 @@
-// Real files and folders for the scenarios, through the plain Win32 file calls.
-#include "tests/e2e/FileTree.h"
+// Real files and folders for the tests, through the plain Win32 file calls.
+#include "tests/support/FileTree.h"
 
 #include "launcher/base/ScopedWin.h"
-
-namespace {
-
-std::wstring ModuleFolder() {
-    std::wstring path(32768, L'\0');
-    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    path.resize(length);
-    return ParentFolder(path);
-}
-
-std::wstring FullPath(const std::wstring& path) {
-    std::wstring full(32768, L'\0');
-    DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    full.resize(length);
-    return full;
-}
-
-}  // namespace
-
-std::wstring BuildRoot() {
-    static const std::wstring root = FullPath(ModuleFolder() + L"\\..\\..");
-    return root;
-}
-
-std::wstring BuildPath(const std::wstring& relative) { return JoinPath(BuildRoot(), relative); }
 
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
     if (folder.empty()) return name;
@@ -71,15 +46,21 @@ bool WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
     return WriteBytes(path, std::string(bytes.begin(), bytes.end()));
 }
 
-bool ReadBytes(const std::wstring& path, std::string& bytes) {
-    bytes.clear();
+std::optional<std::string> ReadFileBytes(const std::wstring& path) {
     ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
+    if (!file) return std::nullopt;
+    std::string bytes;
     char buffer[65536];
     DWORD got = 0;
     while (ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) bytes.append(buffer, got);
-    return true;
+    return bytes;
+}
+
+bool ReadBytes(const std::wstring& path, std::string& bytes) {
+    std::optional<std::string> read = ReadFileBytes(path);
+    bytes = read.value_or(std::string());
+    return read.has_value();
 }
 
 bool CopyInto(const std::wstring& source, const std::wstring& target) {

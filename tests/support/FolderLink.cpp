@@ -1,12 +1,14 @@
 // Junctions through the file system's own request; under a Wine that does not take it, a symbolic link
 // made by the Linux "ln", which Wine shows to Windows programs as a reparse point.
-#include "tests/win/support/FolderLink.h"
+#include "tests/support/FolderLink.h"
 
 #include <windows.h>
 #include <winioctl.h>
 
 #include <cstddef>
 #include <vector>
+
+#include "tests/support/LinuxSide.h"
 
 namespace {
 
@@ -54,37 +56,6 @@ bool MakeJunction(const std::wstring& link, const std::wstring& target) {
     RemoveDirectoryW(link.c_str());
     return false;
 }
-
-// The Linux path of a Windows path, through Wine's own kernel32 export; empty when it is not Wine.
-std::wstring UnixPathOf(const std::wstring& windowsPath) {
-    using Converter = char*(CDECL*)(const wchar_t*);
-    auto convert = reinterpret_cast<Converter>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!convert) return {};
-    char* unixPath = convert(windowsPath.c_str());
-    if (!unixPath) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, unixPath, -1, nullptr, 0);
-    std::wstring wide(length > 0 ? length - 1 : 0, L'\0');
-    if (length > 1) MultiByteToWideChar(CP_UTF8, 0, unixPath, -1, wide.data(), length);
-    HeapFree(GetProcessHeap(), 0, unixPath);
-    return wide;
-}
-
-// Wine starts a Linux program by its Z: path and passes the arguments as they stand. A Windows program
-// cannot wait for a Linux one, so the caller looks for its result.
-bool StartLinuxProgram(const wchar_t* program, std::wstring commandLine) {
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
-}
-
-std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
 
 bool MakeLinuxLink(const std::wstring& link, const std::wstring& target) {
     const std::wstring unixLink = UnixPathOf(link);

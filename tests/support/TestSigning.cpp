@@ -1,16 +1,13 @@
-#include "tests/win/support/TestSigning.h"
+#include "tests/support/TestSigning.h"
 
 #include <algorithm>
 #include <memory>
 
+#include "tests/support/FileTree.h"
+
 namespace {
 
 constexpr DWORD kKeyBits = 2048;
-
-struct HandleCloser {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using FileHandle = std::unique_ptr<void, HandleCloser>;
 
 struct HashDestroyer {
     void operator()(void* hash) const { CryptDestroyHash(reinterpret_cast<HCRYPTHASH>(hash)); }
@@ -75,36 +72,12 @@ std::vector<uint8_t> TestSigningKey::Sign(const std::vector<uint8_t>& bytes) con
 
 bool TestSigningKey::WritePublicKey(const std::wstring& path) const {
     std::vector<uint8_t> der = PublicKeyDer();
-    return !der.empty() && WriteWholeTestFile(path, der);
+    return !der.empty() && WriteBytes(path, der);
 }
 
 bool TestSigningKey::SignFile(const std::wstring& path) const {
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeTestFile(path, bytes)) return false;
-    std::vector<uint8_t> signature = Sign(bytes);
-    return !signature.empty() && WriteWholeTestFile(path + L".sig", signature);
-}
-
-bool ReadWholeTestFile(const std::wstring& path, std::vector<uint8_t>& bytes) {
-    HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (raw == INVALID_HANDLE_VALUE) return false;
-    FileHandle file(raw);
-    LARGE_INTEGER size = {};
-    if (!GetFileSizeEx(raw, &size) || size.QuadPart > 0x7FFFFFFF) return false;
-    bytes.assign(static_cast<size_t>(size.QuadPart), 0);
-    DWORD read = 0;
-    if (bytes.empty()) return true;
-    return ReadFile(raw, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) && read == bytes.size();
-}
-
-bool WriteWholeTestFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-    HANDLE raw =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (raw == INVALID_HANDLE_VALUE) return false;
-    FileHandle file(raw);
-    DWORD written = 0;
-    if (bytes.empty()) return true;
-    return WriteFile(raw, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-           written == bytes.size();
+    const std::optional<std::string> bytes = ReadFileBytes(path);
+    if (!bytes) return false;
+    std::vector<uint8_t> signature = Sign(std::vector<uint8_t>(bytes->begin(), bytes->end()));
+    return !signature.empty() && WriteBytes(path + L".sig", signature);
 }

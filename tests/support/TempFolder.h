@@ -2,9 +2,14 @@
 // A fresh folder below the user's temporary folder for one test. The folder and everything in it is
 // deleted when the object goes out of scope.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
+
+// The file helpers come along: every test that makes a folder also reads and deletes files.
+#include "tests/support/FileTree.h"
+
+// A new empty folder below the user's temporary folder, left to the caller; empty on failure.
+std::wstring MakeTempFolder();
 
 class TempFolder {
 public:
@@ -23,12 +28,6 @@ public:
 private:
     std::wstring path_;
 };
-
-// Deletes a file, or a folder with everything below it. Read-only files are deleted too.
-void DeleteTree(const std::wstring& path);
-
-// The whole file, or nothing when it cannot be opened; other writers may keep it open.
-std::optional<std::string> ReadFileBytes(const std::wstring& path);
 
 // The process's current folder for one test, given back afterwards.
 class ScopedCurrentFolder {

@@ -1,39 +1,15 @@
-#include "tests/win/support/MessageBoxWatcher.h"
+#include "tests/support/MessageBoxWatcher.h"
+
+#include "tests/support/WindowLookup.h"
 
 #include <algorithm>
 #include <chrono>
 
 namespace {
 
-std::wstring WindowText(HWND window) {
-    wchar_t text[1024] = {};
-    GetWindowTextW(window, text, 1024);
-    return text;
-}
-
-std::wstring ClassOf(HWND window) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
-
 BOOL CALLBACK CollectButton(HWND child, LPARAM param) {
-    if (ClassOf(child) == L"Button" && IsWindowVisible(child))
+    if (ClassNameOf(child) == L"Button" && IsWindowVisible(child))
         reinterpret_cast<std::vector<int>*>(param)->push_back(GetDlgCtrlID(child));
-    return TRUE;
-}
-
-struct DialogSearch {
-    DWORD process;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectDialog(HWND window, LPARAM param) {
-    auto* search = reinterpret_cast<DialogSearch*>(param);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == search->process && IsWindowVisible(window) && ClassOf(window) == L"#32770")
-        search->found.push_back(window);
     return TRUE;
 }
 
@@ -54,10 +30,9 @@ std::vector<SeenMessageBox> MessageBoxWatcher::Seen() const {
 
 void MessageBoxWatcher::Watch() {
     while (!stop_) {
-        DialogSearch search{GetCurrentProcessId(), {}};
-        EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&search));
-        for (HWND dialog : search.found) Answer(dialog);
-        ForgetClosed(search.found);
+        const std::vector<HWND> dialogs = VisibleDialogsOf(GetCurrentProcessId());
+        for (HWND dialog : dialogs) Answer(dialog);
+        ForgetClosed(dialogs);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

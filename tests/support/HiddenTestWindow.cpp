@@ -1,4 +1,4 @@
-#include "tests/win/support/CoreTestSupport.h"
+#include "tests/support/HiddenTestWindow.h"
 
 HiddenTestWindow::HiddenTestWindow(const wchar_t* className, WNDPROC procedure) : className_(className) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
