@@ -27,8 +27,8 @@ constexpr double kLookEveryMs = 1000;
 
 // The whole content of a small file; /proc files report no size, so it is read until its end.
 std::string ReadSmallFile(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return {};
     std::string text;
     char buffer[4096];
@@ -137,8 +137,10 @@ int main(int argc, char** argv) {
     }
     const double wallMs = MsBetween(first.counter, last.counter);
     const double usedMs = (last.processorNs - first.processorNs) / 1e6;
-    std::printf("follow loop: launcher threads used %.1f ms of processor time in %.1f s of following "
-                "(Linux schedstat of the launcher's Wine process)\n", usedMs, wallMs / 1000);
+    std::printf(
+        "follow loop: launcher threads used %.1f ms of processor time in %.1f s of following "
+        "(Linux schedstat of the launcher's Wine process)\n",
+        usedMs, wallMs / 1000);
     std::printf("share of one core %.3f %% (aim: below 0.3 %%)\n", 100.0 * usedMs / wallMs);
     return 0;
 }

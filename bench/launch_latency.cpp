@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
     }
     const double directMedian = Median(direct);
     const double launchedMedian = Median(launched);
-    std::printf("launch latency over %d runs (median, ms): game started directly %.1f, through IVL3EP1 %.1f\n",
-                runs, directMedian, launchedMedian);
+    std::printf("launch latency over %d runs (median, ms): game started directly %.1f, through IVL3EP1 %.1f\n", runs,
+                directMedian, launchedMedian);
     std::printf("ratio %.2f (aim: at most 1.2)\n", launchedMedian / directMedian);
     return 0;
 }

@@ -15,34 +15,29 @@ using ApplyFunction = int(__stdcall*)(const char*, Callback, int);
 
 char g_yes[] = "";
 
-void* __stdcall Listen(unsigned long id, void* argument)
-{
-    if (id == 4 && argument)
-        std::fprintf(stderr, "patchw32: %s\n", static_cast<const char*>(argument));
+void* __stdcall Listen(unsigned long id, void* argument) {
+    if (id == 4 && argument) std::fprintf(stderr, "patchw32: %s\n", static_cast<const char*>(argument));
     return g_yes;
 }
 
-double PeakMegabytes()
-{
+double PeakMegabytes() {
     PROCESS_MEMORY_COUNTERS counters = {};
     counters.cb = sizeof counters;
-    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
-        return -1;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return -1;
     return double(counters.PeakWorkingSetSize) / (1 << 20);
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 4) {
         std::fputs("usage: bench_patch_apply PATCHW32_DLL PATCH_FILE TARGET_FOLDER\n", stderr);
         return 2;
     }
     HMODULE library = LoadLibraryA(argv[1]);
-    const auto apply = library ? reinterpret_cast<ApplyFunction>(
-                                     reinterpret_cast<void*>(GetProcAddress(library, "RTPatchApply32@12")))
-                               : nullptr;
+    const auto apply =
+        library ? reinterpret_cast<ApplyFunction>(reinterpret_cast<void*>(GetProcAddress(library, "RTPatchApply32@12")))
+                : nullptr;
     if (!apply) {
         std::fprintf(stderr, "bench_patch_apply: %s: no patch library\n", argv[1]);
         return 1;

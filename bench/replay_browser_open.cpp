@@ -32,10 +32,12 @@ double OpenMs(DWORD processId, HWND menu, int rows) {
     const long long asked = CounterNow();
     PostCommand(menu, kReplayBrowser);
     HWND browser = nullptr;
-    const bool open = WaitUntil([&] {
-        browser = DialogOf(processId, caption);
-        return browser != nullptr && ListRowCount(ControlOf(browser, kReplayList)) == rows;
-    }, kLimitMs);
+    const bool open = WaitUntil(
+        [&] {
+            browser = DialogOf(processId, caption);
+            return browser != nullptr && ListRowCount(ControlOf(browser, kReplayList)) == rows;
+        },
+        kLimitMs);
     const long long shown = CounterNow();
     if (browser != nullptr) PostCommand(browser, IDCANCEL);
     WaitUntil([&] { return !IsWindow(browser); }, kLimitMs);
@@ -65,7 +67,8 @@ int main(int argc, char** argv) {
     const std::vector<double> one = Measure(fixture, 1, runs);
     for (int i = 1; i < files; ++i) fixture.AddReplay(L"replay" + std::to_wstring(i) + L".EFReplay", 1, 0);
     const std::vector<double> many = Measure(fixture, files, runs);
-    if (one.empty() || many.empty() || std::count(one.begin(), one.end(), -1) || std::count(many.begin(), many.end(), -1)) {
+    if (one.empty() || many.empty() || std::count(one.begin(), one.end(), -1) ||
+        std::count(many.begin(), many.end(), -1)) {
         std::printf("the replay browser did not open with all its rows\n");
         return 1;
     }

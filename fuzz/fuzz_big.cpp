@@ -6,11 +6,9 @@
 #include "fuzz/FuzzCheck.h"
 #include "launcher/text/BigArchive.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const BigHeader header = ParseBigHeader(data, size);
-    if (!header.valid)
-        return 0;
+    if (!header.valid) return 0;
     // The directory as the archive reader takes it, when the bytes hold all of it; else whatever is there,
     // in its own allocation so that a read past it is caught.
     const size_t wanted = header.headerSize >= 16 ? header.headerSize - 16u : 0u;
@@ -22,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < entries.size(); ++i) {
         FUZZ_CHECK(FoldArchiveName(entries[i].name) == entries[i].name);
         FUZZ_CHECK(entries[i].name.find(L'\0') == std::wstring::npos);
-        if (i > 0)
-            FUZZ_CHECK(!(entries[i].name < entries[i - 1].name));
+        if (i > 0) FUZZ_CHECK(!(entries[i].name < entries[i - 1].name));
     }
     return 0;
 }

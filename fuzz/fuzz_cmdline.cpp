@@ -7,13 +7,11 @@
 #include "fuzz/FuzzCheck.h"
 #include "launcher/app/LauncherApp.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<wchar_t> line;
     for (size_t i = 0; i + 1 < size; i += 2) {
         const auto unit = static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
-        if (unit == 0)
-            break;  // the process line ends at its first zero
+        if (unit == 0) break;  // the process line ends at its first zero
         line.push_back(unit);
     }
     line.push_back(L'\0');
@@ -27,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 1; i < app.argCount; ++i) {
         FUZZ_CHECK(app.args[i] >= begin && app.args[i] < end);
         const wchar_t* p = app.args[i];
-        while (p < end && *p != L'\0')
-            ++p;
+        while (p < end && *p != L'\0') ++p;
         FUZZ_CHECK(p < end);
     }
     app.GetGameArgumentLine();

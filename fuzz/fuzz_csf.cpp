@@ -10,34 +10,27 @@
 
 namespace {
 
-bool SameEntries(const std::vector<CsfEntry>& a, const std::vector<CsfEntry>& b)
-{
-    if (a.size() != b.size())
-        return false;
+bool SameEntries(const std::vector<CsfEntry>& a, const std::vector<CsfEntry>& b) {
+    if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].label != b[i].label || a[i].text != b[i].text)
-            return false;
+        if (a[i].label != b[i].label || a[i].text != b[i].text) return false;
     }
     return true;
 }
 
-void CheckTable(const std::vector<CsfEntry>& entries)
-{
+void CheckTable(const std::vector<CsfEntry>& entries) {
     for (size_t i = 0; i < entries.size(); ++i) {
         FUZZ_CHECK(entries[i].label.size() <= kCsfMaxLabelBytes);
         FUZZ_CHECK(entries[i].label.find('\0') == std::string::npos);
         FUZZ_CHECK(entries[i].text.size() <= kCsfMaxTextUnits);
-        for (wchar_t unit : entries[i].text)
-            FUZZ_CHECK(unit != 0 && unit != 0xFFFF);
-        if (i > 0)
-            FUZZ_CHECK(CompareLabels(entries[i - 1].label, entries[i].label) <= 0);
+        for (wchar_t unit : entries[i].text) FUZZ_CHECK(unit != 0 && unit != 0xFFFF);
+        if (i > 0) FUZZ_CHECK(CompareLabels(entries[i - 1].label, entries[i].label) <= 0);
     }
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<CsfEntry> entries;
     const bool parsed = ParseCsf(data, size, entries);
     FUZZ_CHECK(parsed == !entries.empty());

@@ -7,12 +7,9 @@
 #include "launcher/text/CsfTextFile.h"
 #include "tools/CsfSource.h"
 
-namespace {
+namespace {}  // namespace
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string source(reinterpret_cast<const char*>(data), size);
     std::vector<CsfRecord> records;
     CsfSourceError error;

@@ -17,18 +17,15 @@
 
 namespace {
 
-std::vector<uint8_t> Text(const char* text) { return std::vector<uint8_t>(text, text + std::strlen(text)); }
+std::vector<uint8_t> Text(const char* text) {
+    return std::vector<uint8_t>(text, text + std::strlen(text));
+}
 
 // make_seeds builds its patch seeds against the same tree.
-std::vector<TreeFile> SmallTree()
-{
+std::vector<TreeFile> SmallTree() {
     std::vector<uint8_t> pattern;
-    for (int i = 0; i < 300; ++i)
-        pattern.push_back(uint8_t(i * 7));
-    return {{"a", Text("the first file of the tree")},
-            {"b.bin", pattern},
-            {"Data\\c.txt", Text("c")},
-            {"empty", {}}};
+    for (int i = 0; i < 300; ++i) pattern.push_back(uint8_t(i * 7));
+    return {{"a", Text("the first file of the tree")}, {"b.bin", pattern}, {"Data\\c.txt", Text("c")}, {"empty", {}}};
 }
 
 // New files of the fuzzed patches stay small, so a run's memory says nothing about hostile sizes.
@@ -36,10 +33,8 @@ constexpr uint64_t kLimit = 1 << 20;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    if (size == 0)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
     std::vector<uint8_t> patch;
     if (data[0] & 1) {
         patch = {'I', 'V', 'P', 'A', 'T', 'C', 'H', kPatchFormatVersion};
@@ -62,11 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(ReadPatch(patch.data(), patch.size(), records, error));
     for (const PatchRecord& record : records) {
         FUZZ_CHECK(IsSafePatchPath(record.path));
-        if (record.change == PatchChange::Delete)
-            continue;
+        if (record.change == PatchChange::Delete) continue;
         bool found = false;
         for (const TreeFile& file : tree) {
-            if (file.path.size() == record.path.size() && strncasecmp(file.path.c_str(), record.path.c_str(), file.path.size()) == 0) {
+            if (file.path.size() == record.path.size() &&
+                strncasecmp(file.path.c_str(), record.path.c_str(), file.path.size()) == 0) {
                 FUZZ_CHECK(Sha256Of(file.bytes.data(), file.bytes.size()) == record.newHash);
                 found = true;
             }

@@ -10,16 +10,14 @@
 
 namespace {
 
-bool SameFields(const ReplayHeaderFields& a, const ReplayHeaderFields& b)
-{
+bool SameFields(const ReplayHeaderFields& a, const ReplayHeaderFields& b) {
     return a.major == b.major && a.minor == b.minor && a.title == b.title && a.description == b.description &&
            a.mapName == b.mapName && a.extraText == b.extraText && a.playerCount == b.playerCount;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReplayHeaderFields fields;
     const ReplayHeaderStatus status = ParseReplayHeader(data, size, fields);
     FUZZ_CHECK(fields.title.size() <= kReplayTitleUnits);
@@ -28,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(fields.extraText.size() <= kReplayExtraTextUnits);
     for (const std::wstring* text : {&fields.title, &fields.description, &fields.mapName, &fields.extraText})
         FUZZ_CHECK(text->find(L'\0') == std::wstring::npos);
-    if (status != ReplayHeaderStatus::Valid)
-        return 0;
+    if (status != ReplayHeaderStatus::Valid) return 0;
     FUZZ_CHECK(size >= kReplayFixedBytes + 1 && std::memcmp(data, kReplayMagic, kReplayMagicBytes) == 0);
     FUZZ_CHECK(fields.playerCount >= 0);
     // Nothing beyond the longest header matters.

@@ -10,21 +10,19 @@
 
 namespace {
 
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsWhite(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
-std::string Lower(std::string text)
-{
+std::string Lower(std::string text) {
     for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 
-void CheckContent(std::string_view content)
-{
+void CheckContent(std::string_view content) {
     std::string value;
-    if (!FindSetExeValue(content, value))
-        return;
+    if (!FindSetExeValue(content, value)) return;
     FUZZ_CHECK(!value.empty() && value.size() <= kMaxSkuExeValueBytes);
     FUZZ_CHECK(value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos);
     FUZZ_CHECK(!IsWhite(value.back()));
@@ -38,8 +36,7 @@ void CheckContent(std::string_view content)
     FUZZ_CHECK(FindSetExeValue(longer, again) && again == value);
 }
 
-void CheckVersions(const uint8_t* data, size_t size)
-{
+void CheckVersions(const uint8_t* data, size_t size) {
     std::wstring a, b;
     for (size_t i = 0; i + 1 < size; i += 2)
         (i < size / 2 ? a : b).push_back(static_cast<wchar_t>(data[i] | (data[i + 1] << 8)));
@@ -53,8 +50,7 @@ void CheckVersions(const uint8_t* data, size_t size)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckContent(std::string_view(reinterpret_cast<const char*>(data), size));
     CheckVersions(data, size);
     return 0;

@@ -11,27 +11,21 @@
 
 namespace {
 
-std::wstring WideOf(const uint8_t* data, size_t size)
-{
+std::wstring WideOf(const uint8_t* data, size_t size) {
     std::wstring text;
-    for (size_t i = 0; i + 1 < size; i += 2)
-        text.push_back(static_cast<wchar_t>(data[i] | (data[i + 1] << 8)));
+    for (size_t i = 0; i + 1 < size; i += 2) text.push_back(static_cast<wchar_t>(data[i] | (data[i + 1] << 8)));
     return text;
 }
 
-bool StartsWithIgnoringAsciiCase(const std::wstring& text, const std::wstring& start)
-{
+bool StartsWithIgnoringAsciiCase(const std::wstring& text, const std::wstring& start) {
     const auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; };
-    if (text.size() < start.size())
-        return false;
+    if (text.size() < start.size()) return false;
     for (size_t i = 0; i < start.size(); ++i)
-        if (lower(text[i]) != lower(start[i]))
-            return false;
+        if (lower(text[i]) != lower(start[i])) return false;
     return true;
 }
 
-void CheckPath(const std::wstring& path)
-{
+void CheckPath(const std::wstring& path) {
     const bool inside = StaysInsideInstallation(path);
     if (inside) {
         FUZZ_CHECK(!path.empty() && path.find(L':') == std::wstring::npos);
@@ -50,16 +44,13 @@ void CheckPath(const std::wstring& path)
     const std::wstring folder = L"C:\\Games\\Ivl3";
     const std::wstring full = folder + L"\\" + path;
     FUZZ_CHECK(IsBelowFolder(full, folder) == !path.empty());
-    if (IsBelowFolder(path, folder))
-        FUZZ_CHECK(path.size() > folder.size() + 1 && path[folder.size()] == L'\\');
+    if (IsBelowFolder(path, folder)) FUZZ_CHECK(path.size() > folder.size() + 1 && path[folder.size()] == L'\\');
     FUZZ_CHECK(NamesDataStream(L"C:" + path) == (path.find(L':') != std::wstring::npos));
 }
 
-void CheckSkuLines(const std::string& bytes)
-{
+void CheckSkuLines(const std::string& bytes) {
     std::vector<std::string> lines;
-    if (!ReadSkuLines(bytes, lines))
-        return;
+    if (!ReadSkuLines(bytes, lines)) return;
     for (const std::string& line : lines)
         FUZZ_CHECK(line.size() <= kMaxSkuLineChars && line.find('\n') == std::string::npos);
     // What is written back reads as the same lines, and two exchanges undo each other.
@@ -72,13 +63,11 @@ void CheckSkuLines(const std::string& bytes)
     }
 }
 
-void CheckLocalPatchName(const std::wstring& argument)
-{
+void CheckLocalPatchName(const std::wstring& argument) {
     const std::wstring sku = L"IVL3EP1";
     std::wstring language;
     std::wstring version;
-    if (!SplitLocalPatchName(argument, sku, language, version))
-        return;
+    if (!SplitLocalPatchName(argument, sku, language, version)) return;
     FUZZ_CHECK(StartsWithIgnoringAsciiCase(argument, sku + L"_"));
     FUZZ_CHECK(language.find(L'_') == std::wstring::npos && version.size() == 3);
     FUZZ_CHECK(argument.compare(sku.size() + 1, language.size() + 1 + 3, language + L"_" + version) == 0);
@@ -86,8 +75,7 @@ void CheckLocalPatchName(const std::wstring& argument)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::wstring wide = WideOf(data, size);
     CheckPath(wide);
     CheckSkuLines(std::string(reinterpret_cast<const char*>(data), size));

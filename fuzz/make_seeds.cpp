@@ -17,16 +17,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteSeed(const fs::path& folder, const std::string& name, const std::string& bytes)
-{
+void WriteSeed(const fs::path& folder, const std::string& name, const std::string& bytes) {
     fs::create_directories(folder);
     std::ofstream(folder / name, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::string AsString(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string AsString(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
-std::string Utf16(const std::wstring& text)
-{
+std::string Utf16(const std::wstring& text) {
     std::string out;
     for (wchar_t unit : text) {
         out.push_back(static_cast<char>(unit & 0xFF));
@@ -35,17 +35,13 @@ std::string Utf16(const std::wstring& text)
     return out;
 }
 
-void BigEndian(std::string& out, uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<char>(value >> shift));
+void BigEndian(std::string& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
 }
 
-std::string Big(const char* magic, const std::vector<std::pair<std::string, std::string>>& members)
-{
+std::string Big(const char* magic, const std::vector<std::pair<std::string, std::string>>& members) {
     uint32_t headerSize = 16;
-    for (const auto& member : members)
-        headerSize += 8 + static_cast<uint32_t>(member.first.size()) + 1;
+    for (const auto& member : members) headerSize += 8 + static_cast<uint32_t>(member.first.size()) + 1;
     std::string out = magic;
     BigEndian(out, 0);
     BigEndian(out, static_cast<uint32_t>(members.size()));
@@ -58,8 +54,7 @@ std::string Big(const char* magic, const std::vector<std::pair<std::string, std:
         out.push_back('\0');
         offset += static_cast<uint32_t>(member.second.size());
     }
-    for (const auto& member : members)
-        out += member.second;
+    for (const auto& member : members) out += member.second;
     return out;
 }
 
@@ -73,11 +68,9 @@ const char kSource[] =
     "\"Quoted \\u00FF label\" = \"\"\n";
 
 // The tree fuzz_patch applies its inputs to.
-std::vector<TreeFile> PatchSeedTree()
-{
+std::vector<TreeFile> PatchSeedTree() {
     std::vector<uint8_t> pattern;
-    for (int i = 0; i < 300; ++i)
-        pattern.push_back(uint8_t(i * 7));
+    for (int i = 0; i < 300; ++i) pattern.push_back(uint8_t(i * 7));
     const std::string first = "the first file of the tree";
     return {{"a", std::vector<uint8_t>(first.begin(), first.end())},
             {"b.bin", pattern},
@@ -85,11 +78,12 @@ std::vector<TreeFile> PatchSeedTree()
             {"empty", {}}};
 }
 
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 // fuzz_patch reads a first byte 0 as "a whole patch follows" and 1 as "records follow a correct header".
-void WritePatchSeeds(const fs::path& folder, const std::string& name, const std::vector<TreeFile>& newTree)
-{
+void WritePatchSeeds(const fs::path& folder, const std::string& name, const std::vector<TreeFile>& newTree) {
     const std::vector<uint8_t> patch = BuildPatch(PatchSeedTree(), newTree);
     WriteSeed(folder, name + "_whole", '\0' + AsString(patch));
     WriteSeed(folder, name + "_records", '\1' + AsString(patch).substr(kPatchHeaderSize));
@@ -97,8 +91,7 @@ void WritePatchSeeds(const fs::path& folder, const std::string& name, const std:
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_seeds OUTDIR\n");
         return 1;
@@ -116,7 +109,8 @@ int main(int argc, char** argv)
     WriteSeed(out / "csf", "seed_one_label.csf", AsString(WriteCsf({records.front()})));
     WriteSeed(out / "csf", "seed_empty.csf", AsString(WriteCsf({})));
 
-    WriteSeed(out / "big", "seed_bigf.big", Big("BIGF", {{"Data\\Launcher\\english.csf", "strings"}, {"readme.txt", ""}}));
+    WriteSeed(out / "big", "seed_bigf.big",
+              Big("BIGF", {{"Data\\Launcher\\english.csf", "strings"}, {"readme.txt", ""}}));
     WriteSeed(out / "big", "seed_big4.big", Big("BIG4", {{"a", "1"}, {"A", "2"}, {"b\\c", "3"}}));
 
     // The first byte is the buffer size in characters (0x40 = 64), the rest the format's UTF-16 units.
@@ -138,8 +132,7 @@ int main(int argc, char** argv)
         "[notes]\r\n\n\rset-exe\t\nset-exe   ..\\Base\\game.exe\t\r\nset-exe second.exe\n",
         "rem nothing\r\nset-exe\r\n",
     };
-    for (size_t i = 0; i < std::size(skuFiles); ++i)
-        WriteSeed(out / "sku", "seed_" + std::to_string(i), skuFiles[i]);
+    for (size_t i = 0; i < std::size(skuFiles); ++i) WriteSeed(out / "sku", "seed_" + std::to_string(i), skuFiles[i]);
 
     ReplayHeaderFields replay;
     replay.major = 1;
@@ -163,8 +156,7 @@ int main(int argc, char** argv)
     WritePatchSeeds(out / "patch", "seed_edits", edited);
     std::vector<TreeFile> added = PatchSeedTree();
     std::vector<uint8_t> noise;
-    for (uint32_t i = 0, x = 1; i < 200; ++i, x = x * 1103515245u + 12345u)
-        noise.push_back(uint8_t(x >> 24));
+    for (uint32_t i = 0, x = 1; i < 200; ++i, x = x * 1103515245u + 12345u) noise.push_back(uint8_t(x >> 24));
     added[3].bytes = noise;
     WritePatchSeeds(out / "patch", "seed_stored", added);
     // Added text files that share most of their lines: the patch carries them in its dictionary.

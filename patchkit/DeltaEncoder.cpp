@@ -27,51 +27,42 @@ constexpr int64_t kNear = 32;
 constexpr size_t kNearEnough = 64;
 constexpr size_t kModelMustSave = 16;
 
-inline uint64_t Load64(const uint8_t* p)
-{
+inline uint64_t Load64(const uint8_t* p) {
     uint64_t value;
     std::memcpy(&value, p, sizeof value);
     return value;
 }
 
-inline uint32_t BlockHash(const uint8_t* p, int bits)
-{
+inline uint32_t BlockHash(const uint8_t* p, int bits) {
     uint64_t h = Load64(p) * 0x9E3779B97F4A7C15ull ^ Load64(p + 8) * 0xC2B2AE3D27D4EB4Full;
     h ^= h >> 29;
     return uint32_t((h * 0xBF58476D1CE4E5B9ull) >> (64 - bits));
 }
 
-inline uint32_t OwnHash(const uint8_t* p, int bits)
-{
+inline uint32_t OwnHash(const uint8_t* p, int bits) {
     const uint64_t six = Load64(p) & 0xFFFFFFFFFFFFull;
     return uint32_t((six * 0x9E3779B97F4A7C15ull) >> (64 - bits));
 }
 
 // How many bytes from a and b agree, at most `limit`.
-size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit)
-{
+size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
     size_t n = 0;
     while (n + 8 <= limit) {
         const uint64_t diff = Load64(a + n) ^ Load64(b + n);
-        if (diff != 0)
-            return n + size_t(__builtin_ctzll(diff) / 8);
+        if (diff != 0) return n + size_t(__builtin_ctzll(diff) / 8);
         n += 8;
     }
-    while (n < limit && a[n] == b[n])
-        ++n;
+    while (n < limit && a[n] == b[n]) ++n;
     return n;
 }
 
-int BitsFor(size_t entries)
-{
+int BitsFor(size_t entries) {
     int bits = 10;
-    while (bits < 30 && (size_t(1) << bits) < entries * 2)
-        ++bits;
+    while (bits < 30 && (size_t(1) << bits) < entries * 2) ++bits;
     return bits;
 }
 
-void PutVarint(std::vector<uint8_t>& out, uint64_t value)
-{
+void PutVarint(std::vector<uint8_t>& out, uint64_t value) {
     while (value >= 0x80) {
         out.push_back(uint8_t(value | 0x80));
         value >>= 7;
@@ -79,19 +70,18 @@ void PutVarint(std::vector<uint8_t>& out, uint64_t value)
     out.push_back(uint8_t(value));
 }
 
-uint64_t Zigzag(int64_t value) { return (uint64_t(value) << 1) ^ uint64_t(value >> 63); }
+uint64_t Zigzag(int64_t value) {
+    return (uint64_t(value) << 1) ^ uint64_t(value >> 63);
+}
 
 // Writes literal/copy pairs, splitting runs longer than the format allows.
 class BodyWriter {
 public:
     BodyWriter(const uint8_t* data, size_t size, size_t split, bool hasReference,
                const literal_coding::Dictionary* dictionary)
-        : data_(data), size_(size), split_(split), hasReference_(hasReference), dictionary_(dictionary)
-    {
-    }
+        : data_(data), size_(size), split_(split), hasReference_(hasReference), dictionary_(dictionary) {}
 
-    void Literal(size_t from, size_t to)
-    {
+    void Literal(size_t from, size_t to) {
         while (to - from > kMaxRun) {
             PutLiteral(from, from + kMaxRun);
             Put(kCopyLength, 0);  // an empty copy separates the literal runs
@@ -100,21 +90,17 @@ public:
         PutLiteral(from, to);
     }
     // A copy from the old file at `start`, or from the reference at `start` - split, after Literal.
-    void OldCopy(size_t start, size_t length)
-    {
+    void OldCopy(size_t start, size_t length) {
         const bool fromReference = start >= split_;
         size_t& end = fromReference ? referenceEnd_ : oldEnd_;
-        if (fromReference)
-            start -= split_;
+        if (fromReference) start -= split_;
         for (bool first = true; length > 0; first = false) {
             const size_t part = std::min<size_t>(length, kMaxRun);
-            if (!first)
-                Put(kLiteralLength, 0);  // no literal between the parts
+            if (!first) Put(kLiteralLength, 0);  // no literal between the parts
             Put(kCopyLength, part);
             uint64_t offset = Zigzag(int64_t(start) - int64_t(end));
             // With a reference, the offset's low bit tells which of the two files it reads.
-            if (hasReference_)
-                offset = (offset << 1) | (fromReference ? 1 : 0);
+            if (hasReference_) offset = (offset << 1) | (fromReference ? 1 : 0);
             Put(kCopySource, offset << 1);
             start += part;
             end = start;
@@ -122,12 +108,10 @@ public:
         }
     }
     // A copy of the output `distance` bytes back, after Literal.
-    void OwnCopy(size_t distance, size_t length)
-    {
+    void OwnCopy(size_t distance, size_t length) {
         for (bool first = true; length > 0; first = false) {
             const size_t part = std::min<size_t>(length, kMaxRun);
-            if (!first)
-                Put(kLiteralLength, 0);
+            if (!first) Put(kLiteralLength, 0);
             Put(kCopyLength, part);
             Put(kCopySource, (uint64_t(distance - 1) << 1) | 1);
             length -= part;
@@ -135,8 +119,7 @@ public:
     }
     // The whole body: the instructions, then the literal bytes coded or, where coding does not pay (data
     // that is already packed), stored.
-    std::vector<uint8_t> Take()
-    {
+    std::vector<uint8_t> Take() {
         std::vector<uint8_t> body;
         PutVarint(body, out_.size());
         const std::vector<uint8_t> steps = instructionCoder_.Finish();
@@ -174,33 +157,27 @@ private:
     enum Field { kLiteralLength, kCopyLength, kCopySource };
 
     // One instruction field: its varint bytes as they are and through the instruction coder.
-    void Put(Field field, uint64_t value)
-    {
+    void Put(Field field, uint64_t value) {
         const size_t start = out_.size();
         PutVarint(out_, value);
         for (size_t at = start; at < out_.size(); ++at)
             instructionCoder_.Coded(instructionModel_.Tree(field, int(at - start)), out_[at],
-                                   literal_coding::InstructionModel::kAdaptShift);
+                                    literal_coding::InstructionModel::kAdaptShift);
     }
 
     // The literals through the stronger model, which also looks for repeats in the dictionary.
-    std::vector<uint8_t> Modeled() const
-    {
+    std::vector<uint8_t> Modeled() const {
         literal_coding::ModelEncoder coder(literal_coding::StartModel(size_, dictionary_));
         for (const auto& [from, to] : runs_)
-            for (size_t at = from; at < to; ++at)
-                coder.Byte(data_, at);
+            for (size_t at = from; at < to; ++at) coder.Byte(data_, at);
         return coder.Finish();
     }
 
-    void PutLiteral(size_t from, size_t to)
-    {
+    void PutLiteral(size_t from, size_t to) {
         Put(kLiteralLength, to - from);
-        if (to > from)
-            runs_.emplace_back(from, to);
+        if (to > from) runs_.emplace_back(from, to);
         literals_.insert(literals_.end(), data_ + from, data_ + to);
-        for (size_t at = from; at < to; ++at)
-            coder_.Byte(at > 0 ? data_[at - 1] : 0, data_[at]);
+        for (size_t at = from; at < to; ++at) coder_.Byte(at > 0 ? data_[at - 1] : 0, data_[at]);
     }
 
     const uint8_t* data_;
@@ -221,15 +198,13 @@ private:
 }  // namespace
 
 DeltaEncoder::DeltaEncoder(const uint8_t* old, size_t oldSize, Relieve relieve)
-    : old_(old), oldSize_(oldSize), split_(oldSize), relieve_(std::move(relieve))
-{
+    : old_(old), oldSize_(oldSize), split_(oldSize), relieve_(std::move(relieve)) {
     Index();
 }
 
 DeltaEncoder::DeltaEncoder(const uint8_t* old, size_t oldSize, const uint8_t* reference, size_t referenceSize,
                            Relieve relieve)
-    : split_(oldSize), hasReference_(true), relieve_(std::move(relieve))
-{
+    : split_(oldSize), hasReference_(true), relieve_(std::move(relieve)) {
     if (referenceSize == 0) {
         // Nothing to copy from there, but the copies are written as those of a record with a reference.
         old_ = old;
@@ -245,13 +220,10 @@ DeltaEncoder::DeltaEncoder(const uint8_t* old, size_t oldSize, const uint8_t* re
     Index();
 }
 
-void DeltaEncoder::Index()
-{
-    if (oldSize_ < kBlock)
-        return;
+void DeltaEncoder::Index() {
+    if (oldSize_ < kBlock) return;
     stride_ = 4;
-    while (oldSize_ / stride_ > kMaxIndexEntries)
-        stride_ *= 2;
+    while (oldSize_ / stride_ > kMaxIndexEntries) stride_ *= 2;
     // As many slots in all as one per block would take at twice the blocks, in groups of kWays.
     bits_ = std::max(BitsFor(oldSize_ / stride_ + 1) - 2, 8);
     index_.assign(kWays << bits_, 0);
@@ -271,8 +243,7 @@ void DeltaEncoder::Index()
     }
 }
 
-std::vector<uint8_t> DeltaEncoder::Encode(const uint8_t* data, size_t size, const Options& options) const
-{
+std::vector<uint8_t> DeltaEncoder::Encode(const uint8_t* data, size_t size, const Options& options) const {
     size_t nextRelief = kRelieveStep;
     BodyWriter body(data, size, split_, hasReference_, options.dictionary);
     const int ownBits = BitsFor(std::clamp<size_t>(size, 2048, size_t(1) << 21));
@@ -280,7 +251,7 @@ std::vector<uint8_t> DeltaEncoder::Encode(const uint8_t* data, size_t size, cons
 
     size_t position = 0;
     size_t literalStart = 0;
-    int64_t resumeShift = 0;  // old position minus new position of the last old copy
+    int64_t resumeShift = 0;    // old position minus new position of the last old copy
     int64_t previousShift = 0;  // the one before, where a short copy from elsewhere interrupted it
     while (position < size) {
         if (relieve_ && position >= nextRelief) {
@@ -291,14 +262,12 @@ std::vector<uint8_t> DeltaEncoder::Encode(const uint8_t* data, size_t size, cons
         // are split anyway), so that the caller is relieved even where a whole large file matches; the next
         // step resumes it at the same distance.
         size_t rest = size - position;
-        if (relieve_)
-            rest = std::min<size_t>(rest, size_t((nextRelief - position + kMaxRun - 1) / kMaxRun * kMaxRun));
+        if (relieve_) rest = std::min<size_t>(rest, size_t((nextRelief - position + kMaxRun - 1) / kMaxRun * kMaxRun));
         size_t bestLength = 0, bestStart = 0, bestBack = 0;
         bool bestOwn = false;
 
         const auto tryOld = [&](int64_t start) {
-            if (start < 0 || size_t(start) >= oldSize_)
-                return;
+            if (start < 0 || size_t(start) >= oldSize_) return;
             const size_t length =
                 MatchLength(old_ + start, data + position, std::min(rest, PartEnd(size_t(start)) - size_t(start)));
             if (length >= kMinResumeMatch && length > bestLength) {
@@ -322,8 +291,7 @@ std::vector<uint8_t> DeltaEncoder::Encode(const uint8_t* data, size_t size, cons
                 const size_t start = ways[way] - 1;
                 const size_t length =
                     MatchLength(old_ + start, data + position, std::min(rest, PartEnd(start) - start));
-                if (length < kBlock)
-                    continue;
+                if (length < kBlock) continue;
                 // Grow backwards over literals not yet written.
                 size_t back = 0;
                 while (back < position - literalStart && back < start - PartStart(start) &&
@@ -371,7 +339,6 @@ std::vector<uint8_t> DeltaEncoder::Encode(const uint8_t* data, size_t size, cons
         position += bestLength;
         literalStart = position;
     }
-    if (literalStart < size || size == 0)
-        body.Literal(literalStart, size);
+    if (literalStart < size || size == 0) body.Literal(literalStart, size);
     return body.Take();
 }

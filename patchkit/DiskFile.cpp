@@ -8,8 +8,7 @@ namespace {
 
 // ReadFile and WriteFile take at most a DWORD at once, and the OVERLAPPED structure is how a synchronous
 // handle is told where.
-OVERLAPPED At(uint64_t offset)
-{
+OVERLAPPED At(uint64_t offset) {
     OVERLAPPED where = {};
     where.Offset = DWORD(offset);
     where.OffsetHigh = DWORD(offset >> 32);
@@ -20,8 +19,7 @@ constexpr size_t kLargestTransfer = size_t(1) << 30;
 
 }  // namespace
 
-bool DiskFile::OpenForReading(const std::wstring& path)
-{
+bool DiskFile::OpenForReading(const std::wstring& path) {
     file_.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     LARGE_INTEGER size;
@@ -33,8 +31,7 @@ bool DiskFile::OpenForReading(const std::wstring& path)
     return true;
 }
 
-bool DiskFile::CreateForWriting(const std::wstring& path, uint64_t size)
-{
+bool DiskFile::CreateForWriting(const std::wstring& path, uint64_t size) {
     file_.reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     size_ = 0;
@@ -47,8 +44,7 @@ bool DiskFile::CreateForWriting(const std::wstring& path, uint64_t size)
     return true;
 }
 
-bool DiskFile::ReadAt(uint64_t offset, uint8_t* to, size_t count)
-{
+bool DiskFile::ReadAt(uint64_t offset, uint8_t* to, size_t count) {
     while (count > 0) {
         OVERLAPPED where = At(offset);
         DWORD got = 0;
@@ -64,8 +60,7 @@ bool DiskFile::ReadAt(uint64_t offset, uint8_t* to, size_t count)
     return true;
 }
 
-bool DiskFile::Write(const uint8_t* data, size_t count)
-{
+bool DiskFile::Write(const uint8_t* data, size_t count) {
     while (count > 0) {
         OVERLAPPED where = At(size_);
         DWORD put = 0;
@@ -80,10 +75,8 @@ bool DiskFile::Write(const uint8_t* data, size_t count)
     return true;
 }
 
-bool DiskFile::Flush()
-{
-    if (FlushFileBuffers(file_.get()))
-        return true;
+bool DiskFile::Flush() {
+    if (FlushFileBuffers(file_.get())) return true;
     lastError_ = GetLastError();
     return false;
 }

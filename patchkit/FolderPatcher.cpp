@@ -41,22 +41,17 @@ const wchar_t kHaltVariable[] = L"IVL3_PATCHW32_HALT_AFTER_MOVES";
 constexpr UINT kHaltExitCode = 77;
 #endif
 
-std::wstring Utf8ToWide(const std::string& text)
-{
-    if (text.empty())
-        return {};
+std::wstring Utf8ToWide(const std::string& text) {
+    if (text.empty()) return {};
     const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), nullptr, 0);
-    if (length <= 0)
-        return {};
+    if (length <= 0) return {};
     std::wstring wide(size_t(length), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), wide.data(), length);
     return wide;
 }
 
-std::string WideToAnsi(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
+std::string WideToAnsi(const std::wstring& text) {
+    if (text.empty()) return {};
     const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
     std::string narrow(size_t(std::max(length, 0)), '\0');
     if (length > 0)
@@ -87,20 +82,22 @@ struct CommitFile {
     std::wstring aside;  // "<name>.old~"
 };
 
-bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+bool IsMissing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 // What is at the target now. False when it exists but cannot be read.
-bool Inspect(const std::wstring& path, FoundFile& found)
-{
+bool Inspect(const std::wstring& path, FoundFile& found) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES && IsMissing(GetLastError())) {
         found = FoundFile{};
         return true;
     }
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return false;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
     DiskFile file;
     found = FoundFile{true, 0, {}};
     if (!file.OpenForReading(path) || !Sha256OfInput(file, found.hash)) {
@@ -112,8 +109,7 @@ bool Inspect(const std::wstring& path, FoundFile& found)
 }
 
 // Makes the folders on the way to `target` below `root`, and adds those it made to `made`.
-bool CreateFolders(const std::wstring& root, const std::wstring& target, std::vector<std::wstring>& made)
-{
+bool CreateFolders(const std::wstring& root, const std::wstring& target, std::vector<std::wstring>& made) {
     for (size_t slash = target.find(L'\\', root.size() + 1); slash != std::wstring::npos;
          slash = target.find(L'\\', slash + 1)) {
         const std::wstring folder = target.substr(0, slash);
@@ -125,14 +121,15 @@ bool CreateFolders(const std::wstring& root, const std::wstring& target, std::ve
     return true;
 }
 
-void MakeWritable(const std::wstring& path)
-{
+void MakeWritable(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         SetFileAttributesW(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
 }
 
-std::string ErrorNumber(DWORD error) { return " (error " + std::to_string(error) + ")"; }
+std::string ErrorNumber(DWORD error) {
+    return " (error " + std::to_string(error) + ")";
+}
 
 class FolderPatch {
 public:
@@ -154,8 +151,7 @@ private:
     CommitFile FileOf(MoveKind kind, const std::string& path) const;
     std::wstring JournalPath() const { return root_ + L"\\" + kJournalName; }
     bool WriteJournal(const std::vector<CommitFile>& files);
-    int Fail(int status, const std::string& text)
-    {
+    int Fail(int status, const std::string& text) {
         reporter_.Error(text);
         return status;
     }
@@ -164,89 +160,74 @@ private:
     PatchReporter& reporter_;
     DiskFile patch_;
     std::vector<PatchRecord> records_;
-    std::vector<Job> jobs_;  // one for each record, in the same order
+    std::vector<Job> jobs_;                  // one for each record, in the same order
     std::vector<std::wstring> madeFolders_;  // by this run, outer ones first
 #ifdef IVL3_PATCH_HALT_SWITCH
     int movesToHalt_ = -1;
 #endif
 };
 
-FolderPatch::~FolderPatch()
-{
+FolderPatch::~FolderPatch() {
     // Whatever was not moved into place is not wanted any more, nor the folders made only for it (a folder
     // that holds a file is not removed).
-    for (const Job& job : jobs_)
-        DeleteFileW(job.temp.c_str());
+    for (const Job& job : jobs_) DeleteFileW(job.temp.c_str());
     for (auto folder = madeFolders_.rbegin(); folder != madeFolders_.rend(); ++folder)
         RemoveDirectoryW(folder->c_str());
 }
 
-int FolderPatch::Run(const std::wstring& patchFile)
-{
+int FolderPatch::Run(const std::wstring& patchFile) {
     if (!patch_.OpenForReading(patchFile))
         return Fail(kPatchUnreadable, "patch file cannot be opened" + ErrorNumber(patch_.LastError()));
     std::string error;
     // The patch stays open while it is applied: the bodies are read from it as each file is built.
-    if (!ReadPatch(patch_, records_, error))
-        return Fail(patch_.LastError() ? kPatchUnreadable : kPatchCorrupt, error);
+    if (!ReadPatch(patch_, records_, error)) return Fail(patch_.LastError() ? kPatchUnreadable : kPatchCorrupt, error);
     // An interrupted commit is undone before anything is looked at: the targets are then the old tree.
     const int recovered = Recover();
-    if (recovered != kPatchDone)
-        return recovered;
+    if (recovered != kPatchDone) return recovered;
     reporter_.FileCount(uint32_t(records_.size()));
     for (const PatchRecord& record : records_) {
         const std::wstring relative = Utf8ToWide(record.path);
-        if (relative.empty())
-            return Fail(kPatchCorrupt, record.path + ": patch file is corrupt (file name)");
+        if (relative.empty()) return Fail(kPatchCorrupt, record.path + ": patch file is corrupt (file name)");
         const std::wstring target = root_ + L"\\" + relative;
         jobs_.push_back(Job{&record, target, target + kTempSuffix, PatchStep::Refuse, false});
     }
     int status = Check();
-    if (status == kPatchDone)
-        status = Build();
-    if (status == kPatchDone)
-        status = Commit();
+    if (status == kPatchDone) status = Build();
+    if (status == kPatchDone) status = Commit();
     return status;
 }
 
-int FolderPatch::Check()
-{
+int FolderPatch::Check() {
     for (Job& job : jobs_) {
         FoundFile found;
         if (!Inspect(job.target, found))
-            return Fail(kPatchWrongInstallation, job.record->path + ": file cannot be read" +
-                                                     ErrorNumber(GetLastError()));
+            return Fail(kPatchWrongInstallation,
+                        job.record->path + ": file cannot be read" + ErrorNumber(GetLastError()));
         std::string reason;
         job.step = PlanRecord(*job.record, found, reason);
         job.existed = found.exists;
-        if (job.step == PatchStep::Refuse)
-            return Fail(kPatchWrongInstallation, reason);
+        if (job.step == PatchStep::Refuse) return Fail(kPatchWrongInstallation, reason);
     }
     return kPatchDone;
 }
 
-int FolderPatch::Build()
-{
+int FolderPatch::Build() {
     for (const Job& job : jobs_) {
-        if (!reporter_.Progress(0))
-            return kPatchStopped;
+        if (!reporter_.Progress(0)) return kPatchStopped;
         if (job.step == PatchStep::Write) {
             const int status = BuildOne(job);
-            if (status != kPatchDone)
-                return status;
+            if (status != kPatchDone) return status;
         } else {
             DeleteFileW(job.temp.c_str());  // a stray from an interrupted run
         }
-        if (!reporter_.Progress(kProgressComplete) || !reporter_.FileDone())
-            return kPatchStopped;
+        if (!reporter_.Progress(kProgressComplete) || !reporter_.FileDone()) return kPatchStopped;
     }
     return kPatchDone;
 }
 
 // The reference is an earlier record's new file: built beside its target in this run, or found already in
 // place by the check. It is verified again here, as it is read, since it was written or checked earlier.
-bool FolderPatch::OpenReference(const Job& job, DiskFile& reference)
-{
+bool FolderPatch::OpenReference(const Job& job, DiskFile& reference) {
     const Job& source = jobs_[size_t(job.record - records_.data()) - job.record->reference];
     const std::wstring& path = source.step == PatchStep::Write ? source.temp : source.target;
     Sha256Digest hash{};
@@ -254,8 +235,7 @@ bool FolderPatch::OpenReference(const Job& job, DiskFile& reference)
            Sha256OfInput(reference, hash) && hash == job.record->referenceHash;
 }
 
-int FolderPatch::BuildOne(const Job& job)
-{
+int FolderPatch::BuildOne(const Job& job) {
     const PatchRecord& record = *job.record;
     DiskFile old;
     if (record.change == PatchChange::Patch && !old.OpenForReading(job.target))
@@ -280,50 +260,41 @@ int FolderPatch::BuildOne(const Job& job)
     if (!DecodeRecord(record, patch_, record.change == PatchChange::Patch ? &old : nullptr,
                       record.reference != 0 ? &reference : nullptr, made, newHash, error, progress)) {
         // The decoder says what went wrong; the files say whether the disk had a part in it.
-        if (made.LastError())
-            return Fail(kPatchWriteFailed, error + ErrorNumber(made.LastError()));
-        if (patch_.LastError())
-            return Fail(kPatchUnreadable, error + ErrorNumber(patch_.LastError()));
+        if (made.LastError()) return Fail(kPatchWriteFailed, error + ErrorNumber(made.LastError()));
+        if (patch_.LastError()) return Fail(kPatchUnreadable, error + ErrorNumber(patch_.LastError()));
         if (old.LastError() || reference.LastError())
             return Fail(kPatchWrongInstallation, error + ErrorNumber(old.LastError() | reference.LastError()));
         return Fail(kPatchCorrupt, error);
     }
-    if (stopped)
-        return kPatchStopped;
-    if (newHash != record.newHash)
-        return Fail(kPatchCorrupt, record.path + ": new file differs after patching");
+    if (stopped) return kPatchStopped;
+    if (newHash != record.newHash) return Fail(kPatchCorrupt, record.path + ": new file differs after patching");
     if (!made.Flush())
         return Fail(kPatchWriteFailed, record.path + ": new file cannot be written" + ErrorNumber(made.LastError()));
     return kPatchDone;
 }
 
-CommitFile FolderPatch::FileOf(MoveKind kind, const std::string& path) const
-{
+CommitFile FolderPatch::FileOf(MoveKind kind, const std::string& path) const {
     const std::wstring target = root_ + L"\\" + Utf8ToWide(path);
     return CommitFile{kind, path, target, target + kTempSuffix, target + kAsideSuffix};
 }
 
 // Written and flushed before the first move, so that a run killed in the commit finds what to undo.
-bool FolderPatch::WriteJournal(const std::vector<CommitFile>& files)
-{
+bool FolderPatch::WriteJournal(const std::vector<CommitFile>& files) {
     std::string text = std::string(kJournalHeader) + "\r\n";
-    for (const CommitFile& file : files)
-        text += char(file.kind) + (" " + file.path + "\r\n");
+    for (const CommitFile& file : files) text += char(file.kind) + (" " + file.path + "\r\n");
     text += std::string(kJournalEnd) + "\r\n";
-    ScopedHandle journal(CreateFileW(JournalPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    ScopedHandle journal(
+        CreateFileW(JournalPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     return journal && WriteFile(journal.get(), text.data(), DWORD(text.size()), &written, nullptr) &&
            written == text.size() && FlushFileBuffers(journal.get());
 }
 
 bool FolderPatch::Move(const std::wstring& from, const std::wstring& to, const std::string& path, const char* what,
-                       std::string& failure)
-{
+                       std::string& failure) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
 #ifdef IVL3_PATCH_HALT_SWITCH
-        if (movesToHalt_ > 0 && --movesToHalt_ == 0)
-            TerminateProcess(GetCurrentProcess(), kHaltExitCode);
+        if (movesToHalt_ > 0 && --movesToHalt_ == 0) TerminateProcess(GetCurrentProcess(), kHaltExitCode);
 #endif
         return true;
     }
@@ -333,14 +304,14 @@ bool FolderPatch::Move(const std::wstring& from, const std::wstring& to, const s
 
 // Puts the old tree back, last move first. Each step looks at the disk, so it does the right thing however
 // far the commit (or an earlier undo) got: a set-aside file still there was not yet put back.
-bool FolderPatch::Undo(const std::vector<CommitFile>& files, std::string& failure)
-{
+bool FolderPatch::Undo(const std::vector<CommitFile>& files, std::string& failure) {
     for (auto file = files.rbegin(); file != files.rend(); ++file) {
         const bool inPlace = file->kind != MoveKind::Delete && Exists(file->target);
         const bool setAside = file->kind != MoveKind::Add && Exists(file->aside);
         // A replaced file whose old one is back (or never left) holds the old bytes: it stays.
         if (inPlace && (file->kind == MoveKind::Add || setAside) &&
-            !MoveFileExW(file->target.c_str(), file->made.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            !MoveFileExW(file->target.c_str(), file->made.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             failure = file->path + ": new file cannot be taken out again" + ErrorNumber(GetLastError());
             return false;
         }
@@ -352,8 +323,7 @@ bool FolderPatch::Undo(const std::vector<CommitFile>& files, std::string& failur
     return true;
 }
 
-int FolderPatch::Commit()
-{
+int FolderPatch::Commit() {
     std::vector<CommitFile> files;
     for (const Job& job : jobs_) {
         if (job.step == PatchStep::Write)
@@ -368,11 +338,10 @@ int FolderPatch::Commit()
         MakeWritable(aside);
         if (!DeleteFileW(aside.c_str()) && !IsMissing(GetLastError()) &&
             (job.step == PatchStep::Write || job.step == PatchStep::Remove))
-            return Fail(kPatchWriteFailed, job.record->path + ": an earlier old file cannot be deleted" +
-                                               ErrorNumber(GetLastError()));
+            return Fail(kPatchWriteFailed,
+                        job.record->path + ": an earlier old file cannot be deleted" + ErrorNumber(GetLastError()));
     }
-    if (files.empty())
-        return kPatchDone;
+    if (files.empty()) return kPatchDone;
     if (!WriteJournal(files)) {
         const DWORD error = GetLastError();
         DeleteFileW(JournalPath().c_str());
@@ -380,8 +349,7 @@ int FolderPatch::Commit()
     }
 #ifdef IVL3_PATCH_HALT_SWITCH
     wchar_t halt[16] = {};
-    if (GetEnvironmentVariableW(kHaltVariable, halt, 16) > 0)
-        movesToHalt_ = _wtoi(halt);
+    if (GetEnvironmentVariableW(kHaltVariable, halt, 16) > 0) movesToHalt_ = _wtoi(halt);
 #endif
 
     std::string failure;
@@ -405,8 +373,7 @@ int FolderPatch::Commit()
     if (!DeleteFileW(JournalPath().c_str()))
         return Fail(kPatchWriteFailed, "the patch journal cannot be removed" + ErrorNumber(GetLastError()));
     for (const CommitFile& file : files) {
-        if (file.kind == MoveKind::Add)
-            continue;
+        if (file.kind == MoveKind::Add) continue;
         MakeWritable(file.aside);
         DeleteFileW(file.aside.c_str());  // in use: left for the next run (see the top of this file)
     }
@@ -414,22 +381,20 @@ int FolderPatch::Commit()
 }
 
 // Undoes the commit of a run that was killed in it, as its journal lists it.
-int FolderPatch::Recover()
-{
+int FolderPatch::Recover() {
     DiskFile journal;
     if (!journal.OpenForReading(JournalPath())) {
-        if (IsMissing(journal.LastError()))
-            return kPatchDone;
-        return Fail(kPatchWriteFailed, "the journal of an interrupted patch cannot be read" +
-                                           ErrorNumber(journal.LastError()));
+        if (IsMissing(journal.LastError())) return kPatchDone;
+        return Fail(kPatchWriteFailed,
+                    "the journal of an interrupted patch cannot be read" + ErrorNumber(journal.LastError()));
     }
     // A few dozen bytes a file; anything far larger is not one of ours.
     if (journal.Size() > (uint64_t(64) << 20))
         return Fail(kPatchWriteFailed, "the journal of an interrupted patch is damaged");
     std::string text(size_t(journal.Size()), '\0');
     if (!journal.ReadAt(0, reinterpret_cast<uint8_t*>(text.data()), text.size()))
-        return Fail(kPatchWriteFailed, "the journal of an interrupted patch cannot be read" +
-                                           ErrorNumber(journal.LastError()));
+        return Fail(kPatchWriteFailed,
+                    "the journal of an interrupted patch cannot be read" + ErrorNumber(journal.LastError()));
     journal.Close();
 
     // Without its last line the journal was not all written, and nothing is moved before it is.
@@ -449,10 +414,8 @@ int FolderPatch::Recover()
             files.push_back(FileOf(MoveKind(kind), line.substr(2)));
         }
         std::string failure;
-        if (!Undo(files, failure))
-            return Fail(kPatchWriteFailed, failure + ": an interrupted patch cannot be undone");
-        for (const CommitFile& file : files)
-            DeleteFileW(file.made.c_str());
+        if (!Undo(files, failure)) return Fail(kPatchWriteFailed, failure + ": an interrupted patch cannot be undone");
+        for (const CommitFile& file : files) DeleteFileW(file.made.c_str());
     }
     if (!DeleteFileW(JournalPath().c_str()))
         return Fail(kPatchWriteFailed, "the patch journal cannot be removed" + ErrorNumber(GetLastError()));
@@ -461,39 +424,34 @@ int FolderPatch::Recover()
 
 }  // namespace
 
-void* PatchReporter::Call(unsigned long id, void* argument)
-{
+void* PatchReporter::Call(unsigned long id, void* argument) {
     // Without a callback nobody listens, and nobody asks to stop.
     return callback_ ? callback_(id, argument) : reinterpret_cast<void*>(const_cast<char*>(""));
 }
 
-void PatchReporter::FileCount(uint32_t count)
-{
+void PatchReporter::FileCount(uint32_t count) {
     unsigned long value = count;
     Call(6, &value);
 }
 
-bool PatchReporter::Progress(uint32_t value)
-{
+bool PatchReporter::Progress(uint32_t value) {
     unsigned long current = value;
     return Call(5, &current) != nullptr;
 }
 
-bool PatchReporter::FileDone() { return Call(8, nullptr) != nullptr; }
+bool PatchReporter::FileDone() {
+    return Call(8, nullptr) != nullptr;
+}
 
-void PatchReporter::Error(const std::string& text)
-{
+void PatchReporter::Error(const std::string& text) {
     std::string ansi = WideToAnsi(Utf8ToWide(text));
-    if (ansi.empty())
-        ansi = text;
+    if (ansi.empty()) ansi = text;
     Call(4, ansi.data());
 }
 
-int ApplyPatchFile(const std::wstring& patchFile, const std::wstring& folder, PatchReporter& reporter)
-{
+int ApplyPatchFile(const std::wstring& patchFile, const std::wstring& folder, PatchReporter& reporter) {
     std::wstring root = folder;
-    while (root.size() > 1 && (root.back() == L'\\' || root.back() == L'/'))
-        root.pop_back();
+    while (root.size() > 1 && (root.back() == L'\\' || root.back() == L'/')) root.pop_back();
     FolderPatch patch(root, reporter);
     return patch.Run(patchFile);
 }

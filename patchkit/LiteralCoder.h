@@ -40,12 +40,10 @@ public:
     static constexpr int kAdaptShift = 4;
     static constexpr int kFields = 3;
     static constexpr int kPlaces = 4;
-    InstructionModel()
-    {
+    InstructionModel() {
         std::fill(std::begin(probabilities_), std::end(probabilities_), uint16_t(kProbabilityOne / 2));
     }
-    uint16_t* Tree(int field, int place)
-    {
+    uint16_t* Tree(int field, int place) {
         return &probabilities_[size_t(field * kPlaces + std::min(place, kPlaces - 1)) * 256];
     }
 
@@ -57,8 +55,7 @@ class Encoder {
 public:
     void Byte(uint8_t previous, uint8_t value) { Coded(model_.Tree(previous), value); }
     // A byte under a tree of probabilities the caller keeps (the instruction stream has its own).
-    void Coded(uint16_t* tree, uint8_t value, int adapt = kAdaptShift)
-    {
+    void Coded(uint16_t* tree, uint8_t value, int adapt = kAdaptShift) {
         uint32_t node = 1;
         for (int bit = 7; bit >= 0; --bit) {
             const uint32_t one = (value >> bit) & 1;
@@ -69,16 +66,13 @@ public:
     // One bit whose chance of being a one a model outside says, in 12 bits (1..4095).
     void Modeled(uint32_t one, uint32_t oneChance) { Code((range_ >> 12) * (4096 - oneChance), one); }
     // The coded bytes; the coder is spent afterwards.
-    std::vector<uint8_t> Finish()
-    {
-        for (int i = 0; i < 5; ++i)
-            ShiftLow();
+    std::vector<uint8_t> Finish() {
+        for (int i = 0; i < 5; ++i) ShiftLow();
         return std::move(out_);
     }
 
 private:
-    void Bit(uint16_t& probability, uint32_t one, int adapt)
-    {
+    void Bit(uint16_t& probability, uint32_t one, int adapt) {
         Code((range_ >> kProbabilityBits) * probability, one);
         if (!one)
             probability = uint16_t(probability + ((kProbabilityOne - probability) >> adapt));
@@ -86,8 +80,7 @@ private:
             probability = uint16_t(probability - (probability >> adapt));
     }
     // A zero takes the range below `bound`, a one the rest.
-    void Code(uint32_t bound, uint32_t one)
-    {
+    void Code(uint32_t bound, uint32_t one) {
         if (!one) {
             range_ = bound;
         } else {
@@ -100,8 +93,7 @@ private:
         }
     }
     // Holds back a byte while a carry could still reach it (a run of 0xFF bytes waits with it).
-    void ShiftLow()
-    {
+    void ShiftLow() {
         if (uint32_t(low_) < 0xFF000000u || (low_ >> 32) != 0) {
             const uint8_t carry = uint8_t(low_ >> 32);
             uint8_t held = cache_;
@@ -139,11 +131,9 @@ public:
     Decoder(const uint8_t* data, size_t size) : data_(data), size_(size) { Start(); }
     explicit Decoder(ByteFeed& feed) : feed_(&feed) { Start(); }
     uint8_t Byte(uint8_t previous) { return Coded(model_.Tree(previous)); }
-    uint8_t Coded(uint16_t* tree, int adapt = kAdaptShift)
-    {
+    uint8_t Coded(uint16_t* tree, int adapt = kAdaptShift) {
         uint32_t node = 1;
-        while (node < 256)
-            node = (node << 1) | Bit(tree[node], adapt);
+        while (node < 256) node = (node << 1) | Bit(tree[node], adapt);
         return uint8_t(node);
     }
     // One bit whose chance of being a one a model outside says, in 12 bits (1..4095).
@@ -153,13 +143,10 @@ public:
     bool Overrun() const { return overrun_; }
 
 private:
-    void Start()
-    {
-        for (int i = 0; i < 5; ++i)
-            code_ = (code_ << 8) | Next();
+    void Start() {
+        for (int i = 0; i < 5; ++i) code_ = (code_ << 8) | Next();
     }
-    uint32_t Bit(uint16_t& probability, int adapt)
-    {
+    uint32_t Bit(uint16_t& probability, int adapt) {
         const uint32_t one = Code((range_ >> kProbabilityBits) * probability);
         if (!one)
             probability = uint16_t(probability + ((kProbabilityOne - probability) >> adapt));
@@ -167,8 +154,7 @@ private:
             probability = uint16_t(probability - (probability >> adapt));
         return one;
     }
-    uint32_t Code(uint32_t bound)
-    {
+    uint32_t Code(uint32_t bound) {
         uint32_t one;
         if (code_ < bound) {
             range_ = bound;
@@ -184,10 +170,8 @@ private:
         }
         return one;
     }
-    uint8_t Next()
-    {
-        if (position_ < size_)
-            return data_[position_++];
+    uint8_t Next() {
+        if (position_ < size_) return data_[position_++];
         if (feed_ && feed_->More(data_, size_) && size_ > 0) {
             position_ = 1;
             return data_[0];

@@ -29,19 +29,15 @@ public:
     MappedFile() = default;
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
-    ~MappedFile()
-    {
-        if (mapped_)
-            munmap(mapped_, size_);
+    ~MappedFile() {
+        if (mapped_) munmap(mapped_, size_);
     }
 
-    bool Open(const fs::path& path)
-    {
+    bool Open(const fs::path& path) {
         const int descriptor = open(path.c_str(), O_RDONLY);
         struct stat status;
         if (descriptor < 0 || fstat(descriptor, &status) != 0) {
-            if (descriptor >= 0)
-                close(descriptor);
+            if (descriptor >= 0) close(descriptor);
             return false;
         }
         size_ = size_t(status.st_size);
@@ -50,31 +46,25 @@ public:
         return read;
     }
     // Lets the system take back the mapped pages read so far; they are read from the file again when needed.
-    void Relieve()
-    {
-        if (mapped_)
-            madvise(mapped_, size_, MADV_DONTNEED);
+    void Relieve() {
+        if (mapped_) madvise(mapped_, size_, MADV_DONTNEED);
     }
     const uint8_t* Data() const { return mapped_ ? mapped_ : bytes_.data(); }
     size_t Size() const { return size_; }
 
 private:
-    bool ReadAll(int descriptor)
-    {
+    bool ReadAll(int descriptor) {
         bytes_.resize(size_);
         for (size_t at = 0; at < size_;) {
             const ssize_t got = pread(descriptor, bytes_.data() + at, size_ - at, off_t(at));
-            if (got <= 0)
-                return false;
+            if (got <= 0) return false;
             at += size_t(got);
         }
         return true;
     }
-    bool Map(int descriptor)
-    {
+    bool Map(int descriptor) {
         void* view = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, descriptor, 0);
-        if (view == MAP_FAILED)
-            return false;
+        if (view == MAP_FAILED) return false;
         mapped_ = static_cast<uint8_t*>(view);
         madvise(mapped_, size_, MADV_SEQUENTIAL);  // mostly read from front to back
         return true;
@@ -88,8 +78,7 @@ private:
 using Mappings = std::vector<std::unique_ptr<MappedFile>>;
 
 // Every regular file below `root`, with paths relative to it and "\" between folders.
-bool MapTree(const std::string& root, std::vector<TreeFileView>& files, Mappings& mappings, std::string& error)
-{
+bool MapTree(const std::string& root, std::vector<TreeFileView>& files, Mappings& mappings, std::string& error) {
     std::error_code code;
     if (!fs::is_directory(root, code)) {
         error = root + ": not a folder";
@@ -97,8 +86,7 @@ bool MapTree(const std::string& root, std::vector<TreeFileView>& files, Mappings
     }
     fs::recursive_directory_iterator walk(root, code), end;
     for (; !code && walk != end; walk.increment(code)) {
-        if (!walk->is_regular_file(code))
-            continue;
+        if (!walk->is_regular_file(code)) continue;
         std::string relative = fs::relative(walk->path(), root, code).generic_string();
         std::replace(relative.begin(), relative.end(), '/', '\\');
         auto file = std::make_unique<MappedFile>();
@@ -119,12 +107,10 @@ bool MapTree(const std::string& root, std::vector<TreeFileView>& files, Mappings
 }  // namespace
 
 bool BuildTreePatch(const std::string& oldDir, const std::string& newDir, std::vector<uint8_t>& patch,
-                    std::string& error)
-{
+                    std::string& error) {
     std::vector<TreeFileView> oldFiles, newFiles;
     Mappings mappings;
-    if (!MapTree(oldDir, oldFiles, mappings, error) || !MapTree(newDir, newFiles, mappings, error))
-        return false;
+    if (!MapTree(oldDir, oldFiles, mappings, error) || !MapTree(newDir, newFiles, mappings, error)) return false;
     for (const std::vector<TreeFileView>* tree : {&oldFiles, &newFiles}) {
         for (const TreeFileView& file : *tree) {
             if (!IsSafePatchPath(file.path)) {
@@ -134,8 +120,7 @@ bool BuildTreePatch(const std::string& oldDir, const std::string& newDir, std::v
         }
     }
     patch = BuildPatch(oldFiles, newFiles, [&] {
-        for (const auto& file : mappings)
-            file->Relieve();
+        for (const auto& file : mappings) file->Relieve();
     });
     if (patch.empty()) {
         error = "two files differ only in the case of their names, or a file is larger than 2 GB";

@@ -17,19 +17,15 @@
 
 namespace {
 
-std::wstring AnsiToWide(const std::string& text)
-{
-    if (text.empty())
-        return {};
+std::wstring AnsiToWide(const std::string& text) {
+    if (text.empty()) return {};
     const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
     std::wstring wide(size_t(length > 0 ? length : 0), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(), length);
+    if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(), length);
     return wide;
 }
 
-std::wstring CurrentFolder()
-{
+std::wstring CurrentFolder() {
     const DWORD length = GetCurrentDirectoryW(0, nullptr);
     std::wstring folder(length, L'\0');
     const DWORD written = GetCurrentDirectoryW(length, folder.data());
@@ -47,11 +43,9 @@ std::wstring CurrentFolder()
 #endif
 
 extern "C" PATCH_ENTRY_EXPORT int __stdcall RTPatchApply32(const char* commandText, PatchLibraryCallback callback,
-                                                              int /*wait*/)
-{
+                                                           int /*wait*/) {
     PatchReporter reporter(callback);
-    if (callback)
-        callback(12, nullptr);
+    if (callback) callback(12, nullptr);
     std::string patchFile, folder;
     if (!commandText || !SplitPatchCommand(commandText, patchFile, folder)) {
         reporter.Error("the patch command is not understood");
@@ -65,9 +59,7 @@ extern "C" PATCH_ENTRY_EXPORT int __stdcall RTPatchApply32(const char* commandTe
     return ApplyPatchFile(AnsiToWide(patchFile), root, reporter);
 }
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
-{
-    if (reason == DLL_PROCESS_ATTACH)
-        DisableThreadLibraryCalls(instance);
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
     return TRUE;
 }

@@ -103,7 +103,7 @@ struct PatchRecord {
     uint64_t oldSize = 0;
     Sha256Digest newHash{};  // add, patch
     uint64_t newSize = 0;
-    size_t reference = 0;  // add, patch: 0, or how many records back the reference is
+    size_t reference = 0;          // add, patch: 0, or how many records back the reference is
     Sha256Digest referenceHash{};  // the reference's new file, filled in by ReadPatch
     uint64_t referenceSize = 0;
     const uint8_t* body = nullptr;  // add, patch: points into the patch bytes given to ReadPatch
@@ -138,8 +138,8 @@ struct DecodeSources {
 bool DecodeRecord(const PatchRecord& record, const DecodeSources& sources, uint8_t* out, std::string& error,
                   const DecodeProgress& progress = nullptr);
 // The same for a record without a reference.
-bool DecodeRecord(const PatchRecord& record, const uint8_t* old, size_t oldSize, uint8_t* out,
-                  std::string& error, const DecodeProgress& progress = nullptr);
+bool DecodeRecord(const PatchRecord& record, const uint8_t* old, size_t oldSize, uint8_t* out, std::string& error,
+                  const DecodeProgress& progress = nullptr);
 
 // The same into a vector, refusing records whose new size is above `limit`; also checks the new SHA-256.
 bool DecodeRecordToVector(const PatchRecord& record, const std::vector<uint8_t>& old, std::vector<uint8_t>& out,

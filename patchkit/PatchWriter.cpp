@@ -14,8 +14,7 @@
 
 namespace {
 
-void PutVarint(std::vector<uint8_t>& out, uint64_t value)
-{
+void PutVarint(std::vector<uint8_t>& out, uint64_t value) {
     while (value >= 0x80) {
         out.push_back(uint8_t(value | 0x80));
         value >>= 7;
@@ -23,16 +22,13 @@ void PutVarint(std::vector<uint8_t>& out, uint64_t value)
     out.push_back(uint8_t(value));
 }
 
-void PutDigest(std::vector<uint8_t>& out, const Sha256Digest& digest)
-{
+void PutDigest(std::vector<uint8_t>& out, const Sha256Digest& digest) {
     out.insert(out.end(), digest.begin(), digest.end());
 }
 
-std::string LowerAscii(std::string text)
-{
+std::string LowerAscii(std::string text) {
     for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return text;
 }
 
@@ -51,11 +47,9 @@ constexpr size_t kDictionarySourceBelow = size_t(64) << 10;
 constexpr size_t kMinDictionary = 1024;
 
 // Files by their path as Windows compares it; false when a path is unusable or there twice.
-bool IndexTree(const std::vector<TreeFileView>& files, std::map<std::string, const TreeFileView*>& byPath)
-{
+bool IndexTree(const std::vector<TreeFileView>& files, std::map<std::string, const TreeFileView*>& byPath) {
     for (const TreeFileView& file : files) {
-        if (!IsSafePatchPath(file.path) || !byPath.emplace(LowerAscii(file.path), &file).second)
-            return false;
+        if (!IsSafePatchPath(file.path) || !byPath.emplace(LowerAscii(file.path), &file).second) return false;
     }
     return true;
 }
@@ -68,13 +62,11 @@ class ReferenceFinder {
 public:
     // The index of the earlier file that shares the most with `bytes` (none: SIZE_MAX), then remembers
     // `bytes` as file `index`.
-    size_t Find(const TreeFileView& bytes, size_t index)
-    {
+    size_t Find(const TreeFileView& bytes, size_t index) {
         std::map<size_t, size_t> votes;
         ForEachAnchor(bytes, [&](uint64_t hash) {
             const auto found = anchors_.find(hash);
-            if (found != anchors_.end())
-                ++votes[found->second];
+            if (found != anchors_.end()) ++votes[found->second];
         });
         size_t best = SIZE_MAX, bestVotes = kMinVotes - 1;
         for (const auto& [file, count] : votes) {
@@ -93,8 +85,7 @@ private:
     static constexpr size_t kMaxAnchors = 8192;
 
     template <typename Visit>
-    static void ForEachAnchor(const TreeFileView& bytes, Visit visit)
-    {
+    static void ForEachAnchor(const TreeFileView& bytes, Visit visit) {
         size_t anchors = 0;
         for (size_t at = 0; at + kBlock <= bytes.size && anchors < kMaxAnchors; ++at) {
             uint64_t a, b;
@@ -115,62 +106,49 @@ private:
 // The patch's dictionary: the small added files, as many as it holds. Added text shares much (licence
 // headers, includes, common declarations) that each file alone would pay for again; in the dictionary
 // it is coded once, with all of it as context, and each added file is then mostly a copy from it.
-std::vector<uint8_t> BuildDictionary(const std::vector<const TreeFileView*>& added)
-{
+std::vector<uint8_t> BuildDictionary(const std::vector<const TreeFileView*>& added) {
     std::vector<uint8_t> dictionary;
     for (const TreeFileView* file : added) {
-        if (file->size >= kDictionarySourceBelow || dictionary.size() + file->size > kMaxDictionary)
-            continue;
+        if (file->size >= kDictionarySourceBelow || dictionary.size() + file->size > kMaxDictionary) continue;
         dictionary.insert(dictionary.end(), file->data, file->data + file->size);
     }
     // A few bytes are cheaper in their own records than behind the dictionary's length fields.
-    if (dictionary.size() < kMinDictionary)
-        dictionary.clear();
+    if (dictionary.size() < kMinDictionary) dictionary.clear();
     return dictionary;
 }
 
 // The dictionary's size and, where it is not empty, its bytes coded by the literal model alone. Data that
 // does not code smaller (packed already) makes no dictionary: it would only slow the reader down.
-std::unique_ptr<literal_coding::Dictionary> PutDictionary(std::vector<uint8_t>& out, std::vector<uint8_t> text)
-{
+std::unique_ptr<literal_coding::Dictionary> PutDictionary(std::vector<uint8_t>& out, std::vector<uint8_t> text) {
     std::vector<uint8_t> coded;
     if (!text.empty()) {
         literal_coding::ModelEncoder coder{literal_coding::LiteralModel(text.size())};
-        for (size_t at = 0; at < text.size(); ++at)
-            coder.Byte(text.data(), at);
+        for (size_t at = 0; at < text.size(); ++at) coder.Byte(text.data(), at);
         coded = coder.Finish();
     }
-    if (coded.size() > text.size() / 10 * 9)
-        text.clear();
+    if (coded.size() > text.size() / 10 * 9) text.clear();
     PutVarint(out, text.size());
-    if (text.empty())
-        return nullptr;
+    if (text.empty()) return nullptr;
     PutVarint(out, coded.size());
     out.insert(out.end(), coded.begin(), coded.end());
     return std::make_unique<literal_coding::Dictionary>(literal_coding::Dictionary{std::move(text)});
 }
 
-Sha256Digest HashOf(const TreeFileView& file, const std::function<void()>& relieve)
-{
+Sha256Digest HashOf(const TreeFileView& file, const std::function<void()>& relieve) {
     Sha256 sum;
     for (size_t at = 0; at < file.size; at += kRelieveStep) {
         sum.Update(file.data + at, std::min(kRelieveStep, file.size - at));
-        if (relieve)
-            relieve();
+        if (relieve) relieve();
     }
     return sum.Finish();
 }
 
-bool SameBytes(const TreeFileView& a, const TreeFileView& b, const std::function<void()>& relieve)
-{
-    if (a.size != b.size)
-        return false;
+bool SameBytes(const TreeFileView& a, const TreeFileView& b, const std::function<void()>& relieve) {
+    if (a.size != b.size) return false;
     for (size_t at = 0; at < a.size; at += kRelieveStep) {
         const bool same = std::memcmp(a.data + at, b.data + at, std::min(kRelieveStep, a.size - at)) == 0;
-        if (relieve)
-            relieve();
-        if (!same)
-            return false;
+        if (relieve) relieve();
+        if (!same) return false;
     }
     return true;
 }
@@ -186,8 +164,7 @@ struct Encoding {
 // are tried with short repeats copied and with short repeats left to the literal model as well.
 std::vector<uint8_t> EncodeBody(const TreeFileView& old, const TreeFileView& newFile,
                                 const std::vector<std::pair<size_t, const TreeFileView*>>& candidates,
-                                size_t& reference, const Encoding& encoding)
-{
+                                size_t& reference, const Encoding& encoding) {
     std::vector<DeltaEncoder::Options> tries(1);
     tries[0].dictionary = encoding.dictionary;
     if (newFile.size < kTrySmallFileChoicesBelow) {
@@ -219,8 +196,7 @@ std::vector<uint8_t> EncodeBody(const TreeFileView& old, const TreeFileView& new
     }
     for (const auto& [back, file] : candidates) {
         std::vector<uint8_t> space(file->data, file->data + file->size);
-        if (dictionary)
-            space.insert(space.end(), dictionary->begin(), dictionary->end());
+        if (dictionary) space.insert(space.end(), dictionary->begin(), dictionary->end());
         if (old.size + space.size() <= kMaxJoinedSize)
             consider(DeltaEncoder(old.data, old.size, space.data(), space.size(), encoding.relieve), back);
     }
@@ -228,8 +204,7 @@ std::vector<uint8_t> EncodeBody(const TreeFileView& old, const TreeFileView& new
 }
 
 void PutRecord(std::vector<uint8_t>& out, const TreeFileView* oldFile, const TreeFileView* newFile,
-               const std::vector<std::pair<size_t, const TreeFileView*>>& candidates, const Encoding& encoding)
-{
+               const std::vector<std::pair<size_t, const TreeFileView*>>& candidates, const Encoding& encoding) {
     const TreeFileView& named = newFile ? *newFile : *oldFile;
     PutVarint(out, named.path.size());
     out.insert(out.end(), named.path.begin(), named.path.end());
@@ -239,8 +214,7 @@ void PutRecord(std::vector<uint8_t>& out, const TreeFileView* oldFile, const Tre
         PutDigest(out, HashOf(*oldFile, encoding.relieve));
         PutVarint(out, oldFile->size);
     }
-    if (!newFile)
-        return;
+    if (!newFile) return;
     PutDigest(out, HashOf(*newFile, encoding.relieve));
     PutVarint(out, newFile->size);
     static const TreeFileView none;
@@ -254,19 +228,15 @@ void PutRecord(std::vector<uint8_t>& out, const TreeFileView* oldFile, const Tre
 }  // namespace
 
 std::vector<uint8_t> BuildPatch(const std::vector<TreeFileView>& oldFiles, const std::vector<TreeFileView>& newFiles,
-                                const std::function<void()>& relieve)
-{
+                                const std::function<void()>& relieve) {
     std::map<std::string, const TreeFileView*> oldByPath, newByPath;
-    if (!IndexTree(oldFiles, oldByPath) || !IndexTree(newFiles, newByPath))
-        return {};
+    if (!IndexTree(oldFiles, oldByPath) || !IndexTree(newFiles, newByPath)) return {};
     for (const TreeFileView& file : newFiles)
-        if (file.size > kMaxFileSize)
-            return {};
+        if (file.size > kMaxFileSize) return {};
 
     // Records in path order; files that did not change are left out.
     std::map<std::string, std::pair<const TreeFileView*, const TreeFileView*>> changes;
-    for (const auto& [key, file] : oldByPath)
-        changes[key].first = file;
+    for (const auto& [key, file] : oldByPath) changes[key].first = file;
     for (const auto& [key, file] : newByPath) {
         auto& change = changes[key];
         if (change.first && SameBytes(*change.first, *file, relieve))
@@ -279,8 +249,7 @@ std::vector<uint8_t> BuildPatch(const std::vector<TreeFileView>& oldFiles, const
     patch.resize(kPatchHeaderSize, 0);
     std::vector<const TreeFileView*> added;
     for (const auto& [key, files] : changes)
-        if (!files.first && files.second)
-            added.push_back(files.second);
+        if (!files.first && files.second) added.push_back(files.second);
     const std::unique_ptr<literal_coding::Dictionary> dictionary = PutDictionary(patch, BuildDictionary(added));
     const Encoding encoding{dictionary.get(), relieve};
     PutVarint(patch, changes.size());
@@ -291,11 +260,9 @@ std::vector<uint8_t> BuildPatch(const std::vector<TreeFileView>& oldFiles, const
         const size_t index = written.size();
         const size_t found = files.second ? finder.Find(*files.second, index) : SIZE_MAX;
         std::vector<std::pair<size_t, const TreeFileView*>> candidates;
-        if (found != SIZE_MAX)
-            candidates.emplace_back(index - found, written[found]);
+        if (found != SIZE_MAX) candidates.emplace_back(index - found, written[found]);
         if (files.second && files.second->size < kTrySmallFileChoicesBelow) {
-            if (index > 0 && written[index - 1] && found != index - 1)
-                candidates.emplace_back(1, written[index - 1]);
+            if (index > 0 && written[index - 1] && found != index - 1) candidates.emplace_back(1, written[index - 1]);
             if (largest != SIZE_MAX && largest != found && largest != index - 1)
                 candidates.emplace_back(index - largest, written[largest]);
         }
@@ -309,8 +276,7 @@ std::vector<uint8_t> BuildPatch(const std::vector<TreeFileView>& oldFiles, const
     return patch;
 }
 
-std::vector<uint8_t> BuildPatch(const std::vector<TreeFile>& oldFiles, const std::vector<TreeFile>& newFiles)
-{
+std::vector<uint8_t> BuildPatch(const std::vector<TreeFile>& oldFiles, const std::vector<TreeFile>& newFiles) {
     const auto views = [](const std::vector<TreeFile>& files) {
         std::vector<TreeFileView> seen;
         for (const TreeFile& file : files)

@@ -28,14 +28,11 @@ constexpr uint32_t kSha256RoundConstants[64] = {
 void Sha256PortableBlocks(uint32_t state[8], const uint8_t* data, size_t count);
 
 #ifdef IVL3_SHA_INSTRUCTIONS
-bool Sha256HardwareAvailable()
-{
+bool Sha256HardwareAvailable() {
     unsigned a = 0, b = 0, c = 0, d = 0;
-    if (!__get_cpuid(1, &a, &b, &c, &d))
-        return false;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
     const bool ssse3 = (c & (1u << 9)) != 0, sse41 = (c & (1u << 19)) != 0;
-    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
-        return false;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
     return ssse3 && sse41 && (b & (1u << 29)) != 0;
 }
 
@@ -44,14 +41,13 @@ bool Sha256HardwareAvailable()
 #ifdef __i386__
 __attribute__((force_align_arg_pointer))
 #endif
-__attribute__((target("sha,sse4.1,ssse3"))) void Sha256HardwareBlocks(uint32_t state[8], const uint8_t* data,
-                                                                       size_t count)
-{
+__attribute__((target("sha,sse4.1,ssse3"))) void
+Sha256HardwareBlocks(uint32_t state[8], const uint8_t* data, size_t count) {
     const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
     __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
     __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
-    dcba = _mm_shuffle_epi32(dcba, 0xB1);                // CDAB
-    hgfe = _mm_shuffle_epi32(hgfe, 0x1B);                // EFGH
+    dcba = _mm_shuffle_epi32(dcba, 0xB1);  // CDAB
+    hgfe = _mm_shuffle_epi32(hgfe, 0x1B);  // EFGH
     __m128i abef = _mm_alignr_epi8(dcba, hgfe, 8);
     __m128i cdgh = _mm_blend_epi16(hgfe, dcba, 0xF0);
     for (; count > 0; --count, data += 64) {
@@ -61,12 +57,12 @@ __attribute__((target("sha,sse4.1,ssse3"))) void Sha256HardwareBlocks(uint32_t s
             if (i < 4) {
                 w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)), byteSwap);
             } else {
-                const __m128i part = _mm_add_epi32(_mm_sha256msg1_epu32(w[i - 4], w[i - 3]),
-                                                   _mm_alignr_epi8(w[i - 1], w[i - 2], 4));
+                const __m128i part =
+                    _mm_add_epi32(_mm_sha256msg1_epu32(w[i - 4], w[i - 3]), _mm_alignr_epi8(w[i - 1], w[i - 2], 4));
                 w[i] = _mm_sha256msg2_epu32(part, w[i - 1]);
             }
-            __m128i message = _mm_add_epi32(
-                w[i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSha256RoundConstants + 4 * i)));
+            __m128i message =
+                _mm_add_epi32(w[i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSha256RoundConstants + 4 * i)));
             cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message);
             message = _mm_shuffle_epi32(message, 0x0E);
             abef = _mm_sha256rnds2_epu32(abef, cdgh, message);
@@ -80,33 +76,32 @@ __attribute__((target("sha,sse4.1,ssse3"))) void Sha256HardwareBlocks(uint32_t s
     _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
 }
 #else
-bool Sha256HardwareAvailable() { return false; }
-void Sha256HardwareBlocks(uint32_t state[8], const uint8_t* data, size_t count)
-{
+bool Sha256HardwareAvailable() {
+    return false;
+}
+void Sha256HardwareBlocks(uint32_t state[8], const uint8_t* data, size_t count) {
     Sha256PortableBlocks(state, data, count);
 }
 #endif
 
-inline uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+inline uint32_t Rotr(uint32_t x, int n) {
+    return (x >> n) | (x << (32 - n));
+}
 
-inline uint32_t LoadBigEndian(const uint8_t* p)
-{
+inline uint32_t LoadBigEndian(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
 // Whether the block function may use the processor's SHA instructions; fixed for the process.
-bool UseShaInstructions()
-{
+bool UseShaInstructions() {
     static const bool available = Sha256HardwareAvailable();
     return available;
 }
 
-void Sha256PortableBlocks(uint32_t state[8], const uint8_t* data, size_t count)
-{
+void Sha256PortableBlocks(uint32_t state[8], const uint8_t* data, size_t count) {
     for (; count > 0; --count, data += 64) {
         uint32_t w[64];
-        for (int i = 0; i < 16; ++i)
-            w[i] = LoadBigEndian(data + 4 * i);
+        for (int i = 0; i < 16; ++i) w[i] = LoadBigEndian(data + 4 * i);
         for (int i = 16; i < 64; ++i) {
             const uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
             const uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
@@ -115,8 +110,8 @@ void Sha256PortableBlocks(uint32_t state[8], const uint8_t* data, size_t count)
         uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
         uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
         for (int i = 0; i < 64; ++i) {
-            const uint32_t t1 = h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) +
-                                kSha256RoundConstants[i] + w[i];
+            const uint32_t t1 =
+                h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + kSha256RoundConstants[i] + w[i];
             const uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
             h = g;
             g = f;
@@ -140,18 +135,18 @@ void Sha256PortableBlocks(uint32_t state[8], const uint8_t* data, size_t count)
 
 }  // namespace
 
-Sha256::Sha256() { std::memcpy(state_, kInitial, sizeof state_); }
+Sha256::Sha256() {
+    std::memcpy(state_, kInitial, sizeof state_);
+}
 
-void Sha256::Blocks(const uint8_t* data, size_t count)
-{
+void Sha256::Blocks(const uint8_t* data, size_t count) {
     if (UseShaInstructions())
         Sha256HardwareBlocks(state_, data, count);
     else
         Sha256PortableBlocks(state_, data, count);
 }
 
-void Sha256::Update(const uint8_t* data, size_t length)
-{
+void Sha256::Update(const uint8_t* data, size_t length) {
     totalLength_ += length;
     if (pendingLength_ > 0) {
         const size_t take = std::min(length, 64 - pendingLength_);
@@ -159,68 +154,56 @@ void Sha256::Update(const uint8_t* data, size_t length)
         pendingLength_ += take;
         data += take;
         length -= take;
-        if (pendingLength_ < 64)
-            return;
+        if (pendingLength_ < 64) return;
         Blocks(pending_, 1);
         pendingLength_ = 0;
     }
     const size_t whole = length / 64;
-    if (whole > 0)
-        Blocks(data, whole);
+    if (whole > 0) Blocks(data, whole);
     data += whole * 64;
     length -= whole * 64;
-    if (length > 0)
-        std::memcpy(pending_, data, length);
+    if (length > 0) std::memcpy(pending_, data, length);
     pendingLength_ = length;
 }
 
-Sha256Digest Sha256::Finish()
-{
+Sha256Digest Sha256::Finish() {
     const uint64_t bits = totalLength_ * 8;
     uint8_t tail[72] = {0x80};
     const size_t padding = (pendingLength_ < 56 ? 56 : 120) - pendingLength_;
-    for (int i = 0; i < 8; ++i)
-        tail[padding + i] = uint8_t(bits >> (56 - 8 * i));
+    for (int i = 0; i < 8; ++i) tail[padding + i] = uint8_t(bits >> (56 - 8 * i));
     Update(tail, padding + 8);
     Sha256Digest digest;
     for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 4; ++j)
-            digest[4 * i + j] = uint8_t(state_[i] >> (24 - 8 * j));
+        for (int j = 0; j < 4; ++j) digest[4 * i + j] = uint8_t(state_[i] >> (24 - 8 * j));
     return digest;
 }
 
-Sha256Digest Sha256Of(const uint8_t* data, size_t length)
-{
+Sha256Digest Sha256Of(const uint8_t* data, size_t length) {
     Sha256 hash;
     hash.Update(data, length);
     return hash.Finish();
 }
 
-Sha256Digest Sha256OfPortable(const uint8_t* data, size_t length)
-{
+Sha256Digest Sha256OfPortable(const uint8_t* data, size_t length) {
     uint32_t state[8];
     std::memcpy(state, kInitial, sizeof state);
     const size_t whole = length / 64;
     Sha256PortableBlocks(state, data, whole);
     uint8_t tail[128] = {};
     const size_t rest = length - whole * 64;
-    if (rest > 0)
-        std::memcpy(tail, data + whole * 64, rest);
+    if (rest > 0) std::memcpy(tail, data + whole * 64, rest);
     tail[rest] = 0x80;
     const size_t blocks = rest < 56 ? 1 : 2;
     const uint64_t bits = uint64_t(length) * 8;
-    for (int i = 0; i < 8; ++i)
-        tail[blocks * 64 - 1 - i] = uint8_t(bits >> (8 * i));
+    for (int i = 0; i < 8; ++i) tail[blocks * 64 - 1 - i] = uint8_t(bits >> (8 * i));
     Sha256PortableBlocks(state, tail, blocks);
     Sha256Digest digest;
     for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 4; ++j)
-            digest[4 * i + j] = uint8_t(state[i] >> (24 - 8 * j));
+        for (int j = 0; j < 4; ++j) digest[4 * i + j] = uint8_t(state[i] >> (24 - 8 * j));
     return digest;
 }
 
-std::string DigestHex(const Sha256Digest& digest)
-{
+std::string DigestHex(const Sha256Digest& digest) {
     static const char digits[] = "0123456789abcdef";
     std::string text;
     for (uint8_t byte : digest) {
@@ -230,7 +213,6 @@ std::string DigestHex(const Sha256Digest& digest)
     return text;
 }
 
-std::string Sha256Hex(const uint8_t* data, size_t length)
-{
+std::string Sha256Hex(const uint8_t* data, size_t length) {
     return DigestHex(Sha256Of(data, length));
 }

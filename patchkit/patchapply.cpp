@@ -34,39 +34,32 @@ public:
     DiskFile& operator=(const DiskFile&) = delete;
     ~DiskFile() { Close(); }
 
-    bool Open(const std::string& path)
-    {
+    bool Open(const std::string& path) {
         descriptor_ = open(path.c_str(), O_RDONLY);
         struct stat status;
-        if (descriptor_ < 0 || fstat(descriptor_, &status) != 0)
-            return false;
+        if (descriptor_ < 0 || fstat(descriptor_, &status) != 0) return false;
         size_ = uint64_t(status.st_size);
         return true;
     }
-    bool Create(const std::string& path)
-    {
+    bool Create(const std::string& path) {
         descriptor_ = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
         return descriptor_ >= 0;
     }
     uint64_t Size() const override { return size_; }
-    bool ReadAt(uint64_t offset, uint8_t* to, size_t count) override
-    {
+    bool ReadAt(uint64_t offset, uint8_t* to, size_t count) override {
         while (count > 0) {
             const ssize_t got = pread(descriptor_, to, count, off_t(offset));
-            if (got <= 0)
-                return false;
+            if (got <= 0) return false;
             to += got;
             offset += uint64_t(got);
             count -= size_t(got);
         }
         return true;
     }
-    bool Write(const uint8_t* data, size_t count) override
-    {
+    bool Write(const uint8_t* data, size_t count) override {
         while (count > 0) {
             const ssize_t put = pwrite(descriptor_, data, count, off_t(size_));
-            if (put <= 0)
-                return false;
+            if (put <= 0) return false;
             data += put;
             size_ += uint64_t(put);
             count -= size_t(put);
@@ -75,10 +68,8 @@ public:
     }
     bool ReadBack(uint64_t offset, uint8_t* to, size_t count) override { return ReadAt(offset, to, count); }
     bool Flush() { return fsync(descriptor_) == 0; }
-    void Close()
-    {
-        if (descriptor_ >= 0)
-            close(descriptor_);
+    void Close() {
+        if (descriptor_ >= 0) close(descriptor_);
         descriptor_ = -1;
     }
 
@@ -87,14 +78,12 @@ private:
     uint64_t size_ = 0;
 };
 
-std::string LocalPath(const std::string& root, std::string relative)
-{
+std::string LocalPath(const std::string& root, std::string relative) {
     std::replace(relative.begin(), relative.end(), '\\', '/');
     return root + "/" + relative;
 }
 
-bool Inspect(const std::string& path, FoundFile& found)
-{
+bool Inspect(const std::string& path, FoundFile& found) {
     std::error_code code;
     if (!fs::exists(path, code)) {
         found = FoundFile{};
@@ -102,16 +91,14 @@ bool Inspect(const std::string& path, FoundFile& found)
     }
     DiskFile file;
     found = FoundFile{true, 0, {}};
-    if (!file.Open(path) || !Sha256OfInput(file, found.hash))
-        return false;
+    if (!file.Open(path) || !Sha256OfInput(file, found.hash)) return false;
     found.size = file.Size();
     return true;
 }
 
 // `referencePath` is where the reference's new file is now (built beside its target, or already in place).
 bool Build(const PatchRecord& record, ByteInput& patch, const std::string& target, const std::string& referencePath,
-           std::string& error)
-{
+           std::string& error) {
     DiskFile old;
     if (record.change == PatchChange::Patch && !old.Open(target)) {
         error = record.path + ": file cannot be read";
@@ -119,9 +106,8 @@ bool Build(const PatchRecord& record, ByteInput& patch, const std::string& targe
     }
     DiskFile reference;
     Sha256Digest referenceHash{};
-    if (record.reference != 0 &&
-        (!reference.Open(referencePath) || !Sha256OfInput(reference, referenceHash) ||
-         referenceHash != record.referenceHash)) {
+    if (record.reference != 0 && (!reference.Open(referencePath) || !Sha256OfInput(reference, referenceHash) ||
+                                  referenceHash != record.referenceHash)) {
         error = record.path + ": reference file differs";
         return false;
     }
@@ -142,8 +128,7 @@ bool Build(const PatchRecord& record, ByteInput& patch, const std::string& targe
     return !flushFiles || made.Flush();
 }
 
-int Apply(const std::string& patchFile, const std::string& root)
-{
+int Apply(const std::string& patchFile, const std::string& root) {
     DiskFile patch;
     std::vector<PatchRecord> records;
     std::string error;
@@ -193,8 +178,7 @@ int Apply(const std::string& patchFile, const std::string& root)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--no-flush") == 0) {
         flushFiles = false;
         ++argv;

@@ -18,23 +18,19 @@ const char kUsage[] =
     "files only in OLD_DIR deleted, files that differ patched; unchanged files are left out. patchw32.dll\n"
     "applies it to an installation folder. Exit code 0 on success, 1 on an error, 2 on wrong arguments.\n";
 
-void PrintSummary(const std::vector<uint8_t>& patch, const char* outFile)
-{
+void PrintSummary(const std::vector<uint8_t>& patch, const char* outFile) {
     std::vector<PatchRecord> records;
     std::string error;
-    if (!ReadPatch(patch.data(), patch.size(), records, error))
-        return;
+    if (!ReadPatch(patch.data(), patch.size(), records, error)) return;
     int counts[4] = {};
-    for (const PatchRecord& record : records)
-        ++counts[int(record.change)];
+    for (const PatchRecord& record : records) ++counts[int(record.change)];
     std::printf("%s: %zu bytes, %d added, %d deleted, %d patched\n", outFile, patch.size(), counts[1], counts[2],
                 counts[3]);
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
         return 0;

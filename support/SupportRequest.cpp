@@ -2,7 +2,9 @@
 
 namespace {
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+bool IsBlank(wchar_t c) {
+    return c == L' ' || c == L'\t';
+}
 
 // The program's own name: quoted up to the closing quote, else up to the first blank.
 size_t SkipProgramName(const std::wstring& line) {

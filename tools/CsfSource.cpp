@@ -8,16 +8,14 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -28,21 +26,16 @@ public:
 
     bool AtEnd() const { return pos_ >= line_.size(); }
     char Peek() const { return AtEnd() ? '\0' : line_[pos_]; }
-    void SkipBlanks()
-    {
-        while (!AtEnd() && IsBlank(line_[pos_]))
-            ++pos_;
+    void SkipBlanks() {
+        while (!AtEnd() && IsBlank(line_[pos_])) ++pos_;
     }
-    bool Accept(const std::string& word)
-    {
-        if (line_.compare(pos_, word.size(), word) != 0)
-            return false;
+    bool Accept(const std::string& word) {
+        if (line_.compare(pos_, word.size(), word) != 0) return false;
         pos_ += word.size();
         return true;
     }
     // A keyword only counts when a blank or the end of the line follows it.
-    bool AcceptWord(const std::string& word)
-    {
+    bool AcceptWord(const std::string& word) {
         const size_t after = pos_ + word.size();
         if (line_.compare(pos_, word.size(), word) != 0 || (after < line_.size() && !IsBlank(line_[after])))
             return false;
@@ -50,28 +43,22 @@ public:
         return true;
     }
 
-    bool BareLabel(std::string& label)
-    {
+    bool BareLabel(std::string& label) {
         const size_t start = pos_;
-        while (!AtEnd() && !IsBlank(line_[pos_]) && line_[pos_] != '=' && line_[pos_] != '"')
-            ++pos_;
+        while (!AtEnd() && !IsBlank(line_[pos_]) && line_[pos_] != '=' && line_[pos_] != '"') ++pos_;
         // "Label+= ..." : the '+' belongs to the operator.
-        if (pos_ > start && line_[pos_ - 1] == '+' && Peek() == '=')
-            --pos_;
+        if (pos_ > start && line_[pos_ - 1] == '+' && Peek() == '=') --pos_;
         label = line_.substr(start, pos_ - start);
         return !label.empty();
     }
 
     // \uXXXX after the backslash and 'u'.
-    bool HexUnit(unsigned& value)
-    {
-        if (line_.size() - pos_ < 4)
-            return false;
+    bool HexUnit(unsigned& value) {
+        if (line_.size() - pos_ < 4) return false;
         value = 0;
         for (int i = 0; i < 4; ++i) {
             const int digit = HexValue(line_[pos_ + i]);
-            if (digit < 0)
-                return false;
+            if (digit < 0) return false;
             value = value * 16 + static_cast<unsigned>(digit);
         }
         pos_ += 4;
@@ -79,8 +66,7 @@ public:
     }
 
     // One escape after its backslash: the unit it stands for.
-    bool Escape(unsigned& value, std::string& message)
-    {
+    bool Escape(unsigned& value, std::string& message) {
         if (AtEnd()) {
             message = "a backslash ends the line";
             return false;
@@ -93,19 +79,15 @@ public:
         case '"': value = '"'; return true;
         case '\\': value = '\\'; return true;
         case 'u':
-            if (HexUnit(value))
-                return true;
+            if (HexUnit(value)) return true;
             message = "\\u needs four hexadecimal digits";
             return false;
-        default:
-            message = std::string("unknown escape \\") + c;
-            return false;
+        default: message = std::string("unknown escape \\") + c; return false;
         }
     }
 
     // A quoted wide text: UTF-8 between the quotes, escapes decoded.
-    bool QuotedText(std::wstring& text, std::string& message)
-    {
+    bool QuotedText(std::wstring& text, std::string& message) {
         text.clear();
         if (!Accept("\"")) {
             message = "a quoted text was expected";
@@ -120,8 +102,7 @@ public:
             unsigned unit = 0;
             if (c == '\\') {
                 ++pos_;
-                if (!Escape(unit, message))
-                    return false;
+                if (!Escape(unit, message)) return false;
                 text.push_back(static_cast<wchar_t>(unit));
             } else if (!Utf8Character(text)) {
                 message = "the text is not valid UTF-8";
@@ -133,8 +114,7 @@ public:
     }
 
     // A quoted 8-bit value: printable ASCII as is, other bytes as escapes up to \u00FF.
-    bool QuotedBytes(std::string& bytes, const char* what, std::string& message)
-    {
+    bool QuotedBytes(std::string& bytes, const char* what, std::string& message) {
         bytes.clear();
         if (!Accept("\"")) {
             message = std::string("a quoted ") + what + " was expected";
@@ -149,8 +129,7 @@ public:
             unsigned value = 0;
             if (c == '\\') {
                 ++pos_;
-                if (!Escape(value, message))
-                    return false;
+                if (!Escape(value, message)) return false;
                 if (value > 0xFF) {
                     message = std::string("the ") + what + " is 8-bit: an escape above \\u00FF cannot stand in it";
                     return false;
@@ -169,11 +148,9 @@ public:
     }
 
 private:
-    bool Utf8Character(std::wstring& text)
-    {
+    bool Utf8Character(std::wstring& text) {
         unsigned long point = 0;
-        if (!DecodeUtf8(line_, pos_, point))
-            return false;
+        if (!DecodeUtf8(line_, pos_, point)) return false;
         AppendUtf16(text, point);
         return true;
     }
@@ -182,13 +159,13 @@ private:
     size_t pos_ = 0;
 };
 
-bool IsPrintableLabelByte(unsigned char c) { return c > 0x20 && c < 0x7F; }
+bool IsPrintableLabelByte(unsigned char c) {
+    return c > 0x20 && c < 0x7F;
+}
 
-bool IsBareLabel(const std::string& label)
-{
+bool IsBareLabel(const std::string& label) {
     for (char c : label) {
-        if (!IsPrintableLabelByte(static_cast<unsigned char>(c)))
-            return false;
+        if (!IsPrintableLabelByte(static_cast<unsigned char>(c))) return false;
     }
     return true;
 }
@@ -202,13 +179,11 @@ struct SourceLine {
     std::string extra;
 };
 
-bool ParseLine(const std::string& line, SourceLine& parsed, std::string& message)
-{
+bool ParseLine(const std::string& line, SourceLine& parsed, std::string& message) {
     LineReader reader(line);
     reader.SkipBlanks();
     if (reader.Peek() == '"') {
-        if (!reader.QuotedBytes(parsed.label, "label", message))
-            return false;
+        if (!reader.QuotedBytes(parsed.label, "label", message)) return false;
     } else if (!reader.BareLabel(parsed.label)) {
         message = "a label was expected";
         return false;
@@ -227,14 +202,12 @@ bool ParseLine(const std::string& line, SourceLine& parsed, std::string& message
     if (!parsed.adds && reader.AcceptWord("none")) {
         parsed.none = true;
     } else {
-        if (!reader.QuotedText(parsed.text, message))
-            return false;
+        if (!reader.QuotedText(parsed.text, message)) return false;
         reader.SkipBlanks();
         if (reader.AcceptWord("extra")) {
             reader.SkipBlanks();
             parsed.hasExtra = true;
-            if (!reader.QuotedBytes(parsed.extra, "extra value", message))
-                return false;
+            if (!reader.QuotedBytes(parsed.extra, "extra value", message)) return false;
         }
     }
     reader.SkipBlanks();
@@ -245,8 +218,7 @@ bool ParseLine(const std::string& line, SourceLine& parsed, std::string& message
     return true;
 }
 
-bool CheckLimits(const SourceLine& parsed, std::string& message)
-{
+bool CheckLimits(const SourceLine& parsed, std::string& message) {
     if (parsed.label.size() > kCsfMaxLabelBytes) {
         message = "the label is longer than " + std::to_string(kCsfMaxLabelBytes) +
                   " bytes; the launcher would reject the file";
@@ -261,8 +233,7 @@ bool CheckLimits(const SourceLine& parsed, std::string& message)
 }
 
 // Puts one parsed line into the records: a new label, or one more text of the label above.
-bool AddLine(SourceLine& parsed, std::vector<CsfRecord>& records, std::string& message)
-{
+bool AddLine(SourceLine& parsed, std::vector<CsfRecord>& records, std::string& message) {
     if (parsed.adds) {
         if (records.empty() || records.back().label != parsed.label) {
             message = "'+=' must follow a line of the same label";
@@ -275,8 +246,7 @@ bool AddLine(SourceLine& parsed, std::vector<CsfRecord>& records, std::string& m
     } else {
         records.emplace_back();
         records.back().label = parsed.label;
-        if (parsed.none)
-            return true;
+        if (parsed.none) return true;
     }
     CsfRecord& record = records.back();
     record.texts.push_back(std::move(parsed.text));
@@ -285,25 +255,24 @@ bool AddLine(SourceLine& parsed, std::vector<CsfRecord>& records, std::string& m
     return true;
 }
 
-std::string Hex4(unsigned value)
-{
+std::string Hex4(unsigned value) {
     char buffer[8];
     std::snprintf(buffer, sizeof buffer, "\\u%04X", value & 0xFFFF);
     return buffer;
 }
 
-bool IsSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+bool IsSurrogate(unsigned unit) {
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
 
 // Units that would not show, or would be hard to tell apart, in a text editor.
-bool WrittenAsEscape(unsigned unit)
-{
+bool WrittenAsEscape(unsigned unit) {
     return unit < 0x20 || (unit >= 0x7F && unit <= 0xA0) || unit == 0xAD || (unit >= 0x2000 && unit <= 0x200F) ||
            (unit >= 0x2028 && unit <= 0x202F) || (unit >= 0x205F && unit <= 0x206F) || unit == 0xFEFF ||
            unit >= 0xFFF0 || IsSurrogate(unit);
 }
 
-std::string QuoteText(const std::wstring& text)
-{
+std::string QuoteText(const std::wstring& text) {
     std::string out = "\"";
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned unit = static_cast<unsigned>(text[i]) & 0xFFFF;
@@ -329,8 +298,7 @@ std::string QuoteText(const std::wstring& text)
     return out + "\"";
 }
 
-std::string QuoteBytes(const std::string& bytes)
-{
+std::string QuoteBytes(const std::string& bytes) {
     std::string out = "\"";
     for (char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
@@ -346,36 +314,29 @@ std::string QuoteBytes(const std::string& bytes)
     return out + "\"";
 }
 
-bool CanStandBare(const std::string& label)
-{
-    if (label.empty() || label.front() == '#' || label.back() == '+' || !IsBareLabel(label))
-        return false;
+bool CanStandBare(const std::string& label) {
+    if (label.empty() || label.front() == '#' || label.back() == '+' || !IsBareLabel(label)) return false;
     return label.find_first_of("\"=") == std::string::npos;
 }
 
 }  // namespace
 
-bool ParseCsfSource(const std::string& source, std::vector<CsfRecord>& records, CsfSourceError& error)
-{
+bool ParseCsfSource(const std::string& source, std::vector<CsfRecord>& records, CsfSourceError& error) {
     records.clear();
     size_t start = source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // an editor's byte order mark
     int lineNumber = 0;
     while (start < source.size()) {
         size_t end = source.find('\n', start);
-        if (end == std::string::npos)
-            end = source.size();
+        if (end == std::string::npos) end = source.size();
         std::string line = source.substr(start, end - start);
         start = end + 1;
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         const size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line[first] == '#')
-            continue;
+        if (first == std::string::npos || line[first] == '#') continue;
         SourceLine parsed;
         std::string message;
-        if (!ParseLine(line, parsed, message) || !CheckLimits(parsed, message) ||
-            !AddLine(parsed, records, message)) {
+        if (!ParseLine(line, parsed, message) || !CheckLimits(parsed, message) || !AddLine(parsed, records, message)) {
             error.line = lineNumber;
             error.message = message;
             records.clear();
@@ -385,8 +346,7 @@ bool ParseCsfSource(const std::string& source, std::vector<CsfRecord>& records, 
     return true;
 }
 
-std::string WriteCsfSource(const std::vector<CsfRecord>& records)
-{
+std::string WriteCsfSource(const std::vector<CsfRecord>& records) {
     std::string out;
     for (const CsfRecord& record : records) {
         const std::string label = CanStandBare(record.label) ? record.label : QuoteBytes(record.label);

@@ -60,13 +60,16 @@ bool InKeep(double x, double y) {
     auto box = [&](double left, double top, double right, double bottom) {
         return x >= left && x < right && y >= top && y < bottom;
     };
-    const double base = 286;  // reaches below the hill's flanks, so the walls stand on the ground
-    if (box(285, 205, 355, base)) return true;                              // hall
+    const double base = 286;                    // reaches below the hill's flanks, so the walls stand on the ground
+    if (box(285, 205, 355, base)) return true;  // hall
     if (box(262, 165, 290, base) || box(350, 175, 378, base)) return true;  // towers
     if (box(308, 150, 332, 205)) return true;                               // keep tower
-    for (double left : {262.0, 272.0, 282.0}) if (box(left, 157, left + 6, 165)) return true;
-    for (double left : {350.0, 360.0, 370.0}) if (box(left, 167, left + 6, 175)) return true;
-    for (double left : {308.0, 317.0, 326.0}) if (box(left, 142, left + 6, 150)) return true;
+    for (double left : {262.0, 272.0, 282.0})
+        if (box(left, 157, left + 6, 165)) return true;
+    for (double left : {350.0, 360.0, 370.0})
+        if (box(left, 167, left + 6, 175)) return true;
+    for (double left : {308.0, 317.0, 326.0})
+        if (box(left, 142, left + 6, 150)) return true;
     return false;
 }
 
@@ -129,12 +132,12 @@ std::vector<uint8_t> Bitmap24(int width, int height, const std::function<Colour(
     PutLittle(out, 14 + 40, 4);  // pixel data offset
     PutLittle(out, 40, 4);       // BITMAPINFOHEADER
     PutLittle(out, width, 4);
-    PutLittle(out, height, 4);   // bottom-up rows
+    PutLittle(out, height, 4);  // bottom-up rows
     PutLittle(out, 1, 2);
     PutLittle(out, 24, 2);
-    PutLittle(out, 0, 4);        // uncompressed
+    PutLittle(out, 0, 4);  // uncompressed
     PutLittle(out, pixelBytes, 4);
-    PutLittle(out, 2835, 4);     // 72 dots per inch
+    PutLittle(out, 2835, 4);  // 72 dots per inch
     PutLittle(out, 2835, 4);
     PutLittle(out, 0, 4);
     PutLittle(out, 0, 4);
@@ -186,7 +189,8 @@ std::vector<uint8_t> BannerBitmap(const Scene& scene, int width) {
     return Bitmap24(width, kBannerHeight, [&](int column, int row) {
         Colour c = ViewPixel(scene, view, width, kBannerHeight, column, row);
         // A dark one-pixel rim, so the banner reads as a plate on the grey dialog.
-        if (column == 0 || row == 0 || column == width - 1 || row == kBannerHeight - 1) c = Mix(c, Colour{0, 0, 0}, 0.7);
+        if (column == 0 || row == 0 || column == width - 1 || row == kBannerHeight - 1)
+            c = Mix(c, Colour{0, 0, 0}, 0.7);
         return c;
     });
 }
@@ -274,11 +278,11 @@ Colour StripPixel(int frameWidth, int height, Chevron chevron, int px, int py) {
     const double x = px % frameWidth + 0.5, y = py + 0.5;
     const Colour glow = kFrameGlow[frame];
     const double d = FieldDistance(x, y, frameWidth, height);
-    double ring = std::exp(-(d * d) / 1.2);                        // the bright border line
-    double halo = d > 0 ? std::exp(-d / 1.4) * 0.55 : 0.0;          // glow spreading outwards
-    double inner = d < 0 ? std::exp(d / 1.1) * 0.35 : 0.0;          // a faint rim inside the field
+    double ring = std::exp(-(d * d) / 1.2);                 // the bright border line
+    double halo = d > 0 ? std::exp(-d / 1.4) * 0.55 : 0.0;  // glow spreading outwards
+    double inner = d < 0 ? std::exp(d / 1.1) * 0.35 : 0.0;  // a faint rim inside the field
     Colour c = Add(Colour{0, 0, 0}, glow, std::min(1.0, ring + halo + inner));
-    if (frame == 1 && d > 1.2 && d < 3.2) c = Colour{220, 24, 16};   // the pushed frame's red outline
+    if (frame == 1 && d > 1.2 && d < 3.2) c = Colour{220, 24, 16};  // the pushed frame's red outline
     if (chevron != Chevron::None) {
         const double stroke = ChevronDistance(x, y, frameWidth, height, chevron);
         const double ink = std::clamp(2.0 - stroke, 0.0, 1.0);
@@ -363,7 +367,8 @@ std::vector<uint8_t> SlideSound() {
         const double notes[] = {659.25, 830.61, 987.77};  // E5, G#5, B5
         for (int i = 0; i < 3; ++i) {
             const double start = 0.06 * i;
-            if (t >= start) bells += 0.16 * (Tone(t - start, notes[i], 0.22) + 0.3 * Tone(t - start, 2 * notes[i], 0.1));
+            if (t >= start)
+                bells += 0.16 * (Tone(t - start, notes[i], 0.22) + 0.3 * Tone(t - start, 2 * notes[i], 0.1));
         }
         return SoundFrame{sweep + bells};
     });
@@ -385,8 +390,7 @@ uint32_t IconPixel(int size, int px, int py) {
     const bool keep = InKeep(x, y) || y >= NearRidge(x);
     if (keep) c = Colour{10, 8, 12};
     const uint32_t a = Channel(alpha * 255);
-    return a << 24 | uint32_t(Channel(c.r * alpha)) << 16 | uint32_t(Channel(c.g * alpha)) << 8 |
-           Channel(c.b * alpha);
+    return a << 24 | uint32_t(Channel(c.r * alpha)) << 16 | uint32_t(Channel(c.g * alpha)) << 8 | Channel(c.b * alpha);
 }
 
 std::vector<uint8_t> IconImage(int size) {
@@ -407,7 +411,8 @@ std::vector<uint8_t> IconImage(int size) {
             const uint32_t pixel = IconPixel(size, column, row);
             PutLittle(out, pixel, 4);
             // Fully transparent pixels are also marked in the mask, for systems that ignore alpha.
-            if ((pixel >> 24) == 0) mask[maskIndex * maskRow + column / 8] |= static_cast<uint8_t>(0x80 >> (column % 8));
+            if ((pixel >> 24) == 0)
+                mask[maskIndex * maskRow + column / 8] |= static_cast<uint8_t>(0x80 >> (column % 8));
         }
     }
     out.insert(out.end(), mask.begin(), mask.end());

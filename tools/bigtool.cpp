@@ -30,22 +30,17 @@ const char kUsage[] =
 
 constexpr size_t kHeaderSize = 16;
 
-int Fail(const std::string& message)
-{
+int Fail(const std::string& message) {
     std::fprintf(stderr, "bigtool: %s\n", message.c_str());
     return 1;
 }
 
-void PutBigEndian32(std::string& out, uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<char>(value >> shift));
+void PutBigEndian32(std::string& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
 }
 
-void PutLittleEndian32(std::string& out, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<char>(value >> shift));
+void PutLittleEndian32(std::string& out, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>(value >> shift));
 }
 
 struct Member {
@@ -54,16 +49,16 @@ struct Member {
     fs::path file;
 };
 
-std::string FoldNarrow(const std::string& name) { return ToNarrow(FoldArchiveName(ToWide(name))); }
+std::string FoldNarrow(const std::string& name) {
+    return ToNarrow(FoldArchiveName(ToWide(name)));
+}
 
-bool IsStorableName(const std::string& name)
-{
+bool IsStorableName(const std::string& name) {
     return std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
 // Every regular file below the folder, except the archive being written.
-bool CollectMembers(const fs::path& folder, const fs::path& out, std::vector<Member>& members, std::string& problem)
-{
+bool CollectMembers(const fs::path& folder, const fs::path& out, std::vector<Member>& members, std::string& problem) {
     std::error_code error;
     const fs::path outFull = fs::weakly_canonical(out, error);
     fs::recursive_directory_iterator walk(folder, error);
@@ -76,8 +71,7 @@ bool CollectMembers(const fs::path& folder, const fs::path& out, std::vector<Mem
             problem = "cannot list " + folder.string() + ": " + error.message();
             return false;
         }
-        if (!walk->is_regular_file(error) || fs::weakly_canonical(walk->path(), error) == outFull)
-            continue;
+        if (!walk->is_regular_file(error) || fs::weakly_canonical(walk->path(), error) == outFull) continue;
         std::string name = walk->path().lexically_relative(folder).generic_string();
         std::replace(name.begin(), name.end(), '/', '\\');
         if (!IsStorableName(name)) {
@@ -98,36 +92,28 @@ bool CollectMembers(const fs::path& folder, const fs::path& out, std::vector<Mem
     return true;
 }
 
-bool ReadWhole(const fs::path& path, std::string& content)
-{
+bool ReadWhole(const fs::path& path, std::string& content) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
+    if (!in) return false;
     content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
 
-int Pack(const std::string& folder, const std::string& outPath, const std::string& magic)
-{
+int Pack(const std::string& folder, const std::string& outPath, const std::string& magic) {
     std::vector<Member> members;
     std::string problem;
-    if (!fs::is_directory(folder))
-        return Fail(folder + " is not a folder");
-    if (!CollectMembers(folder, outPath, members, problem))
-        return Fail(problem);
+    if (!fs::is_directory(folder)) return Fail(folder + " is not a folder");
+    if (!CollectMembers(folder, outPath, members, problem)) return Fail(problem);
 
     uint64_t headerSize = kHeaderSize;
-    for (const Member& member : members)
-        headerSize += 8 + member.name.size() + 1;
+    for (const Member& member : members) headerSize += 8 + member.name.size() + 1;
     std::vector<std::string> contents(members.size());
     uint64_t total = headerSize;
     for (size_t i = 0; i < members.size(); ++i) {
-        if (!ReadWhole(members[i].file, contents[i]))
-            return Fail("cannot read " + members[i].file.string());
+        if (!ReadWhole(members[i].file, contents[i])) return Fail("cannot read " + members[i].file.string());
         total += contents[i].size();
     }
-    if (total > UINT32_MAX)
-        return Fail("the archive would be larger than 4 GiB; offsets are 32-bit");
+    if (total > UINT32_MAX) return Fail("the archive would be larger than 4 GiB; offsets are 32-bit");
 
     std::string out = magic;
     PutLittleEndian32(out, static_cast<uint32_t>(total));  // the archive's size; readers ignore it
@@ -141,14 +127,12 @@ int Pack(const std::string& folder, const std::string& outPath, const std::strin
         out.push_back('\0');
         offset += contents[i].size();
     }
-    for (const std::string& content : contents)
-        out += content;
+    for (const std::string& content : contents) out += content;
 
     std::ofstream file(outPath, std::ios::binary | std::ios::trunc);
     file.write(out.data(), static_cast<std::streamsize>(out.size()));
     file.close();
-    if (!file)
-        return Fail("cannot write " + outPath);
+    if (!file) return Fail("cannot write " + outPath);
     if (members.empty())
         std::fprintf(stderr, "bigtool: warning: %s has no members; the launcher does not mount such an archive\n",
                      outPath.c_str());
@@ -162,8 +146,7 @@ struct Inspection {
     std::string problem;
 };
 
-Inspection Inspect(const std::string& path)
-{
+Inspection Inspect(const std::string& path) {
     Inspection result;
     BinaryFile file;
     uint8_t headerBytes[kHeaderSize];
@@ -197,10 +180,11 @@ Inspection Inspect(const std::string& path)
     return result;
 }
 
-bool Outside(const BigEntry& entry, uint64_t fileSize) { return uint64_t{entry.offset} + entry.size > fileSize; }
+bool Outside(const BigEntry& entry, uint64_t fileSize) {
+    return uint64_t{entry.offset} + entry.size > fileSize;
+}
 
-int List(const std::string& path)
-{
+int List(const std::string& path) {
     const Inspection inspection = Inspect(path);
     for (const BigEntry& entry : inspection.entries) {
         std::printf("%10u %10u %s%s\n", static_cast<unsigned>(entry.offset), static_cast<unsigned>(entry.size),
@@ -209,8 +193,7 @@ int List(const std::string& path)
     return inspection.problem.empty() ? 0 : Fail(inspection.problem);
 }
 
-int Extract(const std::string& path, const std::string& member, const std::string& outPath)
-{
+int Extract(const std::string& path, const std::string& member, const std::string& outPath) {
     const Inspection inspection = Inspect(path);
     if (inspection.entries.empty())
         return Fail(inspection.problem.empty() ? path + " has no members" : inspection.problem);
@@ -230,8 +213,7 @@ int Extract(const std::string& path, const std::string& member, const std::strin
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(kUsage, stdout);
@@ -246,10 +228,8 @@ int main(int argc, char** argv)
         }
         return Pack(args[1], args[2], magic);
     }
-    if (args.size() == 2 && args[0] == "list")
-        return List(args[1]);
-    if (args.size() == 4 && args[0] == "extract")
-        return Extract(args[1], args[2], args[3]);
+    if (args.size() == 2 && args[0] == "list") return List(args[1]);
+    if (args.size() == 4 && args[0] == "extract") return Extract(args[1], args[2], args[3]);
     std::fputs(kUsage, stderr);
     return 1;
 }

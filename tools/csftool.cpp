@@ -26,49 +26,40 @@ const char kUsage[] =
     "A label that is not plain printable ASCII is written in quotes. Decompiling writes this form, and\n"
     "compiling it gives back every label, text record, extra value and the record order.\n";
 
-bool ReadFile(const std::string& path, std::string& content)
-{
+bool ReadFile(const std::string& path, std::string& content) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
+    if (!in) return false;
     content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
 
-bool WriteFile(const std::string& path, const void* bytes, size_t size)
-{
+bool WriteFile(const std::string& path, const void* bytes, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
     out.close();
     return static_cast<bool>(out);
 }
 
-int Fail(const std::string& message)
-{
+int Fail(const std::string& message) {
     std::fprintf(stderr, "csftool: %s\n", message.c_str());
     return 1;
 }
 
-int Compile(const std::string& sourcePath, const std::string& outPath)
-{
+int Compile(const std::string& sourcePath, const std::string& outPath) {
     std::string source;
-    if (!ReadFile(sourcePath, source))
-        return Fail("cannot read " + sourcePath);
+    if (!ReadFile(sourcePath, source)) return Fail("cannot read " + sourcePath);
     std::vector<CsfRecord> records;
     CsfSourceError error;
     if (!ParseCsfSource(source, records, error))
         return Fail(sourcePath + ":" + std::to_string(error.line) + ": " + error.message);
     const std::vector<uint8_t> bytes = WriteCsf(records);
-    if (!WriteFile(outPath, bytes.data(), bytes.size()))
-        return Fail("cannot write " + outPath);
+    if (!WriteFile(outPath, bytes.data(), bytes.size())) return Fail("cannot write " + outPath);
     return 0;
 }
 
-int Decompile(const std::string& inPath, const std::string& outPath)
-{
+int Decompile(const std::string& inPath, const std::string& outPath) {
     std::string bytes;
-    if (!ReadFile(inPath, bytes))
-        return Fail("cannot read " + inPath);
+    if (!ReadFile(inPath, bytes)) return Fail("cannot read " + inPath);
     std::vector<CsfRecord> records;
     std::string problem;
     if (!ParseCsfRecords(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), records, &problem))
@@ -78,24 +69,20 @@ int Decompile(const std::string& inPath, const std::string& outPath)
         std::fwrite(source.data(), 1, source.size(), stdout);
         return std::fflush(stdout) == 0 ? 0 : Fail("cannot write the standard output");
     }
-    if (!WriteFile(outPath, source.data(), source.size()))
-        return Fail("cannot write " + outPath);
+    if (!WriteFile(outPath, source.data(), source.size())) return Fail("cannot write " + outPath);
     return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (args.size() == 3 && args[0] == "compile")
-        return Compile(args[1], args[2]);
-    if (args.size() == 3 && args[0] == "decompile")
-        return Decompile(args[1], args[2]);
+    if (args.size() == 3 && args[0] == "compile") return Compile(args[1], args[2]);
+    if (args.size() == 3 && args[0] == "decompile") return Decompile(args[1], args[2]);
     std::fputs(kUsage, stderr);
     return 1;
 }

@@ -151,7 +151,6 @@ std::string DateInDays(int days) {
     return text;
 }
 
-
 // The claims a launcher with the key needs, as comment lines older launchers skip. A NAME that does not
 // split into SKU, language and version gives none: such a list serves only launchers without the key.
 std::string ClaimLines(const Options& options) {
@@ -191,15 +190,16 @@ std::string PatchListText(const Options& options, const std::string& patchName, 
     text += ClaimLines(options);
     if (options.self) text += "patch_self|launcher|0\r\n";
     text += "patch|" + patchName + "|" + std::to_string(patch.size()) + "|" +
-            Hex(PatchFileHash(patch.data(), patch.size())) + " ;@sha256 " + Sha256Hex(patch.data(), patch.size()) + "\r\n";
+            Hex(PatchFileHash(patch.data(), patch.size())) + " ;@sha256 " + Sha256Hex(patch.data(), patch.size()) +
+            "\r\n";
     text += "*\r\n";
     return text;
 }
 
 // openssl by its argument vector, never through a shell: paths may hold any character.
 bool Sign(const std::string& keyFile, const fs::path& file, const fs::path& signature) {
-    std::vector<std::string> args = {"openssl", "dgst",           "-sha256", "-sign", keyFile,
-                                     "-out",    signature.string(), file.string()};
+    std::vector<std::string> args = {"openssl", "dgst", "-sha256",          "-sign",
+                                     keyFile,   "-out", signature.string(), file.string()};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

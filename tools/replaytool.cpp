@@ -23,15 +23,13 @@ const char kUsage[] =
     "fourth text and the number of players) and nothing after it; texts are UTF-8 on the command line and\n"
     "UTF-16 in the file. show prints what the launcher reads from a replay file.\n";
 
-int Fail(const std::string& message)
-{
+int Fail(const std::string& message) {
     std::fprintf(stderr, "replaytool: %s\n", message.c_str());
     return 1;
 }
 
 // UTF-8 to UTF-16 units; none for bytes that are not UTF-8.
-std::optional<std::wstring> FromUtf8(const std::string& text)
-{
+std::optional<std::wstring> FromUtf8(const std::string& text) {
     std::wstring units;
     size_t pos = 0;
     unsigned long point = 0;
@@ -43,8 +41,7 @@ std::optional<std::wstring> FromUtf8(const std::string& text)
 }
 
 // A whole decimal number within the limits, or none.
-std::optional<long> ParseNumber(const std::string& text, long low, long high)
-{
+std::optional<long> ParseNumber(const std::string& text, long low, long high) {
     if (text.empty()) return std::nullopt;
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
@@ -53,8 +50,7 @@ std::optional<long> ParseNumber(const std::string& text, long low, long high)
 }
 
 // "1.1" gives major 1 and minor 1.
-bool ParseVersion(const std::string& text, ReplayHeaderFields& fields)
-{
+bool ParseVersion(const std::string& text, ReplayHeaderFields& fields) {
     const size_t dot = text.find('.');
     if (dot == std::string::npos) return false;
     const auto major = ParseNumber(text.substr(0, dot), INT32_MIN, INT32_MAX);
@@ -66,16 +62,14 @@ bool ParseVersion(const std::string& text, ReplayHeaderFields& fields)
 }
 
 // Each text must fit below its limit and hold no zero, so that the launcher reads it back whole.
-bool SetText(const std::string& utf8, size_t limit, std::wstring& out)
-{
+bool SetText(const std::string& utf8, size_t limit, std::wstring& out) {
     const auto units = FromUtf8(utf8);
     if (!units || units->size() >= limit || units->find(L'\0') != std::wstring::npos) return false;
     out = *units;
     return true;
 }
 
-int Write(int argc, char** argv)
-{
+int Write(int argc, char** argv) {
     if (argc < 3) return Fail("write needs an output file");
     const std::string out = argv[2];
     ReplayHeaderFields fields;
@@ -115,8 +109,7 @@ int Write(int argc, char** argv)
     return 0;
 }
 
-int Show(const std::string& in)
-{
+int Show(const std::string& in) {
     std::ifstream file(in, std::ios::binary);
     if (!file) return Fail("cannot open " + in);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -131,8 +124,7 @@ int Show(const std::string& in)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "--help") {
         std::fputs(kUsage, stdout);

@@ -56,12 +56,11 @@ HFONT MakeFont(int height, int weight) {
                        CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma");
 }
 
-HWND AddControl(HWND parent, const wchar_t* type, const std::wstring& text, DWORD style, int id, RECT box,
-                HFONT font) {
-    HWND control = CreateWindowExW(0, type, text.c_str(), WS_CHILD | WS_VISIBLE | style, box.left, box.top,
-                                   box.right - box.left, box.bottom - box.top, parent,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                   GetModuleHandleW(nullptr), nullptr);
+HWND AddControl(HWND parent, const wchar_t* type, const std::wstring& text, DWORD style, int id, RECT box, HFONT font) {
+    HWND control =
+        CreateWindowExW(0, type, text.c_str(), WS_CHILD | WS_VISIBLE | style, box.left, box.top, box.right - box.left,
+                        box.bottom - box.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                        GetModuleHandleW(nullptr), nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return control;
 }
@@ -72,20 +71,18 @@ void CreateControls(HWND window) {
     HFONT text = state.textFont.get();
     const std::wstring version = state.version.empty() ? L"unknown" : state.version;
     AddControl(window, L"STATIC", L"Ironvale 3: Emberfall", SS_LEFT, kTitleId, {24, 20, 576, 60}, title);
-    AddControl(window, L"STATIC", L"Demo game, version " + version, SS_LEFT, kVersionId, {24, 64, 576, 88},
-               text);
+    AddControl(window, L"STATIC", L"Demo game, version " + version, SS_LEFT, kVersionId, {24, 64, 576, 88}, text);
     AddControl(window, L"STATIC", L"Program:", SS_LEFT, kProgramLabelId, {24, 100, 90, 120}, text);
-    AddControl(window, L"STATIC", state.programPath, SS_LEFT | SS_PATHELLIPSIS, kProgramId, {90, 100, 576, 120},
-               text);
+    AddControl(window, L"STATIC", state.programPath, SS_LEFT | SS_PATHELLIPSIS, kProgramId, {90, 100, 576, 120}, text);
     AddControl(window, L"STATIC", L"Arguments:", SS_LEFT, kArgumentsLabelId, {24, 130, 576, 150}, text);
     AddControl(window, L"EDIT", ArgumentLineOf(state.tokens),
-               WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, kArgumentsId,
-               {24, 152, 576, 272}, text);
+               WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, kArgumentsId, {24, 152, 576, 272},
+               text);
     AddControl(window, L"BUTTON", L"Quit", BS_DEFPUSHBUTTON | WS_TABSTOP, kQuitId, {24, 300, 124, 336}, text);
-    AddControl(window, L"BUTTON", L"Quit and request the update check", BS_PUSHBUTTON | WS_TABSTOP,
-               kQuitForUpdateId, {136, 300, 396, 336}, text);
-    HWND restart = AddControl(window, L"BUTTON", L"Restart", BS_PUSHBUTTON | WS_TABSTOP, kRestartId,
-                              {408, 300, 576, 336}, text);
+    AddControl(window, L"BUTTON", L"Quit and request the update check", BS_PUSHBUTTON | WS_TABSTOP, kQuitForUpdateId,
+               {136, 300, 396, 336}, text);
+    HWND restart =
+        AddControl(window, L"BUTTON", L"Restart", BS_PUSHBUTTON | WS_TABSTOP, kRestartId, {408, 300, 576, 336}, text);
     // Without a "-config" file the game does not know where its launcher is.
     EnableWindow(restart, !state.configPath.empty());
 }
@@ -135,12 +132,8 @@ void EndGame(HWND window, int exitCode) {
 
 void OnCommand(HWND window, int id) {
     switch (id) {
-    case kQuitId:
-        EndGame(window, 0);
-        break;
-    case kQuitForUpdateId:
-        EndGame(window, RequestUpdateExitCode);
-        break;
+    case kQuitId: EndGame(window, 0); break;
+    case kQuitForUpdateId: EndGame(window, RequestUpdateExitCode); break;
     case kRestartId:
         if (RestartThroughLauncher(window)) EndGame(window, 0);
         break;
@@ -159,9 +152,7 @@ LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             OnLoaded(window);
         }
         return 0;
-    case WM_COMMAND:
-        OnCommand(window, LOWORD(wParam));
-        return 0;
+    case WM_COMMAND: OnCommand(window, LOWORD(wParam)); return 0;
     case WM_CTLCOLORSTATIC: {
         HDC dc = reinterpret_cast<HDC>(wParam);
         const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
@@ -169,9 +160,7 @@ LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         SetBkColor(dc, kBackground);
         return reinterpret_cast<LRESULT>(State().background.get());
     }
-    case WM_DESTROY:
-        PostQuitMessage(State().exitCode);
-        return 0;
+    case WM_DESTROY: PostQuitMessage(State().exitCode); return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -196,8 +185,8 @@ HWND CreateGameWindow(HINSTANCE instance) {
     const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
     const std::wstring version = State().version.empty() ? L"" : L" " + State().version;
     const std::wstring caption = L"Ironvale 3: Emberfall" + version + L" (demo game)";
-    return CreateWindowExW(0, kGameWindowClass, caption.c_str(), style, x, y, width, height, nullptr, nullptr,
-                           instance, nullptr);
+    return CreateWindowExW(0, kGameWindowClass, caption.c_str(), style, x, y, width, height, nullptr, nullptr, instance,
+                           nullptr);
 }
 
 }  // namespace

@@ -8,9 +8,13 @@ constexpr wchar_t kConfigSwitch[] = L"-config";
 constexpr wchar_t kSkuDefExtension[] = L".SkuDef";
 constexpr wchar_t kNoGenerateSwitch[] = L"-qvd_gl_nogenerate";
 
-bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+bool IsSpace(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
+}
 
-wchar_t LowerAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+wchar_t LowerAscii(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+}
 
 bool EndsWithNoCase(const std::wstring& text, const std::wstring& tail) {
     if (text.size() < tail.size()) return false;

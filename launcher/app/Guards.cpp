@@ -27,9 +27,13 @@ void Release(void*& slot) {
 
 }  // namespace
 
-bool AcquireUiGuard() { return Acquire(kUiGuardName, TheApp().uiMutex); }
+bool AcquireUiGuard() {
+    return Acquire(kUiGuardName, TheApp().uiMutex);
+}
 
-bool AcquireGameGuard() { return Acquire(kGameGuardName, TheApp().gameMutex); }
+bool AcquireGameGuard() {
+    return Acquire(kGameGuardName, TheApp().gameMutex);
+}
 
 // Only a missing object means no guard; any other failure (access denied, say) means someone holds it.
 bool IsGameGuardPresent() {
@@ -41,6 +45,10 @@ bool IsGameGuardPresent() {
     return GetLastError() != ERROR_FILE_NOT_FOUND;
 }
 
-void ReleaseUiGuard() { Release(TheApp().uiMutex); }
+void ReleaseUiGuard() {
+    Release(TheApp().uiMutex);
+}
 
-void ReleaseGameGuard() { Release(TheApp().gameMutex); }
+void ReleaseGameGuard() {
+    Release(TheApp().gameMutex);
+}

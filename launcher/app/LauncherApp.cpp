@@ -14,16 +14,24 @@ wchar_t emptyToken[1] = {L'\0'};
 constexpr wchar_t kCastLinkPrefix[] = L"warcastef:";
 
 // Only the space counts as a blank; a tab stays part of a token.
-bool IsBlank(wchar_t c) { return c == L' '; }
-bool EndsLine(wchar_t c) { return c == L'\0' || c == L'\r'; }
-bool EndsToken(wchar_t c) { return IsBlank(c) || EndsLine(c); }
+bool IsBlank(wchar_t c) {
+    return c == L' ';
+}
+bool EndsLine(wchar_t c) {
+    return c == L'\0' || c == L'\r';
+}
+bool EndsToken(wchar_t c) {
+    return IsBlank(c) || EndsLine(c);
+}
 
 // Case-sensitive comparison over the prefix's length, so "-uifoo" still counts as "-ui".
 bool StartsWith(const wchar_t* text, const wchar_t* prefix) {
     return std::wcsncmp(text, prefix, std::wcslen(prefix)) == 0;
 }
 
-wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+wchar_t FoldAscii(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+}
 
 // A quoted token closes at the first later quote that a blank, a carriage return or the end follows; any
 // other quote is an ordinary character. An unclosed one runs to the end of the line.
@@ -47,8 +55,7 @@ bool CastLinkVersion(const std::wstring& token, std::wstring& version) {
     const size_t n = token.size();  // at least the prefix's 10 characters
     if (token[n - 2] != L'.') return false;
     const bool colon = token[n - 4] == L':';
-    const bool encodedColon =
-        token[n - 6] == L'%' && token[n - 5] == L'3' && FoldAscii(token[n - 4]) == L'a';
+    const bool encodedColon = token[n - 6] == L'%' && token[n - 5] == L'3' && FoldAscii(token[n - 4]) == L'a';
     if (!colon && !encodedColon) return false;
     version = token.substr(n - 3);
     return true;
@@ -122,14 +129,18 @@ RunState LauncherApp::FirstRunState() const {
     return RunState::Launch;
 }
 
-void LauncherApp::AddGameArgument(const std::wstring& text) { gameArgs.push_back(text); }
+void LauncherApp::AddGameArgument(const std::wstring& text) {
+    gameArgs.push_back(text);
+}
 
 void LauncherApp::AddReplay(const std::wstring& quotedPath) {
     AddGameArgument(L"-replayGame");
     AddGameArgument(quotedPath);
 }
 
-void LauncherApp::SetReplayFile(const std::wstring& path) { replayFile = path; }
+void LauncherApp::SetReplayFile(const std::wstring& path) {
+    replayFile = path;
+}
 
 std::wstring LauncherApp::GetGameArgumentLine() const {
     std::wstring line;
@@ -140,7 +151,9 @@ std::wstring LauncherApp::GetGameArgumentLine() const {
     return line;
 }
 
-void LauncherApp::ResetGameArguments() { gameArgs = extraArgs; }
+void LauncherApp::ResetGameArguments() {
+    gameArgs = extraArgs;
+}
 
 LauncherApp& TheApp() {
     // Built on first use, so that other process-wide objects may reach it while they are constructed.

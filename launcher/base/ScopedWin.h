@@ -90,7 +90,8 @@ using ScopedRegKey = Scoped<RegistryKeyTraits>;
 // An object selected into a device context for one scope; the previous object is selected again at the end.
 class ScopedSelection {
 public:
-    ScopedSelection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(object != nullptr ? SelectObject(dc, object) : nullptr) {}
+    ScopedSelection(HDC dc, HGDIOBJ object)
+        : dc_(dc), previous_(object != nullptr ? SelectObject(dc, object) : nullptr) {}
     ScopedSelection(const ScopedSelection&) = delete;
     ScopedSelection& operator=(const ScopedSelection&) = delete;
     ~ScopedSelection() {

@@ -142,11 +142,17 @@ const wchar_t* GameConfig::DisplayName() {
     return displayName_.c_str();
 }
 
-const wchar_t* GameConfig::MainKeyPath() const { return kMainKey; }
+const wchar_t* GameConfig::MainKeyPath() const {
+    return kMainKey;
+}
 
-const char* GameConfig::MainKeyPath8() const { return kMainKey8; }
+const char* GameConfig::MainKeyPath8() const {
+    return kMainKey8;
+}
 
-const wchar_t* GameConfig::SecondKeyPath() const { return kSecondKey; }
+const wchar_t* GameConfig::SecondKeyPath() const {
+    return kSecondKey;
+}
 
 GameConfig& TheGameConfig() {
     static GameConfig config;

@@ -55,8 +55,7 @@ bool OpenRegKeyForRead(HKEY root, const wchar_t* path, RegKey& key) {
     return true;
 }
 
-bool ReadRegText(HKEY root, const wchar_t* path, const wchar_t* name, std::wstring& text,
-                 size_t bufferChars) {
+bool ReadRegText(HKEY root, const wchar_t* path, const wchar_t* name, std::wstring& text, size_t bufferChars) {
     RegKey key;
     if (bufferChars == 0 || !OpenRegKeyForRead(root, path, key)) return false;
     std::vector<wchar_t> buffer(bufferChars);
@@ -91,8 +90,7 @@ std::optional<std::wstring> ReadRegTextAnyLength(HKEY key, const wchar_t* name) 
     if (RegQueryValueExW(key, name, nullptr, nullptr, nullptr, &bytes) != ERROR_SUCCESS) return std::nullopt;
     std::vector<wchar_t> buffer(static_cast<size_t>(bytes) + 1);
     DWORD size = bytes + 1;
-    if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
-        ERROR_SUCCESS)
+    if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &size) != ERROR_SUCCESS)
         return std::nullopt;
     return TextUpToZero(buffer);
 }
@@ -102,8 +100,7 @@ std::optional<std::string> ReadRegTextAnyLength8(HKEY key, const char* name) {
     if (RegQueryValueExA(key, name, nullptr, nullptr, nullptr, &bytes) != ERROR_SUCCESS) return std::nullopt;
     std::vector<char> buffer(static_cast<size_t>(bytes) + 1);
     DWORD size = bytes + 1;
-    if (RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
-        ERROR_SUCCESS)
+    if (RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &size) != ERROR_SUCCESS)
         return std::nullopt;
     return TextUpToZero(buffer);
 }
@@ -122,8 +119,7 @@ namespace {
 
 bool SetText(HKEY key, const wchar_t* name, const std::wstring& text) {
     DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));  // the terminator included
-    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes) ==
-           ERROR_SUCCESS;
+    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes) == ERROR_SUCCESS;
 }
 
 }  // namespace

@@ -7,10 +7,16 @@ namespace {
 constexpr std::string_view kSetExe = "set-exe ";
 constexpr std::wstring_view kExtension = L".SkuDef";
 
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+bool IsWhite(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool IsLineBreak(char c) {
+    return c == '\r' || c == '\n';
+}
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
     if (text.size() < start.size()) return false;
@@ -54,13 +60,17 @@ bool FindSetExeValue(std::string_view content, std::string& value) {
     return false;
 }
 
-std::wstring SkuDefPrefix(const std::wstring& sku, const std::wstring& language) { return sku + L"_" + language; }
+std::wstring SkuDefPrefix(const std::wstring& sku, const std::wstring& language) {
+    return sku + L"_" + language;
+}
 
 std::wstring SkuDefFileName(const std::wstring& sku, const std::wstring& language, const std::wstring& version) {
     return SkuDefPrefix(sku, language) + L"_" + version + std::wstring(kExtension);
 }
 
-std::wstring SkuDefPattern(const std::wstring& prefix) { return prefix + L"_*" + std::wstring(kExtension); }
+std::wstring SkuDefPattern(const std::wstring& prefix) {
+    return prefix + L"_*" + std::wstring(kExtension);
+}
 
 bool SkuVersionFromFileName(const std::wstring& fileName, const std::wstring& prefix, std::wstring& version) {
     // The underscore and the extension take 8 characters; a version needs at least one more.
@@ -91,4 +101,6 @@ std::wstring ChooseHighestSkuVersion(const std::wstring& start, const std::wstri
     return result;
 }
 
-std::wstring SkuConfigArgument(const std::wstring& definitionPath) { return L"-config \"" + definitionPath + L"\""; }
+std::wstring SkuConfigArgument(const std::wstring& definitionPath) {
+    return L"-config \"" + definitionPath + L"\"";
+}

@@ -2,17 +2,14 @@
 // round-trips and a unit that Latin-1 cannot hold becomes '?' (as a Windows best-fit default would).
 #include "launcher/config/TextConversion.h"
 
-std::wstring ToWide(const std::string& text)
-{
+std::wstring ToWide(const std::string& text) {
     std::wstring wide;
     wide.reserve(text.size());
-    for (char c : text)
-        wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    for (char c : text) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
     return wide;
 }
 
-std::string ToNarrow(const std::wstring& text)
-{
+std::string ToNarrow(const std::wstring& text) {
     std::string narrow;
     narrow.reserve(text.size());
     for (wchar_t unit : text) {

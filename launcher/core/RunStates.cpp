@@ -51,7 +51,9 @@ void BringOtherMenuForward() {
 
 // An instance started with "-update" just ends: the update helper that started it opens the installed
 // launcher's menu again, with the rights of the user who started the update.
-void RunStates(RunState first) { RunStateLoop(first, LauncherHandlers()); }
+void RunStates(RunState first) {
+    RunStateLoop(first, LauncherHandlers());
+}
 
 RunState MenuState() {
     if (!AcquireUiGuard()) {

@@ -27,9 +27,13 @@ constexpr wchar_t kDialogClassName[] = L"RTS_GAME_LAUNCHER";
 constexpr WORD kLauncherIconId = IDI_LAUNCHER;
 constexpr size_t kNoBaseGameChars = 512;
 
-HINSTANCE AppInstance() { return static_cast<HINSTANCE>(TheApp().instance); }
+HINSTANCE AppInstance() {
+    return static_cast<HINSTANCE>(TheApp().instance);
+}
 
-void MakeCurrentFolder(const std::wstring& folder) { SetCurrentDirectoryW(folder.c_str()); }
+void MakeCurrentFolder(const std::wstring& folder) {
+    SetCurrentDirectoryW(folder.c_str());
+}
 
 // The update hand-over starts this launcher in the temporary folder it prepared: that folder is kept.
 void UseCurrentFolderAsLauncherDir() {
@@ -45,7 +49,8 @@ bool UseInstallPathForLocalPatch() {
     if (installPath.empty()) {
         TheApp().launcherDir = GetExeDirectory();
         MakeCurrentFolder(TheApp().launcherDir);
-        CheckLanguagePacks(TheApp().launcherDir);  // only for the message's language; a missing pack has shown its own message
+        CheckLanguagePacks(
+            TheApp().launcherDir);  // only for the message's language; a missing pack has shown its own message
         ShowLabelMessage("PatchGet:InstallProblem", "Launcher:Caption");
         return false;
     }
@@ -94,13 +99,11 @@ void Dispatch() {
 bool IsSupportedVersion(DWORD platformId, DWORD major, DWORD minor) {
     switch (platformId) {
     case VER_PLATFORM_WIN32s:
-    case VER_PLATFORM_WIN32_WINDOWS:
-        return false;
+    case VER_PLATFORM_WIN32_WINDOWS: return false;
     case VER_PLATFORM_WIN32_NT:
         if (major <= 4) return false;
         return !(major == 5 && minor == 0);
-    default:
-        return true;
+    default: return true;
     }
 }
 

@@ -20,8 +20,8 @@ constexpr int kDateTimeChars = 255;
 // Never more than a header can take, in one read: the rest of a replay is of no interest here.
 std::vector<uint8_t> ReadHeaderBytes(const std::wstring& path, bool& opened) {
     std::vector<uint8_t> bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     opened = file != INVALID_HANDLE_VALUE;
     if (!opened) return bytes;
     bytes.resize(kReplayHeaderMaxBytes);

@@ -24,21 +24,17 @@ public:
     size_t Left() const { return size_ - pos_; }
     bool At(const char* magic) const { return Left() >= 4 && std::memcmp(bytes_ + pos_, magic, 4) == 0; }
 
-    bool Take(size_t count, const uint8_t*& start)
-    {
-        if (Left() < count)
-            return false;
+    bool Take(size_t count, const uint8_t*& start) {
+        if (Left() < count) return false;
         start = bytes_ + pos_;
         pos_ += count;
         return true;
     }
-    bool ReadU32(uint32_t& value)
-    {
+    bool ReadU32(uint32_t& value) {
         const uint8_t* p = nullptr;
-        if (!Take(4, p))
-            return false;
-        value = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+        if (!Take(4, p)) return false;
+        value = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+                (static_cast<uint32_t>(p[3]) << 24);
         return true;
     }
 
@@ -49,9 +45,9 @@ private:
 };
 
 enum class ReadEnd {
-    Complete,    // every stated label record was read
-    LabelStop,   // a label record was missing or cut short: the records before it stand
-    Rejected,    // the file is malformed: nothing of it is used
+    Complete,   // every stated label record was read
+    LabelStop,  // a label record was missing or cut short: the records before it stand
+    Rejected,   // the file is malformed: nothing of it is used
 };
 
 struct ReadResult {
@@ -59,16 +55,17 @@ struct ReadResult {
     std::string problem;  // what stopped or rejected the reading, for the tools
 };
 
-std::string At(size_t offset) { return " at offset " + std::to_string(offset); }
+std::string At(size_t offset) {
+    return " at offset " + std::to_string(offset);
+}
 
 // One text record at the cursor: checked, and decoded (all N units, not tidied) when wanted.
-bool ReadTextRecord(ByteCursor& cursor, bool decode, CsfRecord& record, ReadResult& result)
-{
+bool ReadTextRecord(ByteCursor& cursor, bool decode, CsfRecord& record, ReadResult& result) {
     const size_t start = cursor.Position();
     const bool hasExtra = cursor.At(kTextExtraMagic);
     if (!hasExtra && !cursor.At(kTextMagic)) {
-        result.problem = cursor.Left() < 4 ? "the file ends inside a text record" + At(start)
-                                           : "not a text record" + At(start);
+        result.problem =
+            cursor.Left() < 4 ? "the file ends inside a text record" + At(start) : "not a text record" + At(start);
         return false;
     }
     const uint8_t* skip = nullptr;
@@ -95,8 +92,7 @@ bool ReadTextRecord(ByteCursor& cursor, bool decode, CsfRecord& record, ReadResu
             result.problem = "the file ends inside the extra value of a text record" + At(start);
             return false;
         }
-        if (decode)
-            extra.assign(reinterpret_cast<const char*>(extraBytes), extraSize);
+        if (decode) extra.assign(reinterpret_cast<const char*>(extraBytes), extraSize);
     }
     if (decode) {
         std::wstring text(units, L'\0');
@@ -110,8 +106,7 @@ bool ReadTextRecord(ByteCursor& cursor, bool decode, CsfRecord& record, ReadResu
 }
 
 // One label record and its text records. False ends the reading; result.end says how.
-bool ReadLabelRecord(ByteCursor& cursor, bool allTexts, CsfRecord& record, ReadResult& result)
-{
+bool ReadLabelRecord(ByteCursor& cursor, bool allTexts, CsfRecord& record, ReadResult& result) {
     const size_t start = cursor.Position();
     uint32_t count = 0;
     uint32_t length = 0;
@@ -119,8 +114,8 @@ bool ReadLabelRecord(ByteCursor& cursor, bool allTexts, CsfRecord& record, ReadR
     const uint8_t* skip = nullptr;
     if (!cursor.At(kLabelMagic)) {
         result.end = ReadEnd::LabelStop;
-        result.problem = cursor.Left() < 4 ? "the file ends before a label record" + At(start)
-                                           : "not a label record" + At(start);
+        result.problem =
+            cursor.Left() < 4 ? "the file ends before a label record" + At(start) : "not a label record" + At(start);
         return false;
     }
     cursor.Take(4, skip);
@@ -153,8 +148,7 @@ bool ReadLabelRecord(ByteCursor& cursor, bool allTexts, CsfRecord& record, ReadR
 
 // Walks the whole file. With allTexts false only the first text of each label is decoded; the others are
 // still stepped over exactly.
-ReadResult ReadRecords(const uint8_t* bytes, size_t size, bool allTexts, std::vector<CsfRecord>& records)
-{
+ReadResult ReadRecords(const uint8_t* bytes, size_t size, bool allTexts, std::vector<CsfRecord>& records) {
     ReadResult result;
     records.clear();
     if (!bytes || size < kHeaderSize || std::memcmp(bytes, kFileMagic, 4) != 0) {
@@ -171,63 +165,54 @@ ReadResult ReadRecords(const uint8_t* bytes, size_t size, bool allTexts, std::ve
     for (uint32_t i = 0; i < labelCount; ++i) {
         CsfRecord record;
         if (!ReadLabelRecord(cursor, allTexts, record, result)) {
-            result.problem += " (label record " + std::to_string(i + 1) + " of " +
-                              std::to_string(labelCount) + ")";
+            result.problem += " (label record " + std::to_string(i + 1) + " of " + std::to_string(labelCount) + ")";
             break;
         }
         records.push_back(std::move(record));
     }
-    if (result.end == ReadEnd::Rejected)
-        records.clear();
+    if (result.end == ReadEnd::Rejected) records.clear();
     return result;
 }
 
 // The launcher's text: up to the first unit that is U+0000 or U+FFFF (stored as 0x0000), then tidied.
-std::wstring LauncherText(const std::wstring& stored)
-{
+std::wstring LauncherText(const std::wstring& stored) {
     std::wstring text;
     for (wchar_t unit : stored) {
-        if (unit == 0 || unit == 0xFFFF)
-            break;
+        if (unit == 0 || unit == 0xFFFF) break;
         text.push_back(unit);
     }
     TidyWhitespace(text);
     return text;
 }
 
-bool EntryLess(const CsfEntry& a, const CsfEntry& b) { return CompareLabels(a.label, b.label) < 0; }
-
-void PutU32(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<uint8_t>(value >> shift));
+bool EntryLess(const CsfEntry& a, const CsfEntry& b) {
+    return CompareLabels(a.label, b.label) < 0;
 }
 
-void PutBytes(std::vector<uint8_t>& out, const void* bytes, size_t count)
-{
+void PutU32(std::vector<uint8_t>& out, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void PutBytes(std::vector<uint8_t>& out, const void* bytes, size_t count) {
     const size_t at = out.size();
     out.resize(at + count);
-    if (count != 0)
-        std::memcpy(out.data() + at, bytes, count);
+    if (count != 0) std::memcpy(out.data() + at, bytes, count);
 }
 
 }  // namespace
 
-void TidyWhitespace(std::wstring& text)
-{
+void TidyWhitespace(std::wstring& text) {
     std::wstring out;
     out.reserve(text.size());
     bool lineStart = true;
     bool previousIsSpace = false;
     for (wchar_t unit : text) {
         if (unit == L' ') {
-            if (previousIsSpace || lineStart)
-                continue;
+            if (previousIsSpace || lineStart) continue;
             out.push_back(unit);
             previousIsSpace = true;
         } else if (unit == L'\n' || unit == L'\t') {
-            if (previousIsSpace)
-                out.pop_back();
+            if (previousIsSpace) out.pop_back();
             out.push_back(unit);
             lineStart = true;
             previousIsSpace = false;
@@ -237,37 +222,29 @@ void TidyWhitespace(std::wstring& text)
             previousIsSpace = false;
         }
     }
-    if (previousIsSpace)
-        out.pop_back();
+    if (previousIsSpace) out.pop_back();
     text = std::move(out);
 }
 
-int CompareLabels(const std::string& a, const std::string& b)
-{
+int CompareLabels(const std::string& a, const std::string& b) {
     const size_t common = std::min(a.size(), b.size());
     for (size_t i = 0; i < common; ++i) {
         auto x = static_cast<unsigned char>(a[i]);
         auto y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x += 0x20;
-        if (y >= 'A' && y <= 'Z')
-            y += 0x20;
-        if (x != y)
-            return x < y ? -1 : 1;
+        if (x >= 'A' && x <= 'Z') x += 0x20;
+        if (y >= 'A' && y <= 'Z') y += 0x20;
+        if (x != y) return x < y ? -1 : 1;
     }
-    if (a.size() == b.size())
-        return 0;
+    if (a.size() == b.size()) return 0;
     return a.size() < b.size() ? -1 : 1;
 }
 
-bool ParseCsf(const uint8_t* bytes, size_t size, std::vector<CsfEntry>& entries)
-{
+bool ParseCsf(const uint8_t* bytes, size_t size, std::vector<CsfEntry>& entries) {
     entries.clear();
     std::vector<CsfRecord> records;
     ReadRecords(bytes, size, false, records);
     for (const CsfRecord& record : records) {
-        if (record.texts.empty())
-            continue;
+        if (record.texts.empty()) continue;
         // A zero inside the stored label ends it.
         CsfEntry entry;
         entry.label = record.label.substr(0, record.label.find('\0'));
@@ -279,17 +256,13 @@ bool ParseCsf(const uint8_t* bytes, size_t size, std::vector<CsfEntry>& entries)
     return !entries.empty();
 }
 
-bool ParseCsfRecords(const uint8_t* bytes, size_t size, std::vector<CsfRecord>& records,
-                     std::string* problem)
-{
+bool ParseCsfRecords(const uint8_t* bytes, size_t size, std::vector<CsfRecord>& records, std::string* problem) {
     const ReadResult result = ReadRecords(bytes, size, true, records);
-    if (problem)
-        *problem = result.problem;
+    if (problem) *problem = result.problem;
     return result.end == ReadEnd::Complete;
 }
 
-std::vector<uint8_t> WriteCsf(const std::vector<CsfRecord>& records)
-{
+std::vector<uint8_t> WriteCsf(const std::vector<CsfRecord>& records) {
     std::vector<uint8_t> out;
     PutBytes(out, kFileMagic, 4);
     PutU32(out, kFileVersion);
@@ -323,21 +296,16 @@ std::vector<uint8_t> WriteCsf(const std::vector<CsfRecord>& records)
 
 CsfTextFile::CsfTextFile(std::wstring path) : CsfTextFile(std::move(path), TheFileSystem()) {}
 
-CsfTextFile::CsfTextFile(std::wstring path, const FileSystem& fileSystem) : path_(std::move(path))
-{
+CsfTextFile::CsfTextFile(std::wstring path, const FileSystem& fileSystem) : path_(std::move(path)) {
     std::vector<uint8_t> bytes;
-    if (fileSystem.ReadWholeFile(path_, bytes))
-        ParseCsf(bytes.data(), bytes.size(), entries_);
+    if (fileSystem.ReadWholeFile(path_, bytes)) ParseCsf(bytes.data(), bytes.size(), entries_);
 }
 
-const wchar_t* CsfTextFile::GetText(const char* label) const
-{
-    if (!label)
-        return nullptr;
+const wchar_t* CsfTextFile::GetText(const char* label) const {
+    if (!label) return nullptr;
     CsfEntry key;
     key.label = label;
     const auto found = std::lower_bound(entries_.begin(), entries_.end(), key, EntryLess);
-    if (found == entries_.end() || CompareLabels(found->label, key.label) != 0)
-        return nullptr;
+    if (found == entries_.end() || CompareLabels(found->label, key.label) != 0) return nullptr;
     return found->text.c_str();
 }

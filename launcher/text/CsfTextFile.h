@@ -17,8 +17,8 @@ struct CsfEntry {
 
 struct CsfRecord {  // one label as stored, for the authoring tools
     std::string label;
-    std::vector<std::wstring> texts;   // every text record, decoded, not tidied
-    std::vector<std::string> extras;   // the "WRTS" extra value of each text record ("" for " RTS")
+    std::vector<std::wstring> texts;  // every text record, decoded, not tidied
+    std::vector<std::string> extras;  // the "WRTS" extra value of each text record ("" for " RTS")
     std::vector<bool> hasExtra;
 
     bool operator==(const CsfRecord&) const = default;

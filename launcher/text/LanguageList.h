@@ -33,7 +33,7 @@ public:
     void ValidateLanguage();
     // "LanguageName:" + name through the string manager; "" for an index outside the list.
     const wchar_t* DisplayName(int index) const;
-    const wchar_t* CurrentDisplayName() const;        // "" while there is no current language
+    const wchar_t* CurrentDisplayName() const;  // "" while there is no current language
     // The first entry whose display name equals text ignoring the case of A..Z; else the current one.
     const LanguageEntry* FindByDisplayName(const std::wstring& text) const;
     void Select(const LanguageEntry* entry);

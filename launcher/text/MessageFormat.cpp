@@ -25,22 +25,21 @@ struct Conversion {
     size_t end = 0;  // index just after the conversion character
 };
 
-bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool IsDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
 
-bool ReadNumber(const std::wstring& format, size_t& pos, size_t& value)
-{
+bool ReadNumber(const std::wstring& format, size_t& pos, size_t& value) {
     value = 0;
     while (pos < format.size() && IsDigit(format[pos])) {
         value = value * 10 + static_cast<size_t>(format[pos] - L'0');
-        if (value > kMaxWidth)
-            return false;
+        if (value > kMaxWidth) return false;
         ++pos;
     }
     return true;
 }
 
-void ReadFlags(const std::wstring& format, size_t& pos, Conversion& conversion)
-{
+void ReadFlags(const std::wstring& format, size_t& pos, Conversion& conversion) {
     for (; pos < format.size(); ++pos) {
         switch (format[pos]) {
         case L'-': conversion.leftAlign = true; break;
@@ -53,8 +52,7 @@ void ReadFlags(const std::wstring& format, size_t& pos, Conversion& conversion)
     }
 }
 
-void ReadLength(const std::wstring& format, size_t& pos, Conversion& conversion)
-{
+void ReadLength(const std::wstring& format, size_t& pos, Conversion& conversion) {
     if (format.compare(pos, 2, L"ll") == 0 || format.compare(pos, 3, L"I64") == 0) {
         conversion.length = Length::LongLong;
         pos += format[pos] == L'l' ? 2 : 3;
@@ -68,43 +66,36 @@ void ReadLength(const std::wstring& format, size_t& pos, Conversion& conversion)
 }
 
 // Parses the conversion that starts with the '%' at start. False when it is not one we understand.
-bool ParseConversion(const std::wstring& format, size_t start, Conversion& conversion)
-{
+bool ParseConversion(const std::wstring& format, size_t start, Conversion& conversion) {
     size_t pos = start + 1;
     ReadFlags(format, pos, conversion);
-    if (!ReadNumber(format, pos, conversion.width))
-        return false;
+    if (!ReadNumber(format, pos, conversion.width)) return false;
     if (pos < format.size() && format[pos] == L'.') {
         ++pos;
         conversion.hasPrecision = true;
-        if (!ReadNumber(format, pos, conversion.precision))
-            return false;
+        if (!ReadNumber(format, pos, conversion.precision)) return false;
     }
     ReadLength(format, pos, conversion);
-    if (pos >= format.size())
-        return false;
+    if (pos >= format.size()) return false;
     const std::wstring known = L"sSdiuxXc";
-    if (known.find(format[pos]) == std::wstring::npos)
-        return false;
+    if (known.find(format[pos]) == std::wstring::npos) return false;
     conversion.type = format[pos];
     conversion.end = pos + 1;
     return true;
 }
 
-bool WantsText(wchar_t type) { return type == L's' || type == L'S'; }
-
-void Pad(std::wstring& out, const std::wstring& body, const Conversion& conversion)
-{
-    const size_t fill = conversion.width > body.size() ? conversion.width - body.size() : 0;
-    if (!conversion.leftAlign)
-        out.append(fill, L' ');
-    out += body;
-    if (conversion.leftAlign)
-        out.append(fill, L' ');
+bool WantsText(wchar_t type) {
+    return type == L's' || type == L'S';
 }
 
-std::wstring Digits(unsigned long long value, wchar_t type)
-{
+void Pad(std::wstring& out, const std::wstring& body, const Conversion& conversion) {
+    const size_t fill = conversion.width > body.size() ? conversion.width - body.size() : 0;
+    if (!conversion.leftAlign) out.append(fill, L' ');
+    out += body;
+    if (conversion.leftAlign) out.append(fill, L' ');
+}
+
+std::wstring Digits(unsigned long long value, wchar_t type) {
     const wchar_t* alphabet = type == L'X' ? L"0123456789ABCDEF" : L"0123456789abcdef";
     const unsigned base = (type == L'x' || type == L'X') ? 16 : 10;
     std::wstring digits;
@@ -117,8 +108,7 @@ std::wstring Digits(unsigned long long value, wchar_t type)
 
 // A negative number in an unsigned conversion shows its two's complement in the argument's width, as
 // printf shows it.
-unsigned long long AsUnsigned(long long value, Length length)
-{
+unsigned long long AsUnsigned(long long value, Length length) {
     const auto bits = static_cast<unsigned long long>(value);
     switch (length) {
     case Length::Short: return bits & 0xFFFFull;
@@ -127,8 +117,7 @@ unsigned long long AsUnsigned(long long value, Length length)
     }
 }
 
-void FormatNumber(std::wstring& out, const FormatArg& arg, const Conversion& conversion)
-{
+void FormatNumber(std::wstring& out, const FormatArg& arg, const Conversion& conversion) {
     const bool isSigned = arg.kind() == FormatArg::Kind::Signed;
     if (conversion.type == L'c') {
         const auto value = isSigned ? static_cast<unsigned long long>(arg.signedValue()) : arg.unsignedValue();
@@ -149,8 +138,7 @@ void FormatNumber(std::wstring& out, const FormatArg& arg, const Conversion& con
     }
 
     std::wstring digits = Digits(magnitude, conversion.type);
-    if (conversion.hasPrecision && conversion.precision == 0 && magnitude == 0)
-        digits.clear();
+    if (conversion.hasPrecision && conversion.precision == 0 && magnitude == 0) digits.clear();
     if (conversion.hasPrecision && digits.size() < conversion.precision)
         digits.insert(0, conversion.precision - digits.size(), L'0');
 
@@ -170,21 +158,17 @@ void FormatNumber(std::wstring& out, const FormatArg& arg, const Conversion& con
     Pad(out, prefix + digits, conversion);
 }
 
-void FormatTextArg(std::wstring& out, const FormatArg& arg, const Conversion& conversion)
-{
+void FormatTextArg(std::wstring& out, const FormatArg& arg, const Conversion& conversion) {
     std::wstring text = arg.text();
-    if (conversion.hasPrecision && text.size() > conversion.precision)
-        text.resize(conversion.precision);
+    if (conversion.hasPrecision && text.size() > conversion.precision) text.resize(conversion.precision);
     Pad(out, text, conversion);
 }
 
 }  // namespace
 
-std::wstring FormatText(const wchar_t* format, std::initializer_list<FormatArg> args, size_t maxChars)
-{
+std::wstring FormatText(const wchar_t* format, std::initializer_list<FormatArg> args, size_t maxChars) {
     std::wstring out;
-    if (!format)
-        return out;
+    if (!format) return out;
     const std::wstring pattern(format);
     size_t next = 0;
     size_t pos = 0;
@@ -216,7 +200,6 @@ std::wstring FormatText(const wchar_t* format, std::initializer_list<FormatArg> 
         }
         pos = conversion.end;
     }
-    if (maxChars != 0 && out.size() > maxChars - 1)
-        out.resize(maxChars - 1);
+    if (maxChars != 0 && out.size() > maxChars - 1) out.resize(maxChars - 1);
     return out;
 }

@@ -9,8 +9,7 @@
 
 #include "launcher/text/CsfTextFile.h"
 
-inline constexpr wchar_t kStringManagerFatalText[] =
-    L"***FATAL*** String Manager failed to initialized properly";
+inline constexpr wchar_t kStringManagerFatalText[] = L"***FATAL*** String Manager failed to initialized properly";
 
 class StringManager {
 public:
@@ -21,9 +20,9 @@ public:
     size_t MissingCount() const { return missingTexts_.size(); }  // placeholders handed out so far
 
 private:
-    std::vector<CsfTextFile*> files_;                      // search order, front first
-    std::vector<std::unique_ptr<CsfTextFile>> owned_;      // every file ever loaded, kept alive
-    std::list<std::wstring> missingTexts_;                 // list: stable addresses
+    std::vector<CsfTextFile*> files_;                  // search order, front first
+    std::vector<std::unique_ptr<CsfTextFile>> owned_;  // every file ever loaded, kept alive
+    std::list<std::wstring> missingTexts_;             // list: stable addresses
 };
 
 StringManager& TheStringManager();

@@ -5,13 +5,16 @@ namespace {
 
 constexpr unsigned long kReplacement = 0xFFFD;
 
-bool IsHighSurrogate(unsigned long unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(unsigned long unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsHighSurrogate(unsigned long unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(unsigned long unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 }  // namespace
 
-void AppendUtf8(std::string& out, unsigned long point)
-{
+void AppendUtf8(std::string& out, unsigned long point) {
     if (point < 0x80) {
         out.push_back(static_cast<char>(point));
     } else if (point < 0x800) {
@@ -29,8 +32,7 @@ void AppendUtf8(std::string& out, unsigned long point)
     }
 }
 
-void AppendUtf16(std::wstring& out, unsigned long point)
-{
+void AppendUtf16(std::wstring& out, unsigned long point) {
     if (point >= 0x10000) {
         point -= 0x10000;
         out.push_back(static_cast<wchar_t>(0xD800 + (point >> 10)));
@@ -40,8 +42,7 @@ void AppendUtf16(std::wstring& out, unsigned long point)
     }
 }
 
-bool DecodeUtf8(const std::string& text, size_t& pos, unsigned long& point)
-{
+bool DecodeUtf8(const std::string& text, size_t& pos, unsigned long& point) {
     const auto lead = static_cast<unsigned char>(text[pos]);
     int extra = 0;
     unsigned long minimum = 0;
@@ -55,22 +56,18 @@ bool DecodeUtf8(const std::string& text, size_t& pos, unsigned long& point)
         extra = 3, point = lead & 0x07, minimum = 0x10000;
     else
         return false;
-    if (text.size() - pos <= static_cast<size_t>(extra))
-        return false;
+    if (text.size() - pos <= static_cast<size_t>(extra)) return false;
     for (int i = 1; i <= extra; ++i) {
         const auto next = static_cast<unsigned char>(text[pos + i]);
-        if ((next & 0xC0) != 0x80)
-            return false;
+        if ((next & 0xC0) != 0x80) return false;
         point = (point << 6) | (next & 0x3F);
     }
-    if (point < minimum || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
-        return false;
+    if (point < minimum || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
     pos += static_cast<size_t>(extra) + 1;
     return true;
 }
 
-std::string Utf16ToUtf8(const std::wstring& text)
-{
+std::string Utf16ToUtf8(const std::wstring& text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -89,8 +86,7 @@ std::string Utf16ToUtf8(const std::wstring& text)
     return out;
 }
 
-std::wstring Utf8ToUtf16(const std::string& text)
-{
+std::wstring Utf8ToUtf16(const std::string& text) {
     std::wstring out;
     out.reserve(text.size());
     size_t pos = 0;
@@ -104,4 +100,3 @@ std::wstring Utf8ToUtf16(const std::string& text)
     }
     return out;
 }
-

@@ -80,8 +80,8 @@ bool CopyPalette(Gdiplus::Bitmap& picture, DibInfo& info) {
     const UINT count = palette->Count < limit ? palette->Count : limit;
     for (UINT i = 0; i < count; ++i) {
         const Gdiplus::ARGB colour = palette->Entries[i];
-        info.colours[i] = {static_cast<BYTE>(colour), static_cast<BYTE>(colour >> 8),
-                           static_cast<BYTE>(colour >> 16), 0};
+        info.colours[i] = {static_cast<BYTE>(colour), static_cast<BYTE>(colour >> 8), static_cast<BYTE>(colour >> 16),
+                           0};
     }
     info.header.biClrUsed = count;
     return true;
@@ -104,8 +104,8 @@ HBITMAP MakeDibSection(Gdiplus::Bitmap& picture) {
     if (format.indexed && !CopyPalette(picture, info)) return nullptr;
 
     void* pixels = nullptr;
-    HBITMAP section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &pixels,
-                                       nullptr, 0);
+    HBITMAP section =
+        CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &pixels, nullptr, 0);
     if (!section) return nullptr;
 
     // GDI rows are padded to 4 bytes; GDI+ writes straight into the section with that stride.
@@ -138,13 +138,14 @@ HBITMAP MakeDibSection(const uint8_t* bytes, const PlainBmp& bmp) {
     info.header.biCompression = BI_RGB;
     for (size_t i = 0; i < bmp.colours.size(); ++i) {
         const uint32_t colour = bmp.colours[i];
-        info.colours[i] = {static_cast<BYTE>(colour), static_cast<BYTE>(colour >> 8), static_cast<BYTE>(colour >> 16), 0};
+        info.colours[i] = {static_cast<BYTE>(colour), static_cast<BYTE>(colour >> 8), static_cast<BYTE>(colour >> 16),
+                           0};
     }
     info.header.biClrUsed = static_cast<DWORD>(bmp.colours.size());
 
     void* pixels = nullptr;
-    HBITMAP section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &pixels,
-                                       nullptr, 0);
+    HBITMAP section =
+        CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &pixels, nullptr, 0);
     if (!section) return nullptr;
     auto* target = static_cast<uint8_t*>(pixels);
     for (int row = 0; row < bmp.height; ++row) {

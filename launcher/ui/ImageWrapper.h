@@ -26,7 +26,7 @@ public:
 
     HBITMAP Handle() const { return bitmap_; }
     bool IsNull() const { return bitmap_ == nullptr; }
-    HBITMAP Detach();              // the holder is empty afterwards; the caller owns the bitmap
+    HBITMAP Detach();             // the holder is empty afterwards; the caller owns the bitmap
     void Attach(HBITMAP bitmap);  // takes ownership; a bitmap held before is deleted
     void Destroy();
 

@@ -6,14 +6,14 @@
 
 HBITMAP LoadLauncherBitmap(const std::wstring& file) {
     ImageWrapper image;
-    image.LoadFromFile(ResolveLauncherFile(TheApp().launcherDir, file));  // a missing or undecodable picture is not reported
+    image.LoadFromFile(
+        ResolveLauncherFile(TheApp().launcherDir, file));  // a missing or undecodable picture is not reported
     return image.Detach();
 }
 
 HBITMAP ShowLauncherBitmap(HWND dialog, int controlId, const std::wstring& file) {
     HBITMAP bitmap = LoadLauncherBitmap(file);
     HWND control = GetDlgItem(dialog, controlId);
-    if (control)
-        SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+    if (control) SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
     return bitmap;
 }

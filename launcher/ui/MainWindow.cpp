@@ -67,7 +67,9 @@ RECT MenuButtonRect(int index) {
 
 }  // namespace
 
-RunState RunMainWindow() { return MainWindow::Run(); }
+RunState RunMainWindow() {
+    return MainWindow::Run();
+}
 
 MainWindow::MainWindow() : result_(Menu) {}
 
@@ -86,7 +88,9 @@ RunState MainWindow::ShowModal(HWND parent) {
     return result_;
 }
 
-HWND MainWindow::Create(HWND parent) { return CreateModeless(LauncherModule(), kMainWindowDialogId, parent); }
+HWND MainWindow::Create(HWND parent) {
+    return CreateModeless(LauncherModule(), kMainWindowDialogId, parent);
+}
 
 BOOL MainWindow::OnInitDialog() {
     LoadBackground();
@@ -170,8 +174,7 @@ void MainWindow::CreateArrow(CLauncherButton& arrow, const RECT& rect, UINT comm
 
 INT_PTR MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG:
-        return OnInitDialog();
+    case WM_INITDIALOG: return OnInitDialog();
     case WM_COMMAND:
         if (OnCommand(LOWORD(wParam))) return TRUE;
         break;
@@ -192,8 +195,7 @@ INT_PTR MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         KillTimer(Handle(), kGuardTimer);
         TheApp().animating = false;  // a window closed mid-slide must not leave hover suppressed
         break;
-    default:
-        break;
+    default: break;
     }
     // Everything else: the sending control may answer its own notification, then default dialog handling
     // follows (so Escape, which sends IDCANCEL, does not end the window).

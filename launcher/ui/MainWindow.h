@@ -36,9 +36,9 @@ inline constexpr UINT kLeftArrowCommand = 2200;
 inline constexpr UINT kRightArrowCommand = 2201;
 
 // Timers of the window.
-inline constexpr UINT_PTR kSlideTimer = 1;   // every 18 ms: one move of the sliding strip
-inline constexpr UINT_PTR kHoverTimer = 2;   // every 100 ms: the hover sound may play again
-inline constexpr UINT_PTR kGuardTimer = 3;   // every 500 ms: play and replays follow the game guard
+inline constexpr UINT_PTR kSlideTimer = 1;  // every 18 ms: one move of the sliding strip
+inline constexpr UINT_PTR kHoverTimer = 2;  // every 100 ms: the hover sound may play again
+inline constexpr UINT_PTR kGuardTimer = 3;  // every 500 ms: play and replays follow the game guard
 
 // The local help page, relative to the launcher folder, and the maker's page used without it.
 inline constexpr wchar_t kLocalSupportFile[] = L"Support\\QV Help\\Brightmoor_Technical_Support.htm";

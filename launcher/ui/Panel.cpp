@@ -28,7 +28,6 @@ std::optional<LRESULT> CPanel::HandleMessage(UINT message, WPARAM wParam, LPARAM
         // Buttons on nested panels so reach the window that acts on them.
         SendMessageW(GetParent(Handle()), WM_COMMAND, wParam, lParam);
         return 1;
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }

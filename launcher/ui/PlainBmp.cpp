@@ -11,7 +11,9 @@ uint32_t Read32(const uint8_t* p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t Read16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 }  // namespace
 

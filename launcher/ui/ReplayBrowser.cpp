@@ -129,7 +129,8 @@ void CReplayBrowser::ShowDetails() {
     HWND dialog = Handle();
     SetDlgItemTextW(dialog, kReplayTitleId, item->title.c_str());
     SetDlgItemTextW(dialog, kReplayDescriptionId, item->description.c_str());
-    SetDlgItemTextW(dialog, kReplayPlayersId, (LabelText("REPLAYBROWSER:NUMPLAYERS") + L" " + item->playerCount).c_str());
+    SetDlgItemTextW(dialog, kReplayPlayersId,
+                    (LabelText("REPLAYBROWSER:NUMPLAYERS") + L" " + item->playerCount).c_str());
     SetDlgItemTextW(dialog, kReplayMapId, (LabelText("REPLAYBROWSER:MAP") + L" " + item->mapName).c_str());
 }
 
@@ -148,10 +149,10 @@ void CReplayBrowser::Watch() {
 INT_PTR CReplayBrowser::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND) {
         switch (LOWORD(wParam)) {
-            case kReplayWatchId: Watch(); return TRUE;
-            case kReplayCancelId:
-            case IDCANCEL: End(LOWORD(wParam)); return TRUE;  // the cancel button, Escape, the close box
-            default: break;
+        case kReplayWatchId: Watch(); return TRUE;
+        case kReplayCancelId:
+        case IDCANCEL: End(LOWORD(wParam)); return TRUE;  // the cancel button, Escape, the close box
+        default: break;
         }
     }
     if (message == WM_NOTIFY) {

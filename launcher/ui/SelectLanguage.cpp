@@ -54,9 +54,9 @@ void SelectLanguage::Accept() {
 INT_PTR SelectLanguage::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND) {
         switch (LOWORD(wParam)) {
-            case IDOK: Accept(); return TRUE;
-            case IDCANCEL: End(IDCANCEL); return TRUE;  // also Escape and the close box
-            default: break;
+        case IDOK: Accept(); return TRUE;
+        case IDCANCEL: End(IDCANCEL); return TRUE;  // also Escape and the close box
+        default: break;
         }
     }
     if (message == WM_COMMAND || message == WM_NOTIFY || message == WM_DRAWITEM) {

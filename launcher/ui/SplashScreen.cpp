@@ -74,4 +74,6 @@ void SplashScreen::Initialise() {
 }
 
 // Centred over a visible, not minimised owner, else in the work area; never outside the work area.
-void SplashScreen::PlaceInWorkArea() { CentreInWorkArea(window_, GetWindow(window_, GW_OWNER)); }
+void SplashScreen::PlaceInWorkArea() {
+    CentreInWorkArea(window_, GetWindow(window_, GW_OWNER));
+}

@@ -16,8 +16,8 @@ public:
     SplashScreen();  // registers the announcement message
     SplashScreen(const SplashScreen&) = delete;
     SplashScreen& operator=(const SplashScreen&) = delete;
-    ~SplashScreen();  // destroys a window still open
-    HWND Create(HWND parent);  // modeless from dialog 122, not shown yet
+    ~SplashScreen();                         // destroys a window still open
+    HWND Create(HWND parent);                // modeless from dialog 122, not shown yet
     HWND Window() const { return window_; }  // null once the window is destroyed
     // The last announcement not yet taken; clears it. False while none with a process id is pending.
     bool TakeAnnouncement(DWORD& processId, DWORD& threadId);

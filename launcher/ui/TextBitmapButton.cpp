@@ -142,16 +142,10 @@ void CTextBitmapButtonImpl::NotifyClick() {
 std::optional<LRESULT> CTextBitmapButtonImpl::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        return AnsweredIf(OnLButtonDown(PointFrom(lParam)));
-    case WM_MOUSEMOVE:
-        OnMouseMove(wParam, PointFrom(lParam));
-        return AnsweredIf(IsHoverMode());
-    case WM_MOUSELEAVE:
-        OnMouseLeave();
-        return 0;
-    case WM_LBUTTONUP:
-        return AnsweredIf(OnLButtonUp(wParam, PointFrom(lParam)));
+    case WM_LBUTTONDBLCLK: return AnsweredIf(OnLButtonDown(PointFrom(lParam)));
+    case WM_MOUSEMOVE: OnMouseMove(wParam, PointFrom(lParam)); return AnsweredIf(IsHoverMode());
+    case WM_MOUSELEAVE: OnMouseLeave(); return 0;
+    case WM_LBUTTONUP: return AnsweredIf(OnLButtonUp(wParam, PointFrom(lParam)));
     case WM_CAPTURECHANGED:
         if (pressed_) {
             pressed_ = false;
@@ -163,9 +157,7 @@ std::optional<LRESULT> CTextBitmapButtonImpl::HandleMessage(UINT message, WPARAM
         focus_ = message == WM_SETFOCUS;
         Redraw();
         return 0;
-    case WM_ENABLE:
-        Redraw();
-        return 0;
+    case WM_ENABLE: Redraw(); return 0;
     case WM_SETTEXT: {
         const LRESULT result = CallDefault(message, wParam, lParam);
         Redraw();
@@ -176,8 +168,7 @@ std::optional<LRESULT> CTextBitmapButtonImpl::HandleMessage(UINT message, WPARAM
     case WM_CHAR:
         // The space key would push a hover button without the pointer: it is ignored in hover mode.
         return AnsweredIf(IsHoverMode() && wParam == VK_SPACE);
-    case WM_ERASEBKGND:
-        return 1;  // the frame covers the face; its black (masked) parts keep what is behind
+    case WM_ERASEBKGND: return 1;  // the frame covers the face; its black (masked) parts keep what is behind
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(Handle(), &paint);
@@ -185,21 +176,18 @@ std::optional<LRESULT> CTextBitmapButtonImpl::HandleMessage(UINT message, WPARAM
         EndPaint(Handle(), &paint);
         return 0;
     }
-    case WM_PRINTCLIENT:
-        Paint(reinterpret_cast<HDC>(wParam));
-        return 0;
-    default:
-        return std::nullopt;
+    case WM_PRINTCLIENT: Paint(reinterpret_cast<HDC>(wParam)); return 0;
+    default: return std::nullopt;
     }
 }
 
 HWND CTextBitmapButton::Create(HWND parent, const RECT& rect, UINT command, const wchar_t* text, HIMAGELIST strip,
                                bool silent, bool visible) {
     const DWORD style = WS_CHILD | WS_TABSTOP | BS_OWNERDRAW | (visible ? WS_VISIBLE : 0);
-    HWND button = CreateWindowExW(0, L"Button", text != nullptr ? text : L"", style, rect.left, rect.top,
-                                  rect.right - rect.left, rect.bottom - rect.top, parent,
-                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(command)),
-                                  GetModuleHandleW(nullptr), nullptr);
+    HWND button =
+        CreateWindowExW(0, L"Button", text != nullptr ? text : L"", style, rect.left, rect.top, rect.right - rect.left,
+                        rect.bottom - rect.top, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(command)),
+                        GetModuleHandleW(nullptr), nullptr);
     if (button == nullptr) return nullptr;
     if (silent) clickSound_ = false;
     extendedStyle_ = 0;

@@ -23,7 +23,9 @@ namespace {
 
 constexpr wchar_t kNoVersion[] = L"0.0";
 
-void ShowUnavailable() { ShowLabelMessage("Launcher:InternalErrorPatchUnavailable", "Launcher:Caption"); }
+void ShowUnavailable() {
+    ShowLabelMessage("Launcher:InternalErrorPatchUnavailable", "Launcher:Caption");
+}
 
 void ShowVersionTooOld(const std::wstring& required) {
     StringManager& strings = TheStringManager();
@@ -33,18 +35,12 @@ void ShowVersionTooOld(const std::wstring& required) {
 
 void ReportApplyResult(ApplyResult result) {
     switch (result) {
-    case ApplyDone:
-        ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption");
-        break;
+    case ApplyDone: ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption"); break;
     case ApplyDoneRestartNeeded:
         if (ShowLabelMessage("Launcher:SysRestart", "Launcher:Caption", MB_OKCANCEL) == IDOK) RestartWindows();
         break;
-    case ApplyNotAdministrator:
-        ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption");
-        break;
-    default:
-        ShowLabelMessage("PatchGet:PatchError", "Launcher:Caption");
-        break;
+    case ApplyNotAdministrator: ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption"); break;
+    default: ShowLabelMessage("PatchGet:PatchError", "Launcher:Caption"); break;
     }
 }
 

@@ -20,7 +20,6 @@
 
 namespace {
 
-
 // One buffer serves the whole transfer: nothing is allocated per chunk.
 uint8_t transferBuffer[kPatchHashBlock];
 
@@ -122,8 +121,7 @@ bool WriteSignatureFile(const std::wstring& path, const std::vector<uint8_t>& si
 // One entry: fetched under its arriving name, checked, and only then stored as patches\<index>.dat (with
 // its signature beside it, which the application checks again right before it uses the file). A file that
 // fails is deleted.
-bool DownloadEntry(const PatchList& list, size_t index, PatchFetcher& fetcher, PublisherKey& key,
-                   Progress& progress) {
+bool DownloadEntry(const PatchList& list, size_t index, PatchFetcher& fetcher, PublisherKey& key, Progress& progress) {
     const PatchEntry& entry = list.entries[index];
     progress.dialog.SetFile(static_cast<int>(index + 1), static_cast<int>(list.Count()), entry.name);
     progress.Show();
@@ -165,8 +163,8 @@ bool DownloadEntry(const PatchList& list, size_t index, PatchFetcher& fetcher, P
 bool IsUserAdmin() {
     SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
     PSID raw = nullptr;
-    if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0,
-                                  0, 0, 0, &raw))
+    if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                  0, &raw))
         return false;
     std::unique_ptr<void, SidFreer> administrators(raw);
     BOOL member = FALSE;

@@ -158,16 +158,16 @@ bool CopyEntry(const PatchEntry& entry, size_t index, StoredPatchFile& file, std
 }
 
 bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
-    HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
     if (raw == INVALID_HANDLE_VALUE) return false;
     ScopedHandle file(raw);
     LARGE_INTEGER size = {};
     if (!GetFileSizeEx(raw, &size) || size.QuadPart > 16 * 1024 * 1024) return false;
     bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
     DWORD got = 0;
-    return bytes.empty() || (ReadFile(raw, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) &&
-                             got == bytes.size());
+    return bytes.empty() ||
+           (ReadFile(raw, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) && got == bytes.size());
 }
 
 bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
@@ -175,8 +175,8 @@ bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
     if (raw == INVALID_HANDLE_VALUE) return false;
     ScopedHandle file(raw);
     DWORD written = 0;
-    return bytes.empty() ||
-           (WriteFile(raw, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size());
+    return bytes.empty() || (WriteFile(raw, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                             written == bytes.size());
 }
 
 // The copied definition file gets its third and fourth lines exchanged. A file with fewer lines, or with
@@ -235,20 +235,13 @@ bool ApplyEntry(size_t index, const PatchEntry& entry, ApplyRun& run) {
     StoredPatchFile file;
     if (UsesStoredFile(entry.op) && !file.OpenChecked(ToWide(stored), entry, run.key)) return false;
     switch (entry.op) {
-    case OpRun:
-        return RunProgram(stored);
-    case OpRunReboot:
-        return RegisterRunOnce(index, stored, file, run);
-    case OpPatch:
-        return ApplyBinaryPatch(&run.progress, stored);
-    case OpCopy:
-        return CopyEntry(entry, index, file, target, run);
-    case OpLocalCopy:
-        return CopyLocalFile(entry, target, false);
-    case OpLocalCopySku:
-        return CopyLocalFile(entry, target, true);
-    default:
-        return false;
+    case OpRun: return RunProgram(stored);
+    case OpRunReboot: return RegisterRunOnce(index, stored, file, run);
+    case OpPatch: return ApplyBinaryPatch(&run.progress, stored);
+    case OpCopy: return CopyEntry(entry, index, file, target, run);
+    case OpLocalCopy: return CopyLocalFile(entry, target, false);
+    case OpLocalCopySku: return CopyLocalFile(entry, target, true);
+    default: return false;
     }
 }
 
@@ -283,14 +276,13 @@ ApplyResult ApplyPatches(const PatchList& list) {
 bool ApplyBinaryPatch(PatchProgressDialog* progress, const std::string& patchFile) {
     // Loaded from the installation for each patch, so a library that a patch replaced is the one used next.
     const std::wstring installPath = TheGameConfig().InstallPath();
-    Library library(installPath.empty() ? nullptr
-                                        : LoadLibraryW((installPath + L"\\" + kPatchLibrary).c_str()));
+    Library library(installPath.empty() ? nullptr : LoadLibraryW((installPath + L"\\" + kPatchLibrary).c_str()));
     if (!library) {
         ShowMissingLibrary();
         return false;
     }
-    auto apply = reinterpret_cast<PatchEntryPoint>(
-        reinterpret_cast<void*>(GetProcAddress(library.get(), kPatchEntryPoint)));
+    auto apply =
+        reinterpret_cast<PatchEntryPoint>(reinterpret_cast<void*>(GetProcAddress(library.get(), kPatchEntryPoint)));
     if (apply == nullptr) {
         ShowLabelMessage("Launcher:BadLibrary", "Launcher:LauncherErrorCaption");
         return false;

@@ -11,7 +11,7 @@ class PatchProgressDialog;
 enum ApplyResult {
     ApplyDone = 0,
     ApplyDoneRestartNeeded = 1,
-    ApplyFailed = 2,            // an operation failed
+    ApplyFailed = 2,  // an operation failed
     ApplyNotAdministrator = 3,
 };
 ApplyResult ApplyPatches(const PatchList& list);

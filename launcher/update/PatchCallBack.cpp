@@ -54,29 +54,23 @@ void ShowFileProgress(uint32_t value) {
 
 }  // namespace
 
-void SetPatchCallBackProgress(PatchProgressDialog* progress) { g_state.progress = progress; }
+void SetPatchCallBackProgress(PatchProgressDialog* progress) {
+    g_state.progress = progress;
+}
 
 void* __stdcall PatchCallBack(DWORD id, void* argument) {
     // A long patch keeps the progress window painted.
     PumpMessages();
     switch (id) {
-    case PatchCallBackError:
-        ShowLibraryError(static_cast<const char*>(argument));
-        break;
-    case PatchCallBackFileProgress:
-        ShowFileProgress(ReadNumber(argument));
-        break;
+    case PatchCallBackError: ShowLibraryError(static_cast<const char*>(argument)); break;
+    case PatchCallBackFileProgress: ShowFileProgress(ReadNumber(argument)); break;
     case PatchCallBackFileCount:
         g_state.fileCount = ReadNumber(argument);
         g_state.filesDone = 0;
         break;
-    case PatchCallBackFileDone:
-        ++g_state.filesDone;
-        break;
-    case PatchCallBackCodePage:
-        return g_codePageAnswer;
-    default:
-        break;
+    case PatchCallBackFileDone: ++g_state.filesDone; break;
+    case PatchCallBackCodePage: return g_codePageAnswer;
+    default: break;
     }
     return g_emptyAnswer;
 }

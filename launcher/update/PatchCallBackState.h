@@ -7,7 +7,7 @@ void SetPatchCallBackProgress(PatchProgressDialog* progress);
 
 // Ids the patch library calls PatchCallBack with.
 enum PatchCallBackId : unsigned long {
-    PatchCallBackError = 4,       // argument: 8-bit error text
+    PatchCallBackError = 4,         // argument: 8-bit error text
     PatchCallBackFileProgress = 5,  // argument: 32-bit progress of the current file, 32768 = complete
     PatchCallBackFileCount = 6,     // argument: 32-bit number of files in the patch
     PatchCallBackFileDone = 8,      // no argument

@@ -77,8 +77,7 @@ void PatchFetcher::Close() {
     file_ = INVALID_HANDLE_VALUE;
 }
 
-FetchResult FetchAll(PatchFetcher& fetcher, const std::string& location, size_t maxBytes,
-                     std::vector<uint8_t>& bytes) {
+FetchResult FetchAll(PatchFetcher& fetcher, const std::string& location, size_t maxBytes, std::vector<uint8_t>& bytes) {
     bytes.clear();
     if (!fetcher.Open(location)) return FetchResult::OpenFailed;
     uint8_t chunk[4096];

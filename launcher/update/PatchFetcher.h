@@ -12,8 +12,8 @@
 
 // Request options of the patch files: reuse the connection, keep the answer out of the cache, binary
 // transfer, and passive FTP (servers behind firewalls refuse active mode).
-constexpr DWORD kPatchFileRequest =
-    INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_TRANSFER_BINARY | INTERNET_FLAG_PASSIVE;
+constexpr DWORD kPatchFileRequest = INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_CACHE_WRITE |
+                                    INTERNET_FLAG_TRANSFER_BINARY | INTERNET_FLAG_PASSIVE;
 // Request options of the patch list: as above, but always from the origin server.
 constexpr DWORD kPatchListRequest =
     INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_TRANSFER_BINARY | INTERNET_FLAG_PASSIVE;
@@ -51,5 +51,4 @@ private:
 enum class FetchResult { Fetched, OpenFailed, ReadFailed, TooLarge };
 
 // The whole content of location into bytes, at most maxBytes of it.
-FetchResult FetchAll(PatchFetcher& fetcher, const std::string& location, size_t maxBytes,
-                     std::vector<uint8_t>& bytes);
+FetchResult FetchAll(PatchFetcher& fetcher, const std::string& location, size_t maxBytes, std::vector<uint8_t>& bytes);

@@ -29,8 +29,8 @@ std::string Requested(const std::string& location, bool url, DWORD tick) {
 }
 
 // The detached signature beside the list, checked against the list's bytes.
-bool ListSignatureValid(PublisherKey& key, PatchFetcher& fetcher, const std::string& location, bool url,
-                        DWORD tick, const std::vector<uint8_t>& listBytes) {
+bool ListSignatureValid(PublisherKey& key, PatchFetcher& fetcher, const std::string& location, bool url, DWORD tick,
+                        const std::vector<uint8_t>& listBytes) {
     std::vector<uint8_t> signature;
     const std::string sigLocation = Requested(location + kSignatureSuffix, url, tick);
     if (FetchAll(fetcher, sigLocation, kMaxSignatureBytes, signature) != FetchResult::Fetched) return false;

@@ -109,11 +109,16 @@ void ReadListClaim(const std::string& comment, PatchListClaims& claims) {
     std::string name;
     std::string value;
     if (!SplitClaim(comment, name, value)) return;
-    if (EqualNoCase(name, "sku")) claims.sku = value;
-    else if (EqualNoCase(name, "language")) claims.language = value;
-    else if (EqualNoCase(name, "from")) claims.fromVersion = value;
-    else if (EqualNoCase(name, "sequence")) claims.hasSequence = ReadSequenceClaim(value, claims.sequence);
-    else if (EqualNoCase(name, "expires")) claims.expires = ReadDateClaim(value);
+    if (EqualNoCase(name, "sku"))
+        claims.sku = value;
+    else if (EqualNoCase(name, "language"))
+        claims.language = value;
+    else if (EqualNoCase(name, "from"))
+        claims.fromVersion = value;
+    else if (EqualNoCase(name, "sequence"))
+        claims.hasSequence = ReadSequenceClaim(value, claims.sequence);
+    else if (EqualNoCase(name, "expires"))
+        claims.expires = ReadDateClaim(value);
 }
 
 // A claim after an entry's fields speaks for that entry.
@@ -232,8 +237,7 @@ std::string SignedListProblem(const PatchList& list, const PatchListRequest& req
                               uint32_t today) {
     const PatchListClaims& claims = list.claims;
     if (claims.sku.empty() || !SameNoCase(claims.sku, request.sku)) return "made for another SKU";
-    if (claims.language.empty() || !SameNoCase(claims.language, request.language))
-        return "made for another language";
+    if (claims.language.empty() || !SameNoCase(claims.language, request.language)) return "made for another language";
     if (claims.fromVersion.empty() || !SameNoCase(claims.fromVersion, request.version))
         return "made for another installed version";
     if (!claims.hasSequence) return "no sequence number";

@@ -14,7 +14,7 @@
 // which leaves the window up until the query ends.
 class ConnectingDialog : public Dialog {
 public:
-    ConnectingDialog();  // creates and shows the window
+    ConnectingDialog();            // creates and shows the window
     ~ConnectingDialog() override;  // destroys it
     HWND Window() const { return Handle(); }
 
@@ -27,7 +27,7 @@ public:
     PatchProgressDialog() = default;
     ~PatchProgressDialog() override { Destroy(); }
 
-    bool Create();  // clears the cancel flag, creates and shows the window, records the start time
+    bool Create();   // clears the cancel flag, creates and shows the window, records the start time
     void Destroy();  // the window and its banner
     void SetFile(int position, int count, const std::string& name);
     void SetBytes(uint32_t done, uint32_t total);

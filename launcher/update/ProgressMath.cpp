@@ -13,8 +13,7 @@ namespace {
 // Seconds left at the average rate so far, truncated; a huge estimate (a tiny start of a big total)
 // stays at the largest count instead of overflowing.
 uint32_t RemainingSeconds(uint32_t done, uint32_t total, uint32_t elapsedMs) {
-    const double seconds =
-        (static_cast<double>(total) - static_cast<double>(done)) / done * elapsedMs / 1000.0;
+    const double seconds = (static_cast<double>(total) - static_cast<double>(done)) / done * elapsedMs / 1000.0;
     if (seconds <= 0.0) return 0;
     if (seconds >= 4294967295.0) return 0xFFFFFFFFu;
     return static_cast<uint32_t>(seconds);

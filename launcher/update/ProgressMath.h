@@ -8,14 +8,14 @@
 constexpr int kByteProgressRange = 1000;
 
 struct ByteProgress {
-    bool changes = false;          // false for a total of 0: nothing on screen changes
-    std::string doneKilobytes;     // "1.5": kilobytes with one decimal
+    bool changes = false;       // false for a total of 0: nothing on screen changes
+    std::string doneKilobytes;  // "1.5": kilobytes with one decimal
     std::string totalKilobytes;
-    int position = 0;              // bar position, 0 to kByteProgressRange
-    bool clearTime = false;        // more bytes than the total: the time text is emptied
-    bool showTime = false;         // a new estimate is shown
+    int position = 0;        // bar position, 0 to kByteProgressRange
+    bool clearTime = false;  // more bytes than the total: the time text is emptied
+    bool showTime = false;   // a new estimate is shown
     uint32_t minutes = 0;
-    uint32_t seconds = 0;          // 0 to 59
+    uint32_t seconds = 0;  // 0 to 59
 };
 
 // done and total in bytes; elapsedMs since the window was created. The remaining time assumes the

@@ -19,12 +19,11 @@ struct LocalFreer {
 enum class KeyFile { Missing, Unreadable, Read };
 
 KeyFile ReadKeyFile(const std::wstring& path, std::vector<uint8_t>& bytes) {
-    HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
     if (raw == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? KeyFile::Missing
-                                                                              : KeyFile::Unreadable;
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? KeyFile::Missing : KeyFile::Unreadable;
     }
     ScopedHandle file(raw);
     const DWORD size = GetFileSize(raw, nullptr);
@@ -109,8 +108,8 @@ bool PublisherKey::Verify(const std::vector<uint8_t>& signature) {
     if (!signature.empty() && signature.size() <= kMaxSignatureBytes) {
         // Published signatures come most significant byte first; CryptoAPI wants the other order.
         std::vector<uint8_t> reversed(signature.rbegin(), signature.rend());
-        valid = CryptVerifySignatureW(hash_, reversed.data(), static_cast<DWORD>(reversed.size()), key_,
-                                      nullptr, 0) != FALSE;
+        valid = CryptVerifySignatureW(hash_, reversed.data(), static_cast<DWORD>(reversed.size()), key_, nullptr, 0) !=
+                FALSE;
     }
     CryptDestroyHash(hash_);
     hash_ = 0;

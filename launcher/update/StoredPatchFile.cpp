@@ -14,8 +14,8 @@ bool Rewind(HANDLE file) {
 }
 
 bool ReadSignatureFile(const std::wstring& path, std::vector<uint8_t>& signature) {
-    HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
     if (raw == INVALID_HANDLE_VALUE) return false;
     ScopedHandle file(raw);
     const DWORD size = GetFileSize(raw, nullptr);
@@ -27,7 +27,9 @@ bool ReadSignatureFile(const std::wstring& path, std::vector<uint8_t>& signature
 
 }  // namespace
 
-bool PatchEntryCheck::Begin() { return !key_.Present() || key_.Begin(); }
+bool PatchEntryCheck::Begin() {
+    return !key_.Present() || key_.Begin();
+}
 
 void PatchEntryCheck::Add(const uint8_t* block, size_t length) {
     total_ += length;
@@ -61,8 +63,8 @@ bool StoredPatchFile::OpenChecked(const std::wstring& path, const PatchEntry& en
     file_.reset();
     std::vector<uint8_t> signature;
     if (key.Present() && !ReadSignatureFile(path + L".sig", signature)) return false;
-    HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
     if (raw == INVALID_HANDLE_VALUE) return false;
     ScopedHandle file(raw);
     if (!FileMatchesEntry(raw, entry, key, signature)) return false;

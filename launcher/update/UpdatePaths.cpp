@@ -4,7 +4,9 @@
 
 namespace {
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool IsSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
 
 // "...", ". ." or ".. " name nothing a reader can tell at a glance: the system trims trailing dots and
 // blanks, so they may end up meaning "." or "..".
@@ -22,7 +24,9 @@ bool StepInto(const std::wstring& part, int& depth) {
     return true;
 }
 
-wchar_t AsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+wchar_t AsciiLower(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+}
 
 bool StartsWithIgnoringCase(const std::wstring& text, const std::wstring& start) {
     if (text.size() < start.size()) return false;
@@ -91,8 +95,10 @@ bool ReadSkuLines(const std::string& bytes, std::vector<std::string>& lines) {
     while (start < bytes.size()) {
         size_t end = bytes.find('\n', start);
         const size_t next = end == std::string::npos ? bytes.size() : end + 1;
-        if (end == std::string::npos) end = bytes.size();
-        else if (end > start && bytes[end - 1] == '\r') --end;
+        if (end == std::string::npos)
+            end = bytes.size();
+        else if (end > start && bytes[end - 1] == '\r')
+            --end;
         if (end - start > kMaxSkuLineChars) return false;
         lines.push_back(bytes.substr(start, end - start));
         start = next;

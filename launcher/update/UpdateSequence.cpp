@@ -8,7 +8,8 @@
 uint32_t StoredUpdateSequence() {
     RegKey key;
     uint32_t sequence = 0;
-    if (!OpenRegKeyForRead(HKEY_LOCAL_MACHINE, kMainKey, key) || !ReadRegNumber(key.get(), kUpdateSequenceValue, sequence))
+    if (!OpenRegKeyForRead(HKEY_LOCAL_MACHINE, kMainKey, key) ||
+        !ReadRegNumber(key.get(), kUpdateSequenceValue, sequence))
         return 0;
     return sequence;
 }

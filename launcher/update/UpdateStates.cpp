@@ -28,15 +28,9 @@ constexpr wchar_t kUpdateHelper[] = L"LauncherSupport.dat";
 // The message for a patch list that could not be used.
 void ShowQueryFailure(PatchListResult result) {
     switch (result) {
-    case NoPatchList:
-        ShowLabelMessage("PatchGet:NoPatchesAvailable", "Launcher:Caption");
-        break;
-    case ConnectionFailed:
-        ShowLabelMessage("FtpError:CouldNotConnect", "Launcher:Caption");
-        break;
-    default:
-        ShowLabelMessage("Launcher:InternalErrorPatchUnavailable", "Launcher:Caption");
-        break;
+    case NoPatchList: ShowLabelMessage("PatchGet:NoPatchesAvailable", "Launcher:Caption"); break;
+    case ConnectionFailed: ShowLabelMessage("FtpError:CouldNotConnect", "Launcher:Caption"); break;
+    default: ShowLabelMessage("Launcher:InternalErrorPatchUnavailable", "Launcher:Caption"); break;
     }
 }
 
@@ -92,7 +86,9 @@ namespace {
 // A launcher started with "-update" was brought up by the update helper, which waits for it and then
 // opens the installed launcher's menu with the rights of the user who started the update: this one, which
 // may run elevated, never shows the menu itself.
-RunState AfterSession() { return TheApp().updateMode ? Exit : Menu; }
+RunState AfterSession() {
+    return TheApp().updateMode ? Exit : Menu;
+}
 
 }  // namespace
 
@@ -112,18 +108,14 @@ RunState RunPatchSession(const PatchList& list) {
     }
 
     switch (ApplyPatches(list)) {
-    case ApplyDone:
-        ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption");
-        return AfterSession();
+    case ApplyDone: ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption"); return AfterSession();
     case ApplyDoneRestartNeeded:
         if (ShowLabelMessage("Launcher:SysRestart", "Launcher:Caption", MB_OKCANCEL) == IDOK) RestartWindows();
         return Exit;
     case ApplyNotAdministrator:
         ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption");
         return AfterSession();
-    default:
-        ShowLabelMessage("PatchGet:PatchError", "Launcher:Caption");
-        return AfterSession();
+    default: ShowLabelMessage("PatchGet:PatchError", "Launcher:Caption"); return AfterSession();
     }
 }
 

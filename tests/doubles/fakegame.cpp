@@ -101,8 +101,8 @@ public:
         STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION info = {};
-        if (CreateProcessW(launcher.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                           &startup, &info)) {
+        if (CreateProcessW(launcher.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                           &info)) {
             CloseHandle(info.hThread);
             CloseHandle(info.hProcess);
         }
@@ -138,8 +138,8 @@ HWND CreateGameWindow() {
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = kGameWindowClass;
     RegisterClassExW(&windowClass);
-    return CreateWindowExW(0, kGameWindowClass, L"fake game", WS_OVERLAPPEDWINDOW, 20, 20, 320, 240, nullptr,
-                           nullptr, GetModuleHandleW(nullptr), nullptr);
+    return CreateWindowExW(0, kGameWindowClass, L"fake game", WS_OVERLAPPEDWINDOW, 20, 20, 320, 240, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
 }
 
 enum class Action { SignalCloseSplash, AnnounceZero, Restart, End };

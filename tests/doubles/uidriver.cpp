@@ -66,7 +66,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         result = WaitFor(name, limit) != nullptr ? 0 : 1;
     } else if (step == L"command" && count > 3) {
         HWND window = WaitFor(name, 15000);
-        result = window != nullptr && PostMessageW(window, WM_COMMAND, MAKEWPARAM(_wtoi(args[3]), BN_CLICKED), 0) ? 0 : 1;
+        result =
+            window != nullptr && PostMessageW(window, WM_COMMAND, MAKEWPARAM(_wtoi(args[3]), BN_CLICKED), 0) ? 0 : 1;
     } else if (step == L"close") {
         HWND window = WaitFor(name, 15000);
         result = window != nullptr && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;

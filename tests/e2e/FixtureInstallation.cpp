@@ -82,8 +82,7 @@ std::string MakeBigArchive(const std::initializer_list<std::pair<std::string, st
     return archive + directory + data;
 }
 
-FixtureInstallation::FixtureInstallation()
-    : root_(folder_.Path()), gameLog_(JoinPath(folder_.Path(), L"game.log")) {
+FixtureInstallation::FixtureInstallation() : root_(folder_.Path()), gameLog_(JoinPath(folder_.Path(), L"game.log")) {
     EXPECT_TRUE(MakeFolders(DocumentsDir())) << "cannot create the documents folder";
     DeleteCompanyKeys();
     documents_ = std::make_unique<ScopedRegText>(HKEY_CURRENT_USER, kUserShellFolders, L"Personal", DocumentsDir());
@@ -96,12 +95,24 @@ FixtureInstallation::~FixtureInstallation() {
     DeleteCompanyKeys();
 }
 
-std::wstring FixtureInstallation::LauncherDir() const { return JoinPath(root_, L"Ironvale 3 Emberfall"); }
-std::wstring FixtureInstallation::LauncherExe() const { return JoinPath(LauncherDir(), L"IVL3EP1.exe"); }
-std::wstring FixtureInstallation::BaseGameDir() const { return JoinPath(root_, L"Ironvale 3"); }
-std::wstring FixtureInstallation::DocumentsDir() const { return JoinPath(root_, L"Documents"); }
-std::wstring FixtureInstallation::UserDataDir() const { return JoinPath(DocumentsDir(), L"Ironvale 3 Emberfall"); }
-std::wstring FixtureInstallation::ReplayDir() const { return JoinPath(UserDataDir(), L"Replays"); }
+std::wstring FixtureInstallation::LauncherDir() const {
+    return JoinPath(root_, L"Ironvale 3 Emberfall");
+}
+std::wstring FixtureInstallation::LauncherExe() const {
+    return JoinPath(LauncherDir(), L"IVL3EP1.exe");
+}
+std::wstring FixtureInstallation::BaseGameDir() const {
+    return JoinPath(root_, L"Ironvale 3");
+}
+std::wstring FixtureInstallation::DocumentsDir() const {
+    return JoinPath(root_, L"Documents");
+}
+std::wstring FixtureInstallation::UserDataDir() const {
+    return JoinPath(DocumentsDir(), L"Ironvale 3 Emberfall");
+}
+std::wstring FixtureInstallation::ReplayDir() const {
+    return JoinPath(UserDataDir(), L"Replays");
+}
 
 void FixtureInstallation::CopyLauncher() {
     const std::wstring built = BuildPath(L"launcher\\IVL3EP1.exe");
@@ -198,7 +209,9 @@ void FixtureInstallation::InstallPublisherKey(const std::vector<uint8_t>& der) {
     ASSERT_TRUE(WriteBytes(JoinPath(LauncherDir(), L"publisher.key"), der));
 }
 
-std::wstring FixtureInstallation::TempDir() const { return JoinPath(root_, L"Temp"); }
+std::wstring FixtureInstallation::TempDir() const {
+    return JoinPath(root_, L"Temp");
+}
 
 ProgramStart FixtureInstallation::LauncherStart(const std::wstring& arguments) const {
     ProgramStart start;

@@ -32,9 +32,7 @@ class SplashWatch {
 public:
     SplashWatch() : caption_(TableText(L"english", "Launcher:Caption")) {}
 
-    void Poll(DWORD launcherId) {
-        samples_.push_back({CounterNow(), !DialogsOf(launcherId, caption_).empty()});
-    }
+    void Poll(DWORD launcherId) { samples_.push_back({CounterNow(), !DialogsOf(launcherId, caption_).empty()}); }
     bool EverShown() const {
         for (const SplashSample& sample : samples_)
             if (sample.shown) return true;

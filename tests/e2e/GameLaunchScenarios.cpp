@@ -27,7 +27,9 @@ struct VersionCase {
     const wchar_t* missing;    // the version named in the message when none runs
 };
 
-std::string NameOf(const ::testing::TestParamInfo<VersionCase>& info) { return info.param.name; }
+std::string NameOf(const ::testing::TestParamInfo<VersionCase>& info) {
+    return info.param.name;
+}
 
 }  // namespace
 
@@ -67,24 +69,47 @@ TEST_P(VersionChoice, StartsTheProgramOfTheChosenVersion) {
 INSTANTIATE_TEST_SUITE_P(
     Launcher, VersionChoice,
     ::testing::Values(
-        VersionCase{"NewestOfThree", {{L"english", L"1.0"}, {L"english", L"1.1"}, {L"english", L"1.2"}}, L"",
-                    Replay::None, L"1.2", nullptr},
-        VersionCase{"ComparedAsText", {{L"english", L"1.9"}, {L"english", L"1.10"}}, L"", Replay::None, L"1.9",
+        VersionCase{"NewestOfThree",
+                    {{L"english", L"1.0"}, {L"english", L"1.1"}, {L"english", L"1.2"}},
+                    L"",
+                    Replay::None,
+                    L"1.2",
                     nullptr},
-        VersionCase{"OtherLanguageNotUsed", {{L"english", L"1.0"}, {L"german", L"1.2"}}, L"", Replay::None,
-                    L"1.0", nullptr},
+        VersionCase{
+            "ComparedAsText", {{L"english", L"1.9"}, {L"english", L"1.10"}}, L"", Replay::None, L"1.9", nullptr},
+        VersionCase{
+            "OtherLanguageNotUsed", {{L"english", L"1.0"}, {L"german", L"1.2"}}, L"", Replay::None, L"1.0", nullptr},
         VersionCase{"OnlyOtherLanguage", {{L"german", L"1.2"}}, L"", Replay::None, nullptr, L"1.0"},
-        VersionCase{"RunverChoosesAnOlderOne", {{L"english", L"1.0"}, {L"english", L"1.1"}, {L"english", L"1.2"}},
-                    L"-runver 1.1", Replay::None, L"1.1", nullptr},
-        VersionCase{"RunverNotInstalled", {{L"english", L"1.0"}, {L"english", L"1.2"}}, L"-runver 1.1",
-                    Replay::None, nullptr, L"1.1"},
-        VersionCase{"ReplayNamesItsVersion", {{L"english", L"1.0"}, {L"english", L"1.1"}, {L"english", L"1.2"}},
-                    L"", Replay::Readable, L"1.1", nullptr},
-        VersionCase{"ReplayOutranksRunver", {{L"english", L"1.0"}, {L"english", L"1.1"}, {L"english", L"1.2"}},
-                    L"-runver 1.0", Replay::Readable, L"1.1", nullptr},
+        VersionCase{"RunverChoosesAnOlderOne",
+                    {{L"english", L"1.0"}, {L"english", L"1.1"}, {L"english", L"1.2"}},
+                    L"-runver 1.1",
+                    Replay::None,
+                    L"1.1",
+                    nullptr},
+        VersionCase{"RunverNotInstalled",
+                    {{L"english", L"1.0"}, {L"english", L"1.2"}},
+                    L"-runver 1.1",
+                    Replay::None,
+                    nullptr,
+                    L"1.1"},
+        VersionCase{"ReplayNamesItsVersion",
+                    {{L"english", L"1.0"}, {L"english", L"1.1"}, {L"english", L"1.2"}},
+                    L"",
+                    Replay::Readable,
+                    L"1.1",
+                    nullptr},
+        VersionCase{"ReplayOutranksRunver",
+                    {{L"english", L"1.0"}, {L"english", L"1.1"}, {L"english", L"1.2"}},
+                    L"-runver 1.0",
+                    Replay::Readable,
+                    L"1.1",
+                    nullptr},
         VersionCase{"UnreadableReplayGetsTheNewest",
-                    {{L"english", L"1.0"}, {L"english", L"1.1"}, {L"english", L"1.2"}}, L"", Replay::Unreadable,
-                    L"1.2", nullptr}),
+                    {{L"english", L"1.0"}, {L"english", L"1.1"}, {L"english", L"1.2"}},
+                    L"",
+                    Replay::Unreadable,
+                    L"1.2",
+                    nullptr}),
     NameOf);
 
 // Pass-through tokens in their order with the replay pair where it stood (quotes kept), then the quoted
@@ -95,8 +120,7 @@ TEST(GameCommandLine, KeepsTheArgumentsInOrderWithTheConfigLast) {
     fixture.AddGameVersion(L"1.1");
     fixture.AddGameVersion(L"1.2");
     const std::wstring replay = fixture.AddReplay(L"Ashen Pass.EFReplay", 1, 1);
-    const std::wstring tokens =
-        L"-win -xres 1024 -replayGame \"" + replay + L"\" -mod \"My Mod.big\" -quickstart";
+    const std::wstring tokens = L"-win -xres 1024 -replayGame \"" + replay + L"\" -mod \"My Mod.big\" -quickstart";
     if (::testing::Test::HasFatalFailure()) return;
 
     ExpectQuietEnd(fixture.RunLauncher(std::wstring(kStartOnly) + L" " + tokens), 0);

@@ -6,8 +6,8 @@
 #include <vector>
 
 struct GameRecord {
-    bool isStart = false;      // a start, else an end
-    int generation = 0;        // 0 for the game the launcher started, 1 for its successor, ...
+    bool isStart = false;  // a start, else an end
+    int generation = 0;    // 0 for the game the launcher started, 1 for its successor, ...
     DWORD processId = 0;
     long long counter = 0;     // performance counter when it started or ended
     std::wstring commandLine;  // starts only: the whole command line

@@ -24,8 +24,8 @@ public:
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.lpszClassName = kMenuClass;
         registered_ = RegisterClassExW(&windowClass) != 0;
-        window_ = CreateWindowExW(0, kMenuClass, L"stand-in menu", WS_OVERLAPPEDWINDOW, 10, 10, 300, 200,
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        window_ = CreateWindowExW(0, kMenuClass, L"stand-in menu", WS_OVERLAPPEDWINDOW, 10, 10, 300, 200, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
     }
     StandInMenu(const StandInMenu&) = delete;
     StandInMenu& operator=(const StandInMenu&) = delete;

@@ -20,7 +20,9 @@ struct LanguageCase {
     const wchar_t* chosen;  // the user's value afterwards, and the language of the message
 };
 
-std::string NameOf(const ::testing::TestParamInfo<LanguageCase>& info) { return info.param.name; }
+std::string NameOf(const ::testing::TestParamInfo<LanguageCase>& info) {
+    return info.param.name;
+}
 
 }  // namespace
 
@@ -47,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
     Launcher, LanguageChoice,
     ::testing::Values(
         LanguageCase{"UserNameInOtherCaseFallsBackToEnglish", L"German", nullptr, {L"english", L"german"}, L"english"},
-        LanguageCase{"UserNameInOtherCaseMachineNotInstalled", L"German", L"french", {L"english", L"german"},
-                     L"english"},
+        LanguageCase{
+            "UserNameInOtherCaseMachineNotInstalled", L"German", L"french", {L"english", L"german"}, L"english"},
         LanguageCase{"UserNameInOtherCaseMachineInstalled", L"German", L"german", {L"english", L"german"}, L"german"},
         LanguageCase{"UserLanguageInstalledStays", L"german", L"english", {L"english", L"german"}, L"german"},
         LanguageCase{"UserLanguageNotInstalled", L"french", nullptr, {L"english", L"german"}, L"english"},

@@ -50,7 +50,9 @@ std::vector<HWND> DialogsOf(DWORD processId, const std::wstring& caption) {
     return search.found;
 }
 
-HWND FindGameWindow() { return FindWindowW(kGameWindowClass, nullptr); }
+HWND FindGameWindow() {
+    return FindWindowW(kGameWindowClass, nullptr);
+}
 
 COLORREF ScreenPixel(POINT point) {
     ScreenDc screen;

@@ -12,5 +12,9 @@ HWND FindGameWindow();
 // The colour of a point of the screen, as drawn.
 COLORREF ScreenPixel(POINT point);
 RECT WorkArea();
-inline int Width(const RECT& r) { return r.right - r.left; }
-inline int Height(const RECT& r) { return r.bottom - r.top; }
+inline int Width(const RECT& r) {
+    return r.right - r.left;
+}
+inline int Height(const RECT& r) {
+    return r.bottom - r.top;
+}

@@ -62,7 +62,9 @@ HWND ControlOf(HWND parent, int controlId) {
     return search.found;
 }
 
-bool IsEnabled(HWND window) { return window != nullptr && IsWindowEnabled(window) != FALSE; }
+bool IsEnabled(HWND window) {
+    return window != nullptr && IsWindowEnabled(window) != FALSE;
+}
 
 // The command goes to the top-level window: the menu's buttons sit in panels, and the window acts on it.
 void PostClick(HWND button) {
@@ -74,9 +76,13 @@ void PostCommand(HWND window, int command) {
     PostMessageW(window, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), 0);
 }
 
-void PostClose(HWND window) { PostMessageW(window, WM_CLOSE, 0, 0); }
+void PostClose(HWND window) {
+    PostMessageW(window, WM_CLOSE, 0, 0);
+}
 
-void MovePointer(POINT screenPoint) { SetCursorPos(screenPoint.x, screenPoint.y); }
+void MovePointer(POINT screenPoint) {
+    SetCursorPos(screenPoint.x, screenPoint.y);
+}
 
 void ClickAt(HWND window, POINT clientPoint, bool doubleClick) {
     ClientToScreen(window, &clientPoint);
@@ -127,7 +133,9 @@ constexpr size_t kCellChars = 512;
 
 }  // namespace
 
-int ListRowCount(HWND list) { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
+int ListRowCount(HWND list) {
+    return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+}
 
 std::wstring ListCellText(HWND list, int row, int column) {
     RemoteBuffer remote(list, sizeof(LVITEMW) + kCellChars * sizeof(wchar_t));

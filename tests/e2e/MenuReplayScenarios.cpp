@@ -89,9 +89,10 @@ TEST(MenuReplays, ListsReplaysAndWatchesTheSecondRowByDate) {
     ASSERT_TRUE(WaitUntil([&] { return (menu = TopWindowOf(processId, kMenuClass)) != nullptr; }, kWindowLimitMs));
     PostCommand(menu, kReplays);
     HWND browser = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        return (browser = DialogOf(processId, TableText(L"english", "REPLAYBROWSER:TITLEBAR"))) != nullptr;
-    }, kWindowLimitMs)) << "no replay browser";
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (browser = DialogOf(processId, TableText(L"english", "REPLAYBROWSER:TITLEBAR"))) != nullptr; },
+        kWindowLimitMs))
+        << "no replay browser";
     HWND list = ControlOf(browser, kReplayList);
     std::vector<std::wstring> names = NameColumn(list);
     std::sort(names.begin(), names.end());
@@ -154,7 +155,8 @@ TEST(MenuTrailers, OpensTheTrailerFromTheDiscOrNothing) {
     ASSERT_TRUE(WaitUntil([&] { return (menu = TopWindowOf(processId, kMenuClass)) != nullptr; }, kWindowLimitMs));
     PostCommand(menu, kTrailers);
     HWND trailers = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (trailers = DialogOf(processId, L"Game Trailers")) != nullptr; }, kWindowLimitMs));
+    ASSERT_TRUE(
+        WaitUntil([&] { return (trailers = DialogOf(processId, L"Game Trailers")) != nullptr; }, kWindowLimitMs));
     PostClick(ControlOf(trailers, kFirstTrailer));
     if (disc == L'E') {
         ASSERT_TRUE(WaitForRecordedStarts(player.Program(), 1, 10000)) << "the trailer was not opened";

@@ -87,7 +87,9 @@ private:
     HWND menu_ = nullptr;
 };
 
-std::wstring English(const char* label) { return TableText(L"english", label); }
+std::wstring English(const char* label) {
+    return TableText(L"english", label);
+}
 
 void ExpectButtonTexts(const MenuRun& menu, const std::wstring& language) {
     for (const MenuButton& button : kMenuButtons)
@@ -237,7 +239,8 @@ TEST(Menu, ReadmeWebsiteAndSupportOpenThroughTheShell) {
         const std::wstring readme = JoinPath(fixture.LauncherDir(), L"Readme.txt");
         ASSERT_TRUE(WriteBytes(readme, std::string("read me\r\n")));
         ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"Readme", readme));
-        const std::wstring help = JoinPath(fixture.LauncherDir(), L"Support\\QV Help\\Brightmoor_Technical_Support.htm");
+        const std::wstring help =
+            JoinPath(fixture.LauncherDir(), L"Support\\QV Help\\Brightmoor_Technical_Support.htm");
         if (localHelp) {
             ASSERT_TRUE(WriteBytes(help, std::string("<html>help</html>")));
         }
@@ -276,8 +279,9 @@ TEST(Menu, LanguageDialogSwitchesOnOkOnly) {
         ASSERT_NE(menu.Menu(), nullptr);
         PostCommand(menu.Menu(), kLanguage);
         HWND dialog = nullptr;
-        ASSERT_TRUE(WaitUntil([&] { return (dialog = DialogOf(menu.ProcessId(), English("LAUNCHER:SelectLanguage"))) != nullptr; },
-                              kWindowLimitMs))
+        ASSERT_TRUE(WaitUntil(
+            [&] { return (dialog = DialogOf(menu.ProcessId(), English("LAUNCHER:SelectLanguage"))) != nullptr; },
+            kWindowLimitMs))
             << "no language dialog";
         HWND combo = ControlOf(dialog, IDC_LANGUAGE_COMBO);
         EXPECT_EQ(WindowText(combo), English("LanguageName:english")) << "the current language is not selected";

@@ -22,7 +22,9 @@ const std::wstring kInstallerProgram = SystemFolder() + L"\\msiexec.exe";
 const std::wstring kSavedInstaller = kInstallerProgram + L".saved-by-test";
 constexpr wchar_t kDllOverrides[] = L"Software\\Wine\\DllOverrides";
 
-std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
+std::wstring FileNameOf(const std::wstring& path) {
+    return path.substr(path.find_last_of(L'\\') + 1);
+}
 
 }  // namespace
 
@@ -43,8 +45,8 @@ ShellHandlerRecorder::ShellHandlerRecorder(std::wstring program, const std::vect
     placed_ = CopyInto(RecorderPath(), program_);
     const std::wstring progIdKey = std::wstring(kClasses) + L"\\" + progId_;
     if (!RegKeyExists(kClassesRoot, progIdKey)) createdKeys_.push_back(progIdKey);
-    placed_ = SetRegText(kClassesRoot, progIdKey + L"\\shell\\open\\command", L"",
-                         L"\"" + program_ + L"\" \"%1\"") && placed_;
+    placed_ = SetRegText(kClassesRoot, progIdKey + L"\\shell\\open\\command", L"", L"\"" + program_ + L"\" \"%1\"") &&
+              placed_;
     for (const std::wstring& name : typesAndProtocols) Register(name);
 }
 
@@ -90,4 +92,6 @@ RecorderAtInstallerPath::~RecorderAtInstallerPath() {
     override_.reset();
 }
 
-const wchar_t* RecorderAtInstallerPath::Program() { return kInstallerProgram.c_str(); }
+const wchar_t* RecorderAtInstallerPath::Program() {
+    return kInstallerProgram.c_str();
+}

@@ -33,7 +33,7 @@ private:
     std::wstring program_;
     std::wstring progId_;
     bool placed_ = false;
-    std::vector<std::wstring> createdKeys_;                  // deleted with everything below them
+    std::vector<std::wstring> createdKeys_;                // deleted with everything below them
     std::vector<std::unique_ptr<ScopedRegText>> changed_;  // values of keys that were there before
 };
 

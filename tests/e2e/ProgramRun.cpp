@@ -35,9 +35,8 @@ class OkToEveryBox : public BoxResponder {
 public:
     void Poll(DWORD processId, std::vector<SeenBox>& boxes) override {
         std::vector<HWND> visible = VisibleBoxesOf(processId);
-        std::erase_if(answered_, [&](HWND box) {
-            return std::find(visible.begin(), visible.end(), box) == visible.end();
-        });
+        std::erase_if(answered_,
+                      [&](HWND box) { return std::find(visible.begin(), visible.end(), box) == visible.end(); });
         for (HWND box : visible) {
             if (answered_.count(box) != 0) continue;
             boxes.push_back({WindowText(box), WindowText(GetDlgItem(box, kMessageTextId))});
@@ -99,8 +98,8 @@ ProgramOutcome RunProgram(const ProgramStart& start, BoxResponder& responder) {
         start.userToken == nullptr
             ? CreateProcessW(start.program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                              CREATE_UNICODE_ENVIRONMENT, block, folder, &startup, &info)
-            : CreateProcessAsUserW(start.userToken, start.program.c_str(), commandLine.data(), nullptr, nullptr,
-                                   FALSE, CREATE_UNICODE_ENVIRONMENT, block, folder, &startup, &info);
+            : CreateProcessAsUserW(start.userToken, start.program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                                   CREATE_UNICODE_ENVIRONMENT, block, folder, &startup, &info);
     if (!created) {
         outcome.startError = GetLastError();
         return outcome;

@@ -31,8 +31,8 @@ struct ProgramStart {
 struct ProgramOutcome {
     bool started = false;
     unsigned long startError = 0;  // GetLastError of a failed start
-    bool timedOut = false;  // killed at the time limit
-    bool stopped = false;   // ended by the scenario's look at it
+    bool timedOut = false;         // killed at the time limit
+    bool stopped = false;          // ended by the scenario's look at it
     int exitCode = 0;
     long long startCounter = 0;  // performance counter just before the start
     long long endCounter = 0;    // performance counter when its end was seen

@@ -28,4 +28,6 @@ ScenarioFolder::~ScenarioFolder() {
     if (!::testing::Test::HasFailure()) DeleteTree(path_);
 }
 
-std::wstring ScenarioFolder::PathOf(const std::wstring& relative) const { return JoinPath(path_, relative); }
+std::wstring ScenarioFolder::PathOf(const std::wstring& relative) const {
+    return JoinPath(path_, relative);
+}

@@ -35,7 +35,9 @@ struct SplashCase {
     std::optional<COLORREF> shown;  // none: an empty picture
 };
 
-std::string NameOf(const ::testing::TestParamInfo<SplashCase>& info) { return info.param.name; }
+std::string NameOf(const ::testing::TestParamInfo<SplashCase>& info) {
+    return info.param.name;
+}
 
 // What was seen of the splash the last time it was looked at.
 struct SplashLook {
@@ -117,9 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
                    L"german",
                    {{L"Launcher\\splash.bmp", kCommonColour}, {L"launcher\\german_splash.bmp", kGermanColour}},
                    kGermanColour},
-        SplashCase{"CommonPictureWithoutTheLanguages", L"german", {{L"Launcher\\splash.bmp", kCommonColour}},
-                   kCommonColour},
-        SplashCase{"OtherLanguagesPictureNotUsed", L"english",
-                   {{L"launcher\\german_splash.bmp", kGermanColour}}, std::nullopt},
+        SplashCase{
+            "CommonPictureWithoutTheLanguages", L"german", {{L"Launcher\\splash.bmp", kCommonColour}}, kCommonColour},
+        SplashCase{"OtherLanguagesPictureNotUsed",
+                   L"english",
+                   {{L"launcher\\german_splash.bmp", kGermanColour}},
+                   std::nullopt},
         SplashCase{"NoPicture", L"english", {}, std::nullopt}),
     NameOf);

@@ -61,8 +61,8 @@ public:
     // The attributes of the typical files, in their order.
     std::vector<DWORD> TypicalAttributes() const {
         std::vector<DWORD> attributes;
-        for (const wchar_t* file : {L"Data\\Maps\\deep.map", L"top.ini", L".dotfile", L".git\\objects\\pack.idx",
-                                    L"Data\\plain.txt"})
+        for (const wchar_t* file :
+             {L"Data\\Maps\\deep.map", L"top.ini", L".dotfile", L".git\\objects\\pack.idx", L"Data\\plain.txt"})
             attributes.push_back(Attributes(file));
         return attributes;
     }

@@ -40,7 +40,9 @@ std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
     return info.param.name;
 }
 
-void RemoveFile(const std::wstring& path) { ASSERT_TRUE(DeleteFileW(path.c_str())) << path; }
+void RemoveFile(const std::wstring& path) {
+    ASSERT_TRUE(DeleteFileW(path.c_str())) << path;
+}
 
 constexpr DWORD kMenuLimitMs = 15000;
 
@@ -158,23 +160,24 @@ TEST_P(NoLanguagePack, StopsWithTheFixedMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Launcher, NoLanguagePack,
-    ::testing::Values(
-        Breakage{"NoLanguageValue",
-                 [](FixtureInstallation&) { DeleteRegValue(HKEY_LOCAL_MACHINE, kMainKey, L"Language"); }},
-        Breakage{"NoStringFile",
-                 [](FixtureInstallation& f) { RemoveFile(JoinPath(f.LauncherDir(), L"Launcher\\english.csf")); }},
-        Breakage{"NoLauncherFolder",
-                 [](FixtureInstallation& f) { DeleteTree(JoinPath(f.LauncherDir(), L"Launcher")); }},
-        Breakage{"OnlyFilesThatAreNoLanguages",
-                 [](FixtureInstallation& f) {
-                     // A rename that only changes letter case keeps the old name here, so the file is
-                     // written anew under the upper-case name.
-                     const std::wstring folder = JoinPath(f.LauncherDir(), L"Launcher");
-                     RemoveFile(JoinPath(folder, L"english.csf"));
-                     ASSERT_TRUE(CopyInto(StringTablePath(L"english"), JoinPath(folder, L"english.CSF")));
-                     ASSERT_TRUE(WriteBytes(JoinPath(folder, L"readme.txt"), std::string("read me")));
-                     ASSERT_TRUE(MakeFolders(JoinPath(folder, L"old.csf")));
-                 }}),
+    ::testing::Values(Breakage{"NoLanguageValue",
+                               [](FixtureInstallation&) { DeleteRegValue(HKEY_LOCAL_MACHINE, kMainKey, L"Language"); }},
+                      Breakage{"NoStringFile",
+                               [](FixtureInstallation& f) {
+                                   RemoveFile(JoinPath(f.LauncherDir(), L"Launcher\\english.csf"));
+                               }},
+                      Breakage{"NoLauncherFolder",
+                               [](FixtureInstallation& f) { DeleteTree(JoinPath(f.LauncherDir(), L"Launcher")); }},
+                      Breakage{"OnlyFilesThatAreNoLanguages",
+                               [](FixtureInstallation& f) {
+                                   // A rename that only changes letter case keeps the old name here, so the file is
+                                   // written anew under the upper-case name.
+                                   const std::wstring folder = JoinPath(f.LauncherDir(), L"Launcher");
+                                   RemoveFile(JoinPath(folder, L"english.csf"));
+                                   ASSERT_TRUE(CopyInto(StringTablePath(L"english"), JoinPath(folder, L"english.CSF")));
+                                   ASSERT_TRUE(WriteBytes(JoinPath(folder, L"readme.txt"), std::string("read me")));
+                                   ASSERT_TRUE(MakeFolders(JoinPath(folder, L"old.csf")));
+                               }}),
     NameOf<Breakage>);
 
 // Without the base game the expansion cannot run: an empty caption and the installed language's text.
@@ -194,10 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Breakage{"NoKey", [](FixtureInstallation&) { DeleteRegTree(HKEY_LOCAL_MACHINE, kBaseGameKey); }},
         Breakage{"NoProgram", [](FixtureInstallation& f) { RemoveFile(JoinPath(f.BaseGameDir(), L"ivl3.exe")); }},
-        Breakage{"NoGameData",
-                 [](FixtureInstallation& f) {
-                     RemoveFile(JoinPath(f.BaseGameDir(), L"RetailExe\\1.0\\ivl3game.dat"));
-                 }},
+        Breakage{
+            "NoGameData",
+            [](FixtureInstallation& f) { RemoveFile(JoinPath(f.BaseGameDir(), L"RetailExe\\1.0\\ivl3game.dat")); }},
         Breakage{"NoShaders",
                  [](FixtureInstallation& f) { RemoveFile(JoinPath(f.BaseGameDir(), L"Core\\1.0\\Shaders.big")); }},
         Breakage{"KeyNamesAnotherFolder",
@@ -230,16 +232,17 @@ TEST_P(LocalPatchWithoutInstallPath, StopsWithInstallProblem) {
     ExpectOneMessage(fixture.RunLauncher(L"-applyPatch x"), caption, text, -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Launcher, LocalPatchWithoutInstallPath,
-    ::testing::Values(
-        Breakage{"EmptyValue",
-                 [](FixtureInstallation&) {
-                     ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", L""));
-                 }},
-        Breakage{"NoValue",
-                 [](FixtureInstallation&) { DeleteRegValue(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath"); }}),
-    NameOf<Breakage>);
+INSTANTIATE_TEST_SUITE_P(Launcher, LocalPatchWithoutInstallPath,
+                         ::testing::Values(Breakage{"EmptyValue",
+                                                    [](FixtureInstallation&) {
+                                                        ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey,
+                                                                               L"InstallPath", L""));
+                                                    }},
+                                           Breakage{"NoValue",
+                                                    [](FixtureInstallation&) {
+                                                        DeleteRegValue(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath");
+                                                    }}),
+                         NameOf<Breakage>);
 
 // With an installation folder the local patch start still checks the base game first.
 TEST(LocalPatch, StillChecksTheBaseGame) {

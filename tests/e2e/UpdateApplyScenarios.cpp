@@ -33,7 +33,9 @@ constexpr wchar_t kPendingRenames[] = L"PendingFileRenameOperations";
 constexpr int kCancelButton = 1004;
 constexpr int kProgressBar = 1005;
 
-std::wstring English(const char* label) { return TableText(L"english", label); }
+std::wstring English(const char* label) {
+    return TableText(L"english", label);
+}
 
 std::vector<uint8_t> BuiltFile(const std::wstring& relative) {
     std::string bytes;
@@ -158,8 +160,8 @@ TEST(UpdateApply, RunRebootRegistersTheStoredFileAndOffersTheRestart) {
     EXPECT_EQ(std::vector<uint8_t>(copied.begin(), copied.end()), BuiltFile(L"tests\\doubles\\recorder.exe"));
     EXPECT_FALSE(PathExists(copy + L".log")) << "run now instead of at the next start";
     EXPECT_TRUE(IsUpdated11(fixture));
-    EXPECT_TRUE(HasFiles(fixture, {{"Docs\\readme.txt", BytesOf("read me 1.1")},
-                                   {"Docs\\manual-1.0.txt", BytesOf("manual 1.0")}}));
+    EXPECT_TRUE(HasFiles(
+        fixture, {{"Docs\\readme.txt", BytesOf("read me 1.1")}, {"Docs\\manual-1.0.txt", BytesOf("manual 1.0")}}));
 }
 
 // A move onto the running launcher cannot happen now: it is registered for the next start and the restart
@@ -206,8 +208,7 @@ TEST_P(ClimbingCopyTarget, FailsAndWritesNothingOutside) {
     EXPECT_TRUE(IsUnchanged10(fixture));
 }
 
-INSTANTIATE_TEST_SUITE_P(Update, ClimbingCopyTarget,
-                         ::testing::Values("..\\evil.txt", "Data\\..\\..\\evil.txt"),
+INSTANTIATE_TEST_SUITE_P(Update, ClimbingCopyTarget, ::testing::Values("..\\evil.txt", "Data\\..\\..\\evil.txt"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return info.index == 0 ? std::string("ParentFolder") : std::string("ThroughASubfolder");
                          });

@@ -28,7 +28,9 @@ constexpr int kCheckForUpdatesButton = 2101;
 constexpr int kCancelButton = 1004;
 constexpr int kFileLine = 1007;
 
-std::wstring English(const char* label) { return TableText(L"english", label); }
+std::wstring English(const char* label) {
+    return TableText(L"english", label);
+}
 
 template <typename Case>
 std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
@@ -158,12 +160,12 @@ TEST_P(QueryFailure, ShowsItsMessageAndEnds) {
     EXPECT_TRUE(IsUnchanged10(fixture));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Update, QueryFailure,
-    ::testing::Values(QueryCase{"NoList", QueryFault::NoList, "PatchGet:NoPatchesAvailable"},
-                      QueryCase{"ServerDown", QueryFault::ServerDown, "FtpError:CouldNotConnect"},
-                      QueryCase{"MalformedList", QueryFault::MalformedList, "Launcher:InternalErrorPatchUnavailable"}),
-    NameOf<QueryCase>);
+INSTANTIATE_TEST_SUITE_P(Update, QueryFailure,
+                         ::testing::Values(QueryCase{"NoList", QueryFault::NoList, "PatchGet:NoPatchesAvailable"},
+                                           QueryCase{"ServerDown", QueryFault::ServerDown, "FtpError:CouldNotConnect"},
+                                           QueryCase{"MalformedList", QueryFault::MalformedList,
+                                                     "Launcher:InternalErrorPatchUnavailable"}),
+                         NameOf<QueryCase>);
 
 // A file that does not arrive whole or correct: the download fails, nothing is applied and the menu
 // comes back. The list is read from a local folder and names the files' server as its base, so that the
@@ -196,12 +198,11 @@ TEST_P(DownloadFailure, AppliesNothing) {
     EXPECT_TRUE(IsUnchanged10(fixture));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Update, DownloadFailure,
-    ::testing::Values(DownloadCase{"ConnectionDropped", ServerKind::DroppingHttp, FileFault::None},
-                      DownloadCase{"ShortFile", ServerKind::Http, FileFault::ShortFile},
-                      DownloadCase{"WrongHash", ServerKind::Http, FileFault::WrongHash}),
-    NameOf<DownloadCase>);
+INSTANTIATE_TEST_SUITE_P(Update, DownloadFailure,
+                         ::testing::Values(DownloadCase{"ConnectionDropped", ServerKind::DroppingHttp, FileFault::None},
+                                           DownloadCase{"ShortFile", ServerKind::Http, FileFault::ShortFile},
+                                           DownloadCase{"WrongHash", ServerKind::Http, FileFault::WrongHash}),
+                         NameOf<DownloadCase>);
 
 // Cancel while the second of two files arrives: the first is stored whole, the part of the second that
 // arrived is deleted, and nothing is applied.

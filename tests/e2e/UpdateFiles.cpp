@@ -7,9 +7,13 @@
 
 namespace {
 
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+std::wstring Wide(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 bool Contains(const std::vector<TreeFile>& files, const std::string& path) {
     return std::any_of(files.begin(), files.end(), [&](const TreeFile& file) { return file.path == path; });
@@ -91,7 +95,9 @@ void InstallUpdatable(FixtureInstallation& fixture) {
     WriteFiles(fixture, InstalledFiles10());
 }
 
-std::wstring ServedFolder(const FixtureInstallation& fixture) { return JoinPath(fixture.Root(), L"served"); }
+std::wstring ServedFolder(const FixtureInstallation& fixture) {
+    return JoinPath(fixture.Root(), L"served");
+}
 
 UpdateSource Update10To11() {
     UpdateSource update("IVL3EP1", "english", "1.0");
@@ -99,7 +105,9 @@ UpdateSource Update10To11() {
     return update;
 }
 
-std::wstring WideAscii(const std::string& text) { return Wide(text); }
+std::wstring WideAscii(const std::string& text) {
+    return Wide(text);
+}
 
 std::string NarrowAscii(const std::wstring& text) {
     std::string narrow;

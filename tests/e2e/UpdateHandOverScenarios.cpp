@@ -26,7 +26,9 @@ namespace {
 constexpr DWORD kHandOverLimitMs = 30000;
 constexpr DWORD kEndLimitMs = 10000;
 
-std::wstring English(const char* label) { return TableText(L"english", label); }
+std::wstring English(const char* label) {
+    return TableText(L"english", label);
+}
 
 bool SamePath(const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
@@ -96,7 +98,9 @@ struct HandOverCase {
     bool filteredUser = false;  // started with a filtered administrator's token: the helper asks to elevate
 };
 
-std::string NameOfCase(const ::testing::TestParamInfo<HandOverCase>& info) { return info.param.name; }
+std::string NameOfCase(const ::testing::TestParamInfo<HandOverCase>& info) {
+    return info.param.name;
+}
 
 }  // namespace
 
@@ -151,7 +155,12 @@ TEST_P(HandOver, UpdatesAndOpensTheInstalledLaunchersMenu) {
     // The menu runs with the rights of the user who started the launcher, whatever the update needed.
     EXPECT_EQ(ElevationTypeOfProcess(menuProcess), userElevation);
     PostClose(menu);
-    WaitUntil([&] { desk.AnswerWaitingBoxes(); return !IsWindow(menu); }, kEndLimitMs);
+    WaitUntil(
+        [&] {
+            desk.AnswerWaitingBoxes();
+            return !IsWindow(menu);
+        },
+        kEndLimitMs);
     WaitForEnd(menuProcess);
 
     ASSERT_EQ(desk.Texts(), std::vector<std::wstring>{English("Launcher:PatchSuccessful")});

@@ -15,13 +15,15 @@
 
 namespace {
 
-std::wstring English(const char* label) { return TableText(L"english", label); }
+std::wstring English(const char* label) {
+    return TableText(L"english", label);
+}
 
 struct LocalCase {
     const char* name;
     const char* listName;  // the "-applyPatch" argument, and the list's file name beside the launcher
     bool applies;
-    const char* message;         // of a refusal, caption "Launcher:Caption"
+    const char* message;            // of a refusal, caption "Launcher:Caption"
     const wchar_t* missingVersion;  // a refusal for a version the installation lacks
 };
 
@@ -32,7 +34,9 @@ std::vector<TreeFile> UpdatedData11() {
     return files;
 }
 
-std::string NameOfCase(const ::testing::TestParamInfo<LocalCase>& info) { return info.param.name; }
+std::string NameOfCase(const ::testing::TestParamInfo<LocalCase>& info) {
+    return info.param.name;
+}
 
 }  // namespace
 
@@ -66,11 +70,11 @@ TEST_P(ApplyPatch, AppliesOnlyAListThatFitsTheInstallation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Update, ApplyPatch,
-    ::testing::Values(
-        LocalCase{"OtherSku", "IVL3XX_english_1.1.patchinfo", false, "Launcher:InternalErrorPatchUnavailable", nullptr},
-        LocalCase{"NoSecondUnderscore", "IVL3EP1_english1.1.patchinfo", false,
-                  "Launcher:InternalErrorPatchUnavailable", nullptr},
-        LocalCase{"NeedsANewerVersion", "IVL3EP1_english_1.2.patchinfo", false, nullptr, L"1.2"},
-        LocalCase{"InstalledVersionFits", "IVL3EP1_english_1.1.patchinfo", true, nullptr, nullptr},
-        LocalCase{"OlderVersionRequired", "ivl3ep1_english_1.0.patchinfo", true, nullptr, nullptr}),
+    ::testing::Values(LocalCase{"OtherSku", "IVL3XX_english_1.1.patchinfo", false,
+                                "Launcher:InternalErrorPatchUnavailable", nullptr},
+                      LocalCase{"NoSecondUnderscore", "IVL3EP1_english1.1.patchinfo", false,
+                                "Launcher:InternalErrorPatchUnavailable", nullptr},
+                      LocalCase{"NeedsANewerVersion", "IVL3EP1_english_1.2.patchinfo", false, nullptr, L"1.2"},
+                      LocalCase{"InstalledVersionFits", "IVL3EP1_english_1.1.patchinfo", true, nullptr, nullptr},
+                      LocalCase{"OlderVersionRequired", "ivl3ep1_english_1.0.patchinfo", true, nullptr, nullptr}),
     NameOfCase);

@@ -49,7 +49,8 @@ void BoxDesk::Poll(DWORD startedId, std::vector<SeenBox>& boxes) {
     BoxSearch search;
     EnumWindows(CollectForeignBox, reinterpret_cast<LPARAM>(&search));
     std::erase_if(answered_, [&](HWND box) {
-        return std::none_of(search.found.begin(), search.found.end(), [&](const auto& seen) { return seen.first == box; });
+        return std::none_of(search.found.begin(), search.found.end(),
+                            [&](const auto& seen) { return seen.first == box; });
     });
     for (const auto& [box, processId] : search.found) {
         if (answered_.count(box) != 0) continue;

@@ -28,7 +28,9 @@
 
 namespace {
 
-std::wstring English(const char* label) { return TableText(L"english", label); }
+std::wstring English(const char* label) {
+    return TableText(L"english", label);
+}
 
 constexpr wchar_t kRunOnceKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 
@@ -70,7 +72,9 @@ struct SignatureCase {
     bool menuAfter;       // a refused list ends the launcher, a refused download returns to the menu
 };
 
-std::string NameOfCase(const ::testing::TestParamInfo<SignatureCase>& info) { return info.param.name; }
+std::string NameOfCase(const ::testing::TestParamInfo<SignatureCase>& info) {
+    return info.param.name;
+}
 
 // An installation that carries a fresh publisher key, with its updates served by nginx from a folder of
 // its own; Windows XP mode keeps every update in the launcher's own process.
@@ -141,16 +145,15 @@ TEST_P(SignedUpdate, IsAppliedOnlyWhenEverySignatureHolds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Update, SignedUpdate,
-    ::testing::Values(
-        SignatureCase{"CorrectlySigned", ListFault::None, FileFault::None, "", true},
-        SignatureCase{"ListTamperedAfterSigning", ListFault::TamperedAfterSigning, FileFault::None,
-                      "Launcher:InternalErrorPatchUnavailable", false},
-        SignatureCase{"ListWithoutSignature", ListFault::MissingSignature, FileFault::None,
-                      "Launcher:InternalErrorPatchUnavailable", false},
-        SignatureCase{"FileTamperedAfterSigning", ListFault::None, FileFault::TamperedBytes,
-                      "Launcher:PatchDownloadFailed", true},
-        SignatureCase{"FileWithoutSignature", ListFault::None, FileFault::MissingSignature,
-                      "Launcher:PatchDownloadFailed", true}),
+    ::testing::Values(SignatureCase{"CorrectlySigned", ListFault::None, FileFault::None, "", true},
+                      SignatureCase{"ListTamperedAfterSigning", ListFault::TamperedAfterSigning, FileFault::None,
+                                    "Launcher:InternalErrorPatchUnavailable", false},
+                      SignatureCase{"ListWithoutSignature", ListFault::MissingSignature, FileFault::None,
+                                    "Launcher:InternalErrorPatchUnavailable", false},
+                      SignatureCase{"FileTamperedAfterSigning", ListFault::None, FileFault::TamperedBytes,
+                                    "Launcher:PatchDownloadFailed", true},
+                      SignatureCase{"FileWithoutSignature", ListFault::None, FileFault::MissingSignature,
+                                    "Launcher:PatchDownloadFailed", true}),
     NameOfCase);
 
 // Attacks on an installation that carries the publisher's key, one row each. Every row runs the real
@@ -270,8 +273,12 @@ void CopyOnto(AttackScene& scene, const char* target) {
     update.SignWith([&key](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); });
     ASSERT_TRUE(update.Publish(scene.served, scene.baseUrl));
 }
-void CopyOntoADeviceName(AttackScene& scene) { CopyOnto(scene, "Data\\NUL.txt"); }
-void CopyIntoADataStream(AttackScene& scene) { CopyOnto(scene, "Data\\units.ini:payload"); }
+void CopyOntoADeviceName(AttackScene& scene) {
+    CopyOnto(scene, "Data\\NUL.txt");
+}
+void CopyIntoADataStream(AttackScene& scene) {
+    CopyOnto(scene, "Data\\units.ini:payload");
+}
 
 // A file in the middle of the patch is held open without delete sharing, as a running program or a
 // virus scanner holds it: the patch cannot move it and every file stays as it was.
@@ -331,7 +338,9 @@ struct AttackCase {
     int exitCode = 0;  // with no message: the launcher did not end by itself
 };
 
-std::string NameOfAttack(const ::testing::TestParamInfo<AttackCase>& info) { return info.param.name; }
+std::string NameOfAttack(const ::testing::TestParamInfo<AttackCase>& info) {
+    return info.param.name;
+}
 
 }  // namespace
 
@@ -380,17 +389,18 @@ TEST_P(SignedUpdateAttack, RunsNothingOfTheAttackerAndKeepsTheInstallationWhole)
 
 INSTANTIATE_TEST_SUITE_P(
     Update, SignedUpdateAttack,
-    ::testing::Values(
-        AttackCase{"TamperedStoredFileUnderApplyPatch", TamperedStoredFileUnderApplyPatch, "PatchGet:PatchError", false},
-        AttackCase{"ReplacedDeferredFileAfterCancelledRestart", ReplacedDeferredFileAfterCancelledRestart,
-                   "Launcher:SysRestart", true},
-        AttackCase{"OlderSignedList", OlderSignedList, "Launcher:InternalErrorPatchUnavailable", false},
-        AttackCase{"OtherLanguagesSignedList", OtherLanguagesSignedList, "Launcher:InternalErrorPatchUnavailable",
-                   false},
-        AttackCase{"PatchesFolderIsALink", PatchesFolderIsALink, "Launcher:PatchDownloadFailed", false},
-        AttackCase{"CopyOntoADeviceName", CopyOntoADeviceName, "PatchGet:PatchError", false},
-        AttackCase{"CopyIntoADataStream", CopyIntoADataStream, "PatchGet:PatchError", false},
-        AttackCase{"TargetHeldOpenMidPatch", TargetHeldOpenMidPatch, "PatchGet:PatchError", false,
-                   "Data\\terrain.big: file cannot be set aside"},
-        AttackCase{"KilledWhileMovingFilesIn", KilledWhileMovingFilesIn, nullptr, true, nullptr, kHaltedExitCode}),
+    ::testing::Values(AttackCase{"TamperedStoredFileUnderApplyPatch", TamperedStoredFileUnderApplyPatch,
+                                 "PatchGet:PatchError", false},
+                      AttackCase{"ReplacedDeferredFileAfterCancelledRestart", ReplacedDeferredFileAfterCancelledRestart,
+                                 "Launcher:SysRestart", true},
+                      AttackCase{"OlderSignedList", OlderSignedList, "Launcher:InternalErrorPatchUnavailable", false},
+                      AttackCase{"OtherLanguagesSignedList", OtherLanguagesSignedList,
+                                 "Launcher:InternalErrorPatchUnavailable", false},
+                      AttackCase{"PatchesFolderIsALink", PatchesFolderIsALink, "Launcher:PatchDownloadFailed", false},
+                      AttackCase{"CopyOntoADeviceName", CopyOntoADeviceName, "PatchGet:PatchError", false},
+                      AttackCase{"CopyIntoADataStream", CopyIntoADataStream, "PatchGet:PatchError", false},
+                      AttackCase{"TargetHeldOpenMidPatch", TargetHeldOpenMidPatch, "PatchGet:PatchError", false,
+                                 "Data\\terrain.big: file cannot be set aside"},
+                      AttackCase{"KilledWhileMovingFilesIn", KilledWhileMovingFilesIn, nullptr, true, nullptr,
+                                 kHaltedExitCode}),
     NameOfAttack);

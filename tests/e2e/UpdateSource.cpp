@@ -11,8 +11,8 @@
 namespace {
 
 // The list keywords by operation.
-constexpr const char* kKeywords[] = {"run", "run_reboot", "patch", "copy", "local_copy", "patch_self",
-                                     "local_copy_sku"};
+constexpr const char* kKeywords[] = {"run",        "run_reboot", "patch",         "copy",
+                                     "local_copy", "patch_self", "local_copy_sku"};
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -32,8 +32,9 @@ std::string Hex(uint32_t value) {
     return text;
 }
 
-uint32_t HashOf(const std::vector<uint8_t>& bytes) { return PatchFileHash(bytes.data(), bytes.size()); }
-
+uint32_t HashOf(const std::vector<uint8_t>& bytes) {
+    return PatchFileHash(bytes.data(), bytes.size());
+}
 
 // The bytes a server holds for a file with this fault.
 std::vector<uint8_t> ServedBytes(const std::vector<uint8_t>& bytes, FileFault fault) {
@@ -43,11 +44,15 @@ std::vector<uint8_t> ServedBytes(const std::vector<uint8_t>& bytes, FileFault fa
     return served;
 }
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 }  // namespace
 
-std::vector<uint8_t> BytesOf(const std::string& text) { return Bytes(text); }
+std::vector<uint8_t> BytesOf(const std::string& text) {
+    return Bytes(text);
+}
 
 UpdateSource::UpdateSource(const std::string& sku, const std::string& language, const std::string& version)
     : listName_(Lower(sku + "_" + language + "_" + version + ".patchinfo")),

@@ -24,7 +24,7 @@ enum class FileFault {
 // What is wrong with the list itself.
 enum class ListFault {
     None,
-    NoTerminator,      // the closing "*" line is missing
+    NoTerminator,          // the closing "*" line is missing
     TamperedAfterSigning,  // an entry was added after the list was signed
     MissingSignature,
 };

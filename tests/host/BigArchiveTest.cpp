@@ -10,38 +10,32 @@ using fixtures::BigWriter;
 using fixtures::Bytes;
 using fixtures::TempFolder;
 
-std::vector<std::wstring> Names(const std::vector<BigEntry>& entries)
-{
+std::vector<std::wstring> Names(const std::vector<BigEntry>& entries) {
     std::vector<std::wstring> names;
-    for (const BigEntry& entry : entries)
-        names.push_back(entry.name);
+    for (const BigEntry& entry : entries) names.push_back(entry.name);
     return names;
 }
 
-std::string ReadMember(const BigArchive& archive, const std::wstring& name, bool& found)
-{
+std::string ReadMember(const BigArchive& archive, const std::wstring& name, bool& found) {
     std::vector<uint8_t> bytes;
     found = archive.Read(name, bytes);
     return std::string(bytes.begin(), bytes.end());
 }
 
-TEST(FoldArchiveName, FoldsCapitalsAndBackslashesOnly)
-{
+TEST(FoldArchiveName, FoldsCapitalsAndBackslashesOnly) {
     struct Case {
         std::wstring in, out;
     } cases[] = {
         {L"Data\\Art\\Foo.TGA", L"data/art/foo.tga"},
         {L"already/lower.txt", L"already/lower.txt"},
-        {L"@[`{AZaz", L"@[`{azaz"},              // the neighbours of A..Z stay
-        {L"\u00C4\u00D6X", L"\u00C4\u00D6x"},    // only ASCII capitals fold
+        {L"@[`{AZaz", L"@[`{azaz"},            // the neighbours of A..Z stay
+        {L"\u00C4\u00D6X", L"\u00C4\u00D6x"},  // only ASCII capitals fold
         {L"", L""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(FoldArchiveName(c.in), c.out);
+    for (const Case& c : cases) EXPECT_EQ(FoldArchiveName(c.in), c.out);
 }
 
-TEST(ParseBigHeader, AcceptsOnlyTheTwoMagicsInSixteenBytes)
-{
+TEST(ParseBigHeader, AcceptsOnlyTheTwoMagicsInSixteenBytes) {
     struct Case {
         std::string bytes;
         bool valid;
@@ -63,8 +57,7 @@ TEST(ParseBigHeader, AcceptsOnlyTheTwoMagicsInSixteenBytes)
     }
 }
 
-TEST(BigArchive, BothMagicsAreReadAlike)
-{
+TEST(BigArchive, BothMagicsAreReadAlike) {
     TempFolder folder;
     for (const char* magic : {"BIGF", "BIG4"}) {
         const auto path = folder.Write(std::string(magic) + ".big",
@@ -79,8 +72,7 @@ TEST(BigArchive, BothMagicsAreReadAlike)
     }
 }
 
-TEST(BigArchive, EntriesAreSortedOrdinallyWithPrefixesFirst)
-{
+TEST(BigArchive, EntriesAreSortedOrdinallyWithPrefixesFirst) {
     const Bytes bytes = BigWriter().Add("b", "").Add("AB", "").Add("a\\b", "").Add("A", "").Add("a~", "").Build();
     const BigHeader header = ParseBigHeader(bytes.data(), bytes.size());
     ASSERT_TRUE(header.valid);
@@ -88,8 +80,7 @@ TEST(BigArchive, EntriesAreSortedOrdinallyWithPrefixesFirst)
     EXPECT_EQ(Names(entries), (std::vector<std::wstring>{L"a", L"a/b", L"ab", L"a~", L"b"}));
 }
 
-TEST(BigArchive, NameBytesWidenOneUnitEach)
-{
+TEST(BigArchive, NameBytesWidenOneUnitEach) {
     TempFolder folder;
     const auto path = folder.Write("latin.big", BigWriter().Add("Caf\xC9.txt", "menu").Build());
     const BigArchive archive(path);
@@ -101,8 +92,7 @@ TEST(BigArchive, NameBytesWidenOneUnitEach)
 }
 
 // A directory that ends before its stated count keeps the entries read so far.
-TEST(ParseBigDirectory, StopsAtAnEntryThatRunsPastTheDirectory)
-{
+TEST(ParseBigDirectory, StopsAtAnEntryThatRunsPastTheDirectory) {
     const Bytes full = BigWriter().Add("one", "1").Add("two", "22").Add("three", "333").Build();
     const size_t directoryEnd = 16 + (8 + 4) + (8 + 4) + (8 + 6);
     struct Case {
@@ -127,19 +117,17 @@ TEST(ParseBigDirectory, StopsAtAnEntryThatRunsPastTheDirectory)
     EXPECT_TRUE(ParseBigDirectory(nullptr, 0, 5).empty());
 }
 
-TEST(BigArchive, TruncatedDirectoryKeepsTheEntriesReadBeforeTheEnd)
-{
+TEST(BigArchive, TruncatedDirectoryKeepsTheEntriesReadBeforeTheEnd) {
     TempFolder folder;
     // The count says three, the header size ends the directory inside the third entry.
     const uint32_t headerSize = 16 + 12 + 12 + 6;
-    const auto path = folder.Write("cut.big", BigWriter().Add("one", "1").Add("two", "22").Add("three", "333")
-                                                  .HeaderSize(headerSize).Build());
+    const auto path = folder.Write(
+        "cut.big", BigWriter().Add("one", "1").Add("two", "22").Add("three", "333").HeaderSize(headerSize).Build());
     const BigArchive archive(path);
     EXPECT_EQ(Names(archive.Entries()), (std::vector<std::wstring>{L"one", L"two"}));
 }
 
-TEST(BigArchive, BadHeadersGiveNoEntries)
-{
+TEST(BigArchive, BadHeadersGiveNoEntries) {
     TempFolder folder;
     const Bytes good = BigWriter().Add("a.txt", "a").Build();
     struct Case {
@@ -163,17 +151,14 @@ TEST(BigArchive, BadHeadersGiveNoEntries)
     EXPECT_EQ(BigArchive(folder.Write("good.big", good)).EntryCount(), 1u);
 }
 
-TEST(BigArchive, DuplicateNamesAnswerWithTheFirstInTheFile)
-{
+TEST(BigArchive, DuplicateNamesAnswerWithTheFirstInTheFile) {
     TempFolder folder;
     // In file order "B.txt" comes before "b.TXT"; both fold to "b.txt". Enough other members surround them
     // for the sort to move equal names around if it were allowed to.
     BigWriter writer;
-    for (int i = 0; i < 30; ++i)
-        writer.Add("z" + std::to_string(i), "z").Add("a" + std::to_string(i), "a");
+    for (int i = 0; i < 30; ++i) writer.Add("z" + std::to_string(i), "z").Add("a" + std::to_string(i), "a");
     writer.Add("B.txt", "first");
-    for (int i = 0; i < 30; ++i)
-        writer.Add("b.TXT", "copy " + std::to_string(i)).Add("m" + std::to_string(i), "m");
+    for (int i = 0; i < 30; ++i) writer.Add("b.TXT", "copy " + std::to_string(i)).Add("m" + std::to_string(i), "m");
     const BigArchive archive(folder.Write("dup.big", writer.Build()));
     ASSERT_EQ(archive.EntryCount(), 121u);
     bool found = false;
@@ -181,8 +166,7 @@ TEST(BigArchive, DuplicateNamesAnswerWithTheFirstInTheFile)
     EXPECT_TRUE(found);
 }
 
-TEST(BigArchive, MemberReads)
-{
+TEST(BigArchive, MemberReads) {
     TempFolder folder;
     const Bytes bytes = BigWriter()
                             .Add("empty.txt", "")
@@ -199,15 +183,9 @@ TEST(BigArchive, MemberReads)
         std::string content;
     } cases[] = {
         {L"empty.txt", true, ""},  // an empty buffer, not none
-        {L"Text.TXT", true, "content"},
-        {L"past-end.bin", false, ""},
-        {L"runs-over.bin", false, ""},
-        {L"wraps.bin", false, ""},
-        {L"last-byte.bin", true, "B"},
-        {L"not-there.txt", false, ""},
-        {L"text.tx", false, ""},
-        {L"text.txt2", false, ""},
-        {L"", false, ""},
+        {L"Text.TXT", true, "content"}, {L"past-end.bin", false, ""},  {L"runs-over.bin", false, ""},
+        {L"wraps.bin", false, ""},      {L"last-byte.bin", true, "B"}, {L"not-there.txt", false, ""},
+        {L"text.tx", false, ""},        {L"text.txt2", false, ""},     {L"", false, ""},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> out{1, 2, 3};
@@ -218,8 +196,7 @@ TEST(BigArchive, MemberReads)
     }
 }
 
-TEST(BigArchive, MemberReadsReopenTheFile)
-{
+TEST(BigArchive, MemberReadsReopenTheFile) {
     TempFolder folder;
     const auto path = folder.Write("live.big", BigWriter().Add("a.txt", "old").Build());
     const BigArchive archive(path);

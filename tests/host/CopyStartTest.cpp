@@ -5,8 +5,7 @@
 
 namespace {
 
-TEST(CopyStart, ElevatesOnlyATokenThatCanGainRights)
-{
+TEST(CopyStart, ElevatesOnlyATokenThatCanGainRights) {
     const struct {
         const char* name;
         TokenFacts facts;

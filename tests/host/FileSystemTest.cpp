@@ -11,8 +11,7 @@ using fixtures::BigWriter;
 using fixtures::Bytes;
 using fixtures::TempFolder;
 
-std::string Read(const FileSystem& fileSystem, const std::wstring& path, bool& found)
-{
+std::string Read(const FileSystem& fileSystem, const std::wstring& path, bool& found) {
     std::vector<uint8_t> bytes{9, 9};
     found = fileSystem.ReadWholeFile(path, bytes);
     if (!found) {
@@ -21,8 +20,7 @@ std::string Read(const FileSystem& fileSystem, const std::wstring& path, bool& f
     return std::string(bytes.begin(), bytes.end());
 }
 
-TEST(FileSystem, MountsOnlyArchivesWithEntries)
-{
+TEST(FileSystem, MountsOnlyArchivesWithEntries) {
     TempFolder folder;
     FileSystem fileSystem;
     EXPECT_FALSE(fileSystem.MountArchive(folder.Write("none.big", BigWriter().EntryCount(0).Build())));
@@ -33,8 +31,7 @@ TEST(FileSystem, MountsOnlyArchivesWithEntries)
     EXPECT_EQ(fileSystem.ArchiveCount(), 1u);
 }
 
-TEST(FileSystem, ArchiveLookupsFoldCapitalsAndBackslashes)
-{
+TEST(FileSystem, ArchiveLookupsFoldCapitalsAndBackslashes) {
     TempFolder folder;
     FileSystem fileSystem;
     ASSERT_TRUE(fileSystem.MountArchive(
@@ -47,8 +44,7 @@ TEST(FileSystem, ArchiveLookupsFoldCapitalsAndBackslashes)
     EXPECT_FALSE(found);
 }
 
-TEST(FileSystem, LaterArchiveWinsAndEarlierOnesStillAnswer)
-{
+TEST(FileSystem, LaterArchiveWinsAndEarlierOnesStillAnswer) {
     TempFolder folder;
     FileSystem fileSystem;
     ASSERT_TRUE(fileSystem.MountArchive(
@@ -62,8 +58,7 @@ TEST(FileSystem, LaterArchiveWinsAndEarlierOnesStillAnswer)
     EXPECT_FALSE(found);
 }
 
-TEST(FileSystem, LooseFileWinsOverAnArchiveMember)
-{
+TEST(FileSystem, LooseFileWinsOverAnArchiveMember) {
     TempFolder folder;
     const std::string loose = folder.Narrow("readme.txt");
     FileSystem fileSystem;
@@ -76,8 +71,7 @@ TEST(FileSystem, LooseFileWinsOverAnArchiveMember)
     EXPECT_TRUE(found);
 }
 
-TEST(FileSystem, EmptyFilesAndMembersGiveEmptyBuffers)
-{
+TEST(FileSystem, EmptyFilesAndMembersGiveEmptyBuffers) {
     TempFolder folder;
     FileSystem fileSystem;
     ASSERT_TRUE(fileSystem.MountArchive(folder.Write("pack.big", BigWriter().Add("empty.bin", "").Build())));
@@ -88,8 +82,7 @@ TEST(FileSystem, EmptyFilesAndMembersGiveEmptyBuffers)
     EXPECT_TRUE(found);
 }
 
-TEST(FileSystem, FoldersAndMissingFilesAreNotFiles)
-{
+TEST(FileSystem, FoldersAndMissingFilesAreNotFiles) {
     TempFolder folder;
     std::filesystem::create_directories(folder.Root() / "sub");
     FileSystem fileSystem;
@@ -102,21 +95,22 @@ TEST(FileSystem, FoldersAndMissingFilesAreNotFiles)
     EXPECT_FALSE(found);
 }
 
-TEST(FileSystem, WidePathsWithAccentsAndSurrogatePairs)
-{
+TEST(FileSystem, WidePathsWithAccentsAndSurrogatePairs) {
     TempFolder folder;
     // "Grüße" and U+1D11E (a musical symbol, outside the 16-bit range) in the file name.
-    const std::string name = "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9D\x84\x9E.txt";
+    const std::string name =
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xF0\x9D\x84\x9E.txt";
     folder.Write(name, fixtures::ToBytes("wide"));
-    const std::wstring wide = folder.Wide("") + L"Gr\u00FC\u00DFe " + std::wstring{wchar_t(0xD834), wchar_t(0xDD1E)} + L".txt";
+    const std::wstring wide =
+        folder.Wide("") + L"Gr\u00FC\u00DFe " + std::wstring{wchar_t(0xD834), wchar_t(0xDD1E)} + L".txt";
     FileSystem fileSystem;
     bool found = false;
     EXPECT_EQ(Read(fileSystem, wide, found), "wide");
     EXPECT_TRUE(found);
 }
 
-TEST(Utf8Conversion, RoundTripsAndReplacesWhatCannotBeEncoded)
-{
+TEST(Utf8Conversion, RoundTripsAndReplacesWhatCannotBeEncoded) {
     struct Case {
         std::wstring wide;
         std::string utf8;
@@ -131,9 +125,9 @@ TEST(Utf8Conversion, RoundTripsAndReplacesWhatCannotBeEncoded)
         EXPECT_EQ(Utf8ToUtf16(c.utf8), c.wide);
     }
     EXPECT_EQ(Utf16ToUtf8(std::wstring{wchar_t(0xD800), L'x'}), "\xEF\xBF\xBDx");  // unpaired surrogate
-    EXPECT_EQ(Utf8ToUtf16("\xC3"), L"\uFFFD");                                      // cut sequence
-    EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), L"\uFFFD\uFFFD");                            // overlong
-    EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), L"\uFFFD\uFFFD\uFFFD");                  // encoded surrogate
+    EXPECT_EQ(Utf8ToUtf16("\xC3"), L"\uFFFD");                                     // cut sequence
+    EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), L"\uFFFD\uFFFD");                           // overlong
+    EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), L"\uFFFD\uFFFD\uFFFD");                 // encoded surrogate
 }
 
 }  // namespace

@@ -13,16 +13,12 @@ using fixtures::TempFolder;
 
 class LanguageListTest : public ::testing::Test {
 protected:
-    void AddLanguages(std::initializer_list<const wchar_t*> names)
-    {
-        for (const wchar_t* name : names)
-            languages.Add(name, L"C:\\Game\\launcher\\" + std::wstring(name) + L".csf");
+    void AddLanguages(std::initializer_list<const wchar_t*> names) {
+        for (const wchar_t* name : names) languages.Add(name, L"C:\\Game\\launcher\\" + std::wstring(name) + L".csf");
     }
-    void LoadNames(const std::vector<std::pair<std::string, std::wstring>>& rows)
-    {
+    void LoadNames(const std::vector<std::pair<std::string, std::wstring>>& rows) {
         CsfWriter writer(static_cast<uint32_t>(rows.size()));
-        for (const auto& [label, text] : rows)
-            writer.Label(label, 1).Text(text);
+        for (const auto& [label, text] : rows) writer.Label(label, 1).Text(text);
         ASSERT_TRUE(strings.Load(folder.Write("names.csf", writer.bytes())));
     }
 
@@ -32,8 +28,7 @@ protected:
     LanguageList languages{settings, strings};
 };
 
-TEST_F(LanguageListTest, AddKeepsTheListingOrder)
-{
+TEST_F(LanguageListTest, AddKeepsTheListingOrder) {
     EXPECT_EQ(languages.Count(), 0);
     EXPECT_EQ(languages.At(0), nullptr);
     AddLanguages({L"german", L"english", L""});
@@ -47,8 +42,7 @@ TEST_F(LanguageListTest, AddKeepsTheListingOrder)
     EXPECT_FALSE(languages.LanguageChanged());
 }
 
-TEST_F(LanguageListTest, NameLookups)
-{
+TEST_F(LanguageListTest, NameLookups) {
     EXPECT_EQ(languages.IndexOfName(L"english"), 0);  // an empty list answers 0 too
     AddLanguages({L"english", L"german", L"French"});
     struct Case {
@@ -56,15 +50,11 @@ TEST_F(LanguageListTest, NameLookups)
         bool contained;
         int index;
     } cases[] = {
-        {L"english", true, 0},
-        {L"german", true, 1},
-        {L"German", false, 1},   // Contains is exact, IndexOfName ignores case
-        {L"GERMAN", false, 1},
-        {L"french", false, 2},
-        {L"French", true, 2},
-        {L"spanish", false, 0},  // not installed: the first entry
-        {L"germa", false, 0},
-        {L"", false, 0},
+        {L"english", true, 0}, {L"german", true, 1},
+        {L"German", false, 1},  // Contains is exact, IndexOfName ignores case
+        {L"GERMAN", false, 1}, {L"french", false, 2},
+        {L"French", true, 2},  {L"spanish", false, 0},  // not installed: the first entry
+        {L"germa", false, 0},  {L"", false, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(languages.Contains(c.name), c.contained) << std::string(c.name, c.name + wcslen(c.name));
@@ -72,8 +62,7 @@ TEST_F(LanguageListTest, NameLookups)
     }
 }
 
-TEST_F(LanguageListTest, DefaultNamePrefersEnglish)
-{
+TEST_F(LanguageListTest, DefaultNamePrefersEnglish) {
     struct Case {
         std::vector<const wchar_t*> names;
         const wchar_t* expected;
@@ -85,14 +74,12 @@ TEST_F(LanguageListTest, DefaultNamePrefersEnglish)
     };
     for (const Case& c : cases) {
         LanguageList list(settings, strings);
-        for (const wchar_t* name : c.names)
-            list.Add(name, name);
+        for (const wchar_t* name : c.names) list.Add(name, name);
         EXPECT_EQ(list.DefaultName(), c.expected);
     }
 }
 
-TEST_F(LanguageListTest, DisplayNamesComeFromTheStringManager)
-{
+TEST_F(LanguageListTest, DisplayNamesComeFromTheStringManager) {
     AddLanguages({L"english", L"german", L"french"});
     EXPECT_STREQ(languages.DisplayName(0), kStringManagerFatalText);  // nothing loaded yet
     LoadNames({{"LanguageName:english", L"English"}, {"LanguageName:GERMAN", L"Deutsch"}});
@@ -103,8 +90,7 @@ TEST_F(LanguageListTest, DisplayNamesComeFromTheStringManager)
     EXPECT_STREQ(languages.CurrentDisplayName(), L"");  // no current language yet
 }
 
-TEST_F(LanguageListTest, LongNamesAreCutToTheLabelBuffer)
-{
+TEST_F(LanguageListTest, LongNamesAreCutToTheLabelBuffer) {
     // "LanguageName:" is 13 bytes; the label holds at most 259.
     const std::wstring name(300, L'n');
     languages.Add(name, L"long.csf");
@@ -112,8 +98,7 @@ TEST_F(LanguageListTest, LongNamesAreCutToTheLabelBuffer)
     EXPECT_STREQ(languages.DisplayName(0), L"Long");
 }
 
-TEST_F(LanguageListTest, FindByDisplayNameIgnoresCase)
-{
+TEST_F(LanguageListTest, FindByDisplayNameIgnoresCase) {
     AddLanguages({L"english", L"german"});
     LoadNames({{"LanguageName:english", L"English"}, {"LanguageName:german", L"Deutsch"}});
     EXPECT_EQ(languages.FindByDisplayName(L"Deutsch"), languages.At(1));

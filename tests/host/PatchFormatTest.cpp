@@ -20,32 +20,29 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes RandomBytes(std::mt19937& random, size_t size)
-{
+Bytes RandomBytes(std::mt19937& random, size_t size) {
     Bytes bytes(size);
-    for (uint8_t& b : bytes)
-        b = uint8_t(random());
+    for (uint8_t& b : bytes) b = uint8_t(random());
     return bytes;
 }
 
-Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes ToBytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 // Builds a one-file patch, applies it to the old bytes and gives back the result and the patch size.
-Bytes RoundTrip(const Bytes& oldBytes, const Bytes& newBytes, size_t* patchSize = nullptr)
-{
+Bytes RoundTrip(const Bytes& oldBytes, const Bytes& newBytes, size_t* patchSize = nullptr) {
     std::vector<TreeFile> tree = {{"data\\file.bin", oldBytes}};
     const Bytes patch = BuildPatch(tree, {{"data\\file.bin", newBytes}});
     EXPECT_FALSE(patch.empty());
-    if (patchSize)
-        *patchSize = patch.size();
+    if (patchSize) *patchSize = patch.size();
     std::string error;
     EXPECT_TRUE(ApplyPatchToTree(patch.data(), patch.size(), tree, error)) << error;
     EXPECT_EQ(tree.size(), 1u);
     return tree.empty() ? Bytes{} : tree[0].bytes;
 }
 
-TEST(Sha256, PublishedVectors)
-{
+TEST(Sha256, PublishedVectors) {
     const struct {
         std::string input;
         const char* digest;
@@ -64,8 +61,7 @@ TEST(Sha256, PublishedVectors)
     }
 }
 
-TEST(Sha256, PiecewiseAndFastPathAgreeWithPortableRounds)
-{
+TEST(Sha256, PiecewiseAndFastPathAgreeWithPortableRounds) {
     std::mt19937 random(7);
     for (size_t size = 0; size < 1200; size += 13) {
         const Bytes bytes = RandomBytes(random, size);
@@ -80,30 +76,26 @@ TEST(Sha256, PiecewiseAndFastPathAgreeWithPortableRounds)
 }
 
 // Edits spread over a copy of the bytes: substitutions, insertions and deletions of a few bytes.
-Bytes Edited(std::mt19937& random, Bytes bytes, int edits)
-{
+Bytes Edited(std::mt19937& random, Bytes bytes, int edits) {
     for (int i = 0; i < edits && !bytes.empty(); ++i) {
         const size_t at = random() % bytes.size();
         const size_t length = 1 + random() % 12;
         switch (random() % 3) {
         case 0:
-            for (size_t j = at; j < std::min(bytes.size(), at + length); ++j)
-                bytes[j] = uint8_t(random());
+            for (size_t j = at; j < std::min(bytes.size(), at + length); ++j) bytes[j] = uint8_t(random());
             break;
         case 1: {
             const Bytes inserted = RandomBytes(random, length);
             bytes.insert(bytes.begin() + at, inserted.begin(), inserted.end());
             break;
         }
-        default:
-            bytes.erase(bytes.begin() + at, bytes.begin() + std::min(bytes.size(), at + length));
+        default: bytes.erase(bytes.begin() + at, bytes.begin() + std::min(bytes.size(), at + length));
         }
     }
     return bytes;
 }
 
-TEST(PatchFormat, RoundTripsOfRandomPairs)
-{
+TEST(PatchFormat, RoundTripsOfRandomPairs) {
     std::mt19937 random(11);
     const Bytes large = RandomBytes(random, 1 << 20);
     Bytes shifted = large;
@@ -125,7 +117,14 @@ TEST(PatchFormat, RoundTripsOfRandomPairs)
         {"1 MB completely different", large, RandomBytes(random, 1 << 20), (1 << 20) + 4000},
         {"1 MB of zeros from nothing", {}, Bytes(1 << 20, 0), 600},
         {"1 MB from 1 byte", {0}, Bytes(1 << 20, 0), 600},
-        {"repeated pattern", {}, [] { Bytes b; for (int i = 0; i < 5000; ++i) b.push_back(uint8_t(i % 7)); return b; }(), 400},
+        {"repeated pattern",
+         {},
+         [] {
+             Bytes b;
+             for (int i = 0; i < 5000; ++i) b.push_back(uint8_t(i % 7));
+             return b;
+         }(),
+         400},
     };
     for (const auto& c : cases) {
         size_t patchSize = 0;
@@ -134,8 +133,7 @@ TEST(PatchFormat, RoundTripsOfRandomPairs)
     }
 }
 
-TEST(PatchFormat, RoundTripsOfManySmallEdits)
-{
+TEST(PatchFormat, RoundTripsOfManySmallEdits) {
     std::mt19937 random(5);
     for (int round = 0; round < 40; ++round) {
         const Bytes oldBytes = RandomBytes(random, random() % 5000);
@@ -144,15 +142,13 @@ TEST(PatchFormat, RoundTripsOfManySmallEdits)
     }
 }
 
-Bytes ReadWhole(const std::filesystem::path& path)
-{
+Bytes ReadWhole(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Two of the project's own programs: real machine code that shares a lot.
-TEST(PatchFormat, RoundTripOfRealPrograms)
-{
+TEST(PatchFormat, RoundTripOfRealPrograms) {
     const Bytes oldBytes = ReadWhole(IVL3_PATCHBUILD);
     const Bytes newBytes = ReadWhole(IVL3_PATCHPUBLISH);
     ASSERT_GT(oldBytes.size(), 10000u);
@@ -164,14 +160,12 @@ TEST(PatchFormat, RoundTripOfRealPrograms)
     EXPECT_LT(patchSize, newBytes.size());
 }
 
-std::vector<TreeFile> SortedTree(std::vector<TreeFile> tree)
-{
+std::vector<TreeFile> SortedTree(std::vector<TreeFile> tree) {
     std::sort(tree.begin(), tree.end(), [](const TreeFile& a, const TreeFile& b) { return a.path < b.path; });
     return tree;
 }
 
-TEST(PatchFormat, TreeWithAddsDeletesAndPatches)
-{
+TEST(PatchFormat, TreeWithAddsDeletesAndPatches) {
     std::mt19937 random(3);
     const Bytes program = RandomBytes(random, 70000);
     const std::vector<TreeFile> oldTree = {
@@ -182,12 +176,9 @@ TEST(PatchFormat, TreeWithAddsDeletesAndPatches)
         {"empty.dat", {}},
     };
     const std::vector<TreeFile> newTree = {
-        {"game.exe", Edited(random, program, 5)},
-        {"Data\\maps\\one.map", ToBytes("map one, second edition")},
-        {"Data\\maps\\two.map", ToBytes("a new map")},
-        {"readme.txt", ToBytes("unchanged")},
-        {"empty.dat", ToBytes("no longer empty")},
-        {"new\\deep\\folder\\nothing.dat", {}},
+        {"game.exe", Edited(random, program, 5)},      {"Data\\maps\\one.map", ToBytes("map one, second edition")},
+        {"Data\\maps\\two.map", ToBytes("a new map")}, {"readme.txt", ToBytes("unchanged")},
+        {"empty.dat", ToBytes("no longer empty")},     {"new\\deep\\folder\\nothing.dat", {}},
     };
     const Bytes patch = BuildPatch(oldTree, newTree);
     ASSERT_FALSE(patch.empty());
@@ -196,12 +187,11 @@ TEST(PatchFormat, TreeWithAddsDeletesAndPatches)
     std::string error;
     ASSERT_TRUE(ReadPatch(patch.data(), patch.size(), records, error)) << error;
     std::vector<std::pair<std::string, PatchChange>> listed;
-    for (const PatchRecord& record : records)
-        listed.emplace_back(record.path, record.change);
+    for (const PatchRecord& record : records) listed.emplace_back(record.path, record.change);
     const std::vector<std::pair<std::string, PatchChange>> expected = {
-        {"Data\\gone.txt", PatchChange::Delete},      {"Data\\maps\\one.map", PatchChange::Patch},
-        {"Data\\maps\\two.map", PatchChange::Add},    {"empty.dat", PatchChange::Patch},
-        {"game.exe", PatchChange::Patch},             {"new\\deep\\folder\\nothing.dat", PatchChange::Add},
+        {"Data\\gone.txt", PatchChange::Delete},   {"Data\\maps\\one.map", PatchChange::Patch},
+        {"Data\\maps\\two.map", PatchChange::Add}, {"empty.dat", PatchChange::Patch},
+        {"game.exe", PatchChange::Patch},          {"new\\deep\\folder\\nothing.dat", PatchChange::Add},
     };
     EXPECT_EQ(listed, expected);  // the unchanged file is left out
 
@@ -220,37 +210,48 @@ TEST(PatchFormat, TreeWithAddsDeletesAndPatches)
     EXPECT_EQ(wrong, before);
 }
 
-TEST(PatchFormat, HalfPatchedTreeIsFinished)
-{
-    const std::vector<TreeFile> oldTree = {{"a.dat", ToBytes("old a")}, {"b.dat", ToBytes("old b")},
-                                           {"c.dat", ToBytes("old c")}};
-    const std::vector<TreeFile> newTree = {{"a.dat", ToBytes("new a")}, {"b.dat", ToBytes("new b")},
-                                           {"d.dat", ToBytes("new d")}};
+TEST(PatchFormat, HalfPatchedTreeIsFinished) {
+    const std::vector<TreeFile> oldTree = {
+        {"a.dat", ToBytes("old a")}, {"b.dat", ToBytes("old b")}, {"c.dat", ToBytes("old c")}};
+    const std::vector<TreeFile> newTree = {
+        {"a.dat", ToBytes("new a")}, {"b.dat", ToBytes("new b")}, {"d.dat", ToBytes("new d")}};
     const Bytes patch = BuildPatch(oldTree, newTree);
     // As a killed run leaves it: a and d already new, c already gone, b still old.
-    std::vector<TreeFile> tree = {{"a.dat", ToBytes("new a")}, {"b.dat", ToBytes("old b")},
-                                  {"d.dat", ToBytes("new d")}};
+    std::vector<TreeFile> tree = {
+        {"a.dat", ToBytes("new a")}, {"b.dat", ToBytes("old b")}, {"d.dat", ToBytes("new d")}};
     std::string error;
     ASSERT_TRUE(ApplyPatchToTree(patch.data(), patch.size(), tree, error)) << error;
     EXPECT_EQ(SortedTree(tree), SortedTree(newTree));
 }
 
-TEST(PatchFormat, PathsThatLeaveTheTargetAreRefused)
-{
+TEST(PatchFormat, PathsThatLeaveTheTargetAreRefused) {
     const struct {
         const char* path;
         bool safe;
     } cases[] = {
-        {"file.dat", true},          {"Data\\Maps\\x.map", true},  {"name with spaces.txt", true},
-        {"caf\xC3\xA9.txt", true},   {"..\\outside.dat", false},   {"Data\\..\\..\\x", false},
-        {"..", false},               {"C:\\Windows\\x.dll", false}, {"C:x.dll", false},
-        {"\\\\server\\share\\x", false}, {"\\rooted.dat", false},  {"Data\\", false},
-        {"a\\\\b", false},           {".\\a", false},              {"a/../../b", false},
-        {"...\\x", false},           {".. \\x", false},            {"file.dat:stream", false},
-        {"a\tb", false},             {"", false},                  {"a?b", false},
+        {"file.dat", true},
+        {"Data\\Maps\\x.map", true},
+        {"name with spaces.txt", true},
+        {"caf\xC3\xA9.txt", true},
+        {"..\\outside.dat", false},
+        {"Data\\..\\..\\x", false},
+        {"..", false},
+        {"C:\\Windows\\x.dll", false},
+        {"C:x.dll", false},
+        {"\\\\server\\share\\x", false},
+        {"\\rooted.dat", false},
+        {"Data\\", false},
+        {"a\\\\b", false},
+        {".\\a", false},
+        {"a/../../b", false},
+        {"...\\x", false},
+        {".. \\x", false},
+        {"file.dat:stream", false},
+        {"a\tb", false},
+        {"", false},
+        {"a?b", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(IsSafePatchPath(c.path), c.safe) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(IsSafePatchPath(c.path), c.safe) << c.path;
 
     // The builder will not write such a patch, and the reader will not accept one written by hand.
     EXPECT_TRUE(BuildPatch({}, {{"..\\evil.dll", ToBytes("x")}}).empty());
@@ -267,8 +268,7 @@ TEST(PatchFormat, PathsThatLeaveTheTargetAreRefused)
     EXPECT_TRUE(tree.empty());
 }
 
-TEST(PatchFormat, SamePathTwiceIsRefused)
-{
+TEST(PatchFormat, SamePathTwiceIsRefused) {
     EXPECT_TRUE(BuildPatch({}, {{"a.dat", ToBytes("1")}, {"A.DAT", ToBytes("2")}}).empty());
     Bytes patch = BuildPatch({}, {{"a.dat", ToBytes("1")}, {"b.dat", ToBytes("2")}});
     const auto at = std::search(patch.begin(), patch.end(), std::begin("b.dat"), std::end("b.dat") - 1);
@@ -282,15 +282,13 @@ TEST(PatchFormat, SamePathTwiceIsRefused)
 }
 
 // A small tree patch whose every shortened form must be refused with a reason.
-Bytes SmallPatch()
-{
+Bytes SmallPatch() {
     return BuildPatch({{"x.bin", ToBytes("the old contents of x, long enough to be matched")}, {"gone", {1, 2}}},
                       {{"x.bin", ToBytes("the new contents of x, long enough to be matched!")},
                        {"y\\added.txt", ToBytes("added added added added")}});
 }
 
-TEST(PatchFormat, EveryTruncationIsRefused)
-{
+TEST(PatchFormat, EveryTruncationIsRefused) {
     const Bytes patch = SmallPatch();
     for (size_t length = 0; length < patch.size(); ++length) {
         const Bytes cut(patch.begin(), patch.begin() + length);
@@ -302,8 +300,7 @@ TEST(PatchFormat, EveryTruncationIsRefused)
     }
 }
 
-TEST(PatchFormat, FlippedBytesAreRefused)
-{
+TEST(PatchFormat, FlippedBytesAreRefused) {
     const Bytes patch = SmallPatch();
     for (size_t at = 0; at < patch.size(); ++at) {
         Bytes bent = patch;
@@ -319,8 +316,7 @@ TEST(PatchFormat, FlippedBytesAreRefused)
 // the instruction checks or the new file's SHA-256, and the tree must stay as it was. Only a changed name
 // (it then adds or deletes another file) or a changed reference of a record that copies nothing from its
 // reference (the new file comes out the same) can still make a consistent patch.
-TEST(PatchFormat, ResealedDamageNeverChangesTheTree)
-{
+TEST(PatchFormat, ResealedDamageNeverChangesTheTree) {
     const std::vector<TreeFile> oldTree = {{"x.bin", ToBytes("the old contents of x, long enough to be matched")},
                                            {"gone", {1, 2}}};
     const Bytes patch = SmallPatch();
@@ -334,8 +330,7 @@ TEST(PatchFormat, ResealedDamageNeverChangesTheTree)
     std::string readError;
     ASSERT_TRUE(ReadPatch(patch.data(), patch.size(), records, readError)) << readError;
     for (const PatchRecord& record : records) {
-        if (!record.body)
-            continue;
+        if (!record.body) continue;
         // The reference is the one byte before the body's one-byte length.
         ASSERT_EQ(record.reference, 0u);
         ASSERT_LT(record.bodySize, 128u);
@@ -343,7 +338,8 @@ TEST(PatchFormat, ResealedDamageNeverChangesTheTree)
         names.emplace_back(at, at + 1);
     }
     const auto inName = [&](size_t at) {
-        return std::any_of(names.begin(), names.end(), [at](auto range) { return at >= range.first && at < range.second; });
+        return std::any_of(names.begin(), names.end(),
+                           [at](auto range) { return at >= range.first && at < range.second; });
     };
     for (size_t at = kPatchHeaderSize; at < patch.size(); ++at) {
         for (uint8_t flip : {0x01, 0x80, 0xFF}) {
@@ -362,8 +358,7 @@ TEST(PatchFormat, ResealedDamageNeverChangesTheTree)
     }
 }
 
-TEST(PatchFormat, HostileSizesAreRefusedBeforeAllocating)
-{
+TEST(PatchFormat, HostileSizesAreRefusedBeforeAllocating) {
     // A hand-written patch: one add record that claims 2 GB of output from a 3-byte body.
     Bytes patch = {'I', 'V', 'P', 'A', 'T', 'C', 'H', kPatchFormatVersion};
     patch.resize(kPatchHeaderSize);
@@ -388,8 +383,7 @@ TEST(PatchFormat, HostileSizesAreRefusedBeforeAllocating)
     Bytes many = {'I', 'V', 'P', 'A', 'T', 'C', 'H', kPatchFormatVersion};
     many.resize(kPatchHeaderSize);
     many.push_back(0);  // no dictionary
-    for (uint8_t b : {0xFF, 0xFF, 0xFF, 0xFF, 0x0F})
-        many.push_back(b);
+    for (uint8_t b : {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}) many.push_back(b);
     SealPatch(many);
     EXPECT_FALSE(ReadPatch(many.data(), many.size(), records, error));
     EXPECT_EQ(error, "patch file is corrupt (record count)");
@@ -397,8 +391,7 @@ TEST(PatchFormat, HostileSizesAreRefusedBeforeAllocating)
 
 // A body as the writer lays it out: instruction length, stored instruction bytes, how the literals are
 // packed, literals.
-Bytes MakeBody(const Bytes& instructions, uint8_t packing, const Bytes& literals)
-{
+Bytes MakeBody(const Bytes& instructions, uint8_t packing, const Bytes& literals) {
     Bytes body = {uint8_t(instructions.size()), kInstructionsStored};
     body.insert(body.end(), instructions.begin(), instructions.end());
     body.push_back(packing);
@@ -409,8 +402,7 @@ Bytes MakeBody(const Bytes& instructions, uint8_t packing, const Bytes& literals
 // The same with the instructions coded: each is a field number (0 literal length, 1 copy length, 2 copy
 // source) and a value below 128. `declared` overrides the instruction length the body states.
 Bytes MakeCodedBody(const std::vector<std::pair<int, uint8_t>>& instructions, const Bytes& literals,
-                    int declared = -1)
-{
+                    int declared = -1) {
     literal_coding::InstructionModel model;
     literal_coding::Encoder encoder;
     for (const auto& [field, value] : instructions)
@@ -424,8 +416,7 @@ Bytes MakeCodedBody(const std::vector<std::pair<int, uint8_t>>& instructions, co
     return body;
 }
 
-Bytes Coded(const std::string& text)
-{
+Bytes Coded(const std::string& text) {
     literal_coding::Encoder encoder;
     uint8_t previous = 0;
     for (char c : text) {
@@ -435,8 +426,7 @@ Bytes Coded(const std::string& text)
     return encoder.Finish();
 }
 
-TEST(PatchFormat, InstructionsOutsideTheOldFileAreRefused)
-{
+TEST(PatchFormat, InstructionsOutsideTheOldFileAreRefused) {
     PatchRecord record;
     record.path = "f";
     record.change = PatchChange::Patch;
@@ -455,10 +445,13 @@ TEST(PatchFormat, InstructionsOutsideTheOldFileAreRefused)
         uint64_t newSize;
         const char* error;
     } cases[] = {
-        {"copy past the old end", MakeBody({0, 5, 32}, 0, {}), 5, "f: patch file is corrupt (copy outside the old file)"},
-        {"copy before the old start", MakeBody({0, 2, 2}, 0, {}), 2, "f: patch file is corrupt (copy outside the old file)"},
+        {"copy past the old end", MakeBody({0, 5, 32}, 0, {}), 5,
+         "f: patch file is corrupt (copy outside the old file)"},
+        {"copy before the old start", MakeBody({0, 2, 2}, 0, {}), 2,
+         "f: patch file is corrupt (copy outside the old file)"},
         {"copy of the old end", MakeBody({0, 4, 12}, 0, {}), 4, nullptr},
-        {"copy before the output", MakeBody({1, 3, 3}, 0, ToBytes("x")), 4, "f: patch file is corrupt (copy before the start)"},
+        {"copy before the output", MakeBody({1, 3, 3}, 0, ToBytes("x")), 4,
+         "f: patch file is corrupt (copy before the start)"},
         {"literal longer than its section", MakeBody({9}, 0, ToBytes("x")), 9, "f: patch file is corrupt (literal)"},
         {"literal beyond the new size", MakeBody({3}, 0, ToBytes("abc")), 2, "f: patch file is corrupt (literal)"},
         {"output short of the new size", MakeBody({1}, 0, ToBytes("a")), 5, "f: patch file is corrupt (copy)"},
@@ -497,10 +490,9 @@ TEST(PatchFormat, InstructionsOutsideTheOldFileAreRefused)
 }
 
 // Bytes of English-like text: words drawn from a small vocabulary, as comments and scripts are.
-Bytes Prose(std::mt19937& random, size_t size)
-{
-    static const char* const words[] = {"the", "patch", "file", "of", "a", "game", "map", "unit", "is", "and",
-                                        "to", "new", "old", "version", "with", "player", "data", "in"};
+Bytes Prose(std::mt19937& random, size_t size) {
+    static const char* const words[] = {"the", "patch", "file", "of",  "a",       "game", "map",    "unit", "is",
+                                        "and", "to",    "new",  "old", "version", "with", "player", "data", "in"};
     std::string text;
     while (text.size() < size) {
         text += words[random() % std::size(words)];
@@ -510,8 +502,7 @@ Bytes Prose(std::mt19937& random, size_t size)
     return ToBytes(text);
 }
 
-TEST(LiteralCoder, RoundTripsAndUsesItsInputExactly)
-{
+TEST(LiteralCoder, RoundTripsAndUsesItsInputExactly) {
     std::mt19937 random(17);
     const struct {
         const char* name;
@@ -526,13 +517,11 @@ TEST(LiteralCoder, RoundTripsAndUsesItsInputExactly)
     };
     for (const auto& c : cases) {
         literal_coding::Encoder encoder;
-        for (size_t i = 0; i < c.bytes.size(); ++i)
-            encoder.Byte(i > 0 ? c.bytes[i - 1] : 0, c.bytes[i]);
+        for (size_t i = 0; i < c.bytes.size(); ++i) encoder.Byte(i > 0 ? c.bytes[i - 1] : 0, c.bytes[i]);
         const Bytes coded = encoder.Finish();
         literal_coding::Decoder decoder(coded.data(), coded.size());
         Bytes decoded;
-        for (size_t i = 0; i < c.bytes.size(); ++i)
-            decoded.push_back(decoder.Byte(i > 0 ? decoded[i - 1] : 0));
+        for (size_t i = 0; i < c.bytes.size(); ++i) decoded.push_back(decoder.Byte(i > 0 ? decoded[i - 1] : 0));
         EXPECT_EQ(decoded, c.bytes) << c.name;
         EXPECT_TRUE(decoder.UsedExactly()) << c.name;
         std::printf("%s: %zu bytes coded in %zu\n", c.name, c.bytes.size(), coded.size());
@@ -544,11 +533,9 @@ TEST(LiteralCoder, RoundTripsAndUsesItsInputExactly)
         EXPECT_LE(coded.size(), c.bytes.size() + c.bytes.size() / 40 + 5) << c.name;
 
         // Without its last byte the stream runs short, and says so, before the last literal is out.
-        if (coded.empty())
-            continue;
+        if (coded.empty()) continue;
         literal_coding::Decoder cut(coded.data(), coded.size() - 1);
-        for (size_t i = 0; i < c.bytes.size(); ++i)
-            cut.Byte(i > 0 ? c.bytes[i - 1] : 0);
+        for (size_t i = 0; i < c.bytes.size(); ++i) cut.Byte(i > 0 ? c.bytes[i - 1] : 0);
         EXPECT_TRUE(cut.Overrun() || c.bytes.empty()) << c.name;
         EXPECT_FALSE(cut.UsedExactly()) << c.name;
     }
@@ -556,8 +543,7 @@ TEST(LiteralCoder, RoundTripsAndUsesItsInputExactly)
 
 // The literal model and its range coder give back every byte they were given, read their stream to its
 // last byte, and say so when it is cut short; with a dictionary, text that repeats it costs little.
-TEST(LiteralModel, RoundTripsAndUsesItsInputExactly)
-{
+TEST(LiteralModel, RoundTripsAndUsesItsInputExactly) {
     std::mt19937 random(41);
     const Bytes prose = Prose(random, 20000);
     const literal_coding::Dictionary dictionary{Bytes(prose.begin(), prose.begin() + 12000)};
@@ -581,8 +567,7 @@ TEST(LiteralModel, RoundTripsAndUsesItsInputExactly)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         literal_coding::ModelEncoder encoder(literal_coding::StartModel(c.bytes.size(), c.dictionary));
-        for (size_t at = 0; at < c.bytes.size(); ++at)
-            encoder.Byte(c.bytes.data(), at);
+        for (size_t at = 0; at < c.bytes.size(); ++at) encoder.Byte(c.bytes.data(), at);
         const Bytes coded = encoder.Finish();
         codedSizes[c.name] = coded.size();
         std::printf("%s: %zu bytes modelled in %zu\n", c.name, c.bytes.size(), coded.size());
@@ -593,10 +578,8 @@ TEST(LiteralModel, RoundTripsAndUsesItsInputExactly)
             const uint8_t* data;
             size_t size;
             bool given = false;
-            bool More(const uint8_t*& to, size_t& count) override
-            {
-                if (given)
-                    return false;
+            bool More(const uint8_t*& to, size_t& count) override {
+                if (given) return false;
                 given = true;
                 to = data;
                 count = size;
@@ -609,20 +592,17 @@ TEST(LiteralModel, RoundTripsAndUsesItsInputExactly)
         whole.size = coded.size();
         literal_coding::ModelDecoder decoder(literal_coding::StartModel(c.bytes.size(), c.dictionary), whole);
         Bytes decoded(c.bytes.size());
-        for (size_t at = 0; at < decoded.size(); ++at)
-            decoded[at] = decoder.Byte(decoded.data(), at);
+        for (size_t at = 0; at < decoded.size(); ++at) decoded[at] = decoder.Byte(decoded.data(), at);
         EXPECT_EQ(decoded, c.bytes);
         EXPECT_TRUE(decoder.UsedExactly());
 
-        if (coded.size() < 2)
-            continue;
+        if (coded.size() < 2) continue;
         Feed cut;
         cut.data = coded.data();
         cut.size = coded.size() - 2;
         literal_coding::ModelDecoder shortened(literal_coding::StartModel(c.bytes.size(), c.dictionary), cut);
         Bytes partial(c.bytes.size());
-        for (size_t at = 0; at < partial.size(); ++at)
-            partial[at] = shortened.Byte(partial.data(), at);
+        for (size_t at = 0; at < partial.size(); ++at) partial[at] = shortened.Byte(partial.data(), at);
         EXPECT_FALSE(shortened.UsedExactly());
     }
     // Text in few words costs well under half its bytes; the same text after a dictionary of its first
@@ -635,8 +615,7 @@ TEST(LiteralModel, RoundTripsAndUsesItsInputExactly)
 // Added text files that share much: the patch carries them once, in its dictionary, and each record
 // still builds and checks its own file. Damage to the dictionary (resealed, so the checksum passes) is
 // refused or, where it changes no byte, gives the right tree; the tree is never left half changed.
-TEST(PatchFormat, AddedTextSharesTheDictionary)
-{
+TEST(PatchFormat, AddedTextSharesTheDictionary) {
     std::mt19937 random(43);
     const Bytes licence = Prose(random, 700);
     std::vector<TreeFile> newTree;
@@ -680,8 +659,7 @@ TEST(PatchFormat, AddedTextSharesTheDictionary)
     std::vector<size_t> damages;
     for (size_t at = kPatchHeaderSize; at < dictionaryEnd; at += (dictionaryEnd - kPatchHeaderSize) / 40 + 1)
         damages.push_back(at);
-    for (size_t at = dictionaryEnd - 8; at < dictionaryEnd; ++at)
-        damages.push_back(at);
+    for (size_t at = dictionaryEnd - 8; at < dictionaryEnd; ++at) damages.push_back(at);
     for (size_t at : damages) {
         for (uint8_t flip : {0x01, 0x80}) {
             Bytes bent = patch;
@@ -700,8 +678,7 @@ TEST(PatchFormat, AddedTextSharesTheDictionary)
     }
 }
 
-TEST(PatchFormat, OtherFormatVersionsAreRefusedByName)
-{
+TEST(PatchFormat, OtherFormatVersionsAreRefusedByName) {
     Bytes patch = SmallPatch();
     patch[7] = 3;
     std::vector<PatchRecord> records;
@@ -710,8 +687,7 @@ TEST(PatchFormat, OtherFormatVersionsAreRefusedByName)
     EXPECT_EQ(error, "patch file has format version 3; this program reads version 4");
 }
 
-TEST(PatchFormat, TextIsCodedAndPackedDataStored)
-{
+TEST(PatchFormat, TextIsCodedAndPackedDataStored) {
     std::mt19937 random(23);
     const Bytes prose = Prose(random, 30000);
     const Bytes packed = RandomBytes(random, 30000);
@@ -727,12 +703,10 @@ TEST(PatchFormat, TextIsCodedAndPackedDataStored)
 
 // Old data made of a few blocks repeated in many places, as code and tables are: a small edit must not
 // send the next copy to some other repeat of the block that follows it.
-TEST(PatchFormat, SmallEditsAmongRepeatedBlocksStayCheap)
-{
+TEST(PatchFormat, SmallEditsAmongRepeatedBlocksStayCheap) {
     std::mt19937 random(29);
     std::vector<Bytes> blocks;
-    for (int i = 0; i < 8; ++i)
-        blocks.push_back(RandomBytes(random, 48));
+    for (int i = 0; i < 8; ++i) blocks.push_back(RandomBytes(random, 48));
     Bytes oldBytes;
     while (oldBytes.size() < (1 << 20)) {
         const Bytes& block = blocks[random() % blocks.size()];
@@ -753,8 +727,7 @@ TEST(PatchFormat, SmallEditsAmongRepeatedBlocksStayCheap)
 // New files that resemble each other, too large for the patch's dictionary: each after the first copies
 // from an earlier one (its reference) rather than carrying the shared text again, and a half-patched tree
 // is still finished.
-TEST(PatchFormat, NewFilesCopyFromEarlierNewFiles)
-{
+TEST(PatchFormat, NewFilesCopyFromEarlierNewFiles) {
     std::mt19937 random(31);
     const Bytes shared = Prose(random, 70000);
     const auto variant = [&](const char* head) {
@@ -805,8 +778,7 @@ TEST(PatchFormat, NewFilesCopyFromEarlierNewFiles)
 }
 
 // A hand-written patch of a delete and an add; the add's reference is given.
-Bytes PatchWithReference(uint8_t reference)
-{
+Bytes PatchWithReference(uint8_t reference) {
     Bytes patch = {'I', 'V', 'P', 'A', 'T', 'C', 'H', kPatchFormatVersion};
     patch.resize(kPatchHeaderSize);
     patch.push_back(0);  // no dictionary
@@ -818,8 +790,7 @@ Bytes PatchWithReference(uint8_t reference)
         patch.push_back(uint8_t(add ? PatchChange::Add : PatchChange::Delete));
         patch.insert(patch.end(), 32, 0);
         patch.push_back(0);  // size
-        if (!add)
-            continue;
+        if (!add) continue;
         patch.push_back(reference);
         const Bytes body = MakeBody({}, 0, {});
         patch.push_back(uint8_t(body.size()));
@@ -829,8 +800,7 @@ Bytes PatchWithReference(uint8_t reference)
     return patch;
 }
 
-TEST(PatchFormat, ReferencesOnlyToEarlierNewFiles)
-{
+TEST(PatchFormat, ReferencesOnlyToEarlierNewFiles) {
     const struct {
         uint8_t reference;
         bool ok;
@@ -846,8 +816,7 @@ TEST(PatchFormat, ReferencesOnlyToEarlierNewFiles)
     }
 }
 
-TEST(PatchFormat, ProgressRunsFromZeroToTheSize)
-{
+TEST(PatchFormat, ProgressRunsFromZeroToTheSize) {
     std::mt19937 random(9);
     const Bytes oldBytes = RandomBytes(random, 3 << 20);
     const Bytes newBytes = Edited(random, oldBytes, 30);
@@ -876,11 +845,9 @@ class WatchedInput final : public ByteInput {
 public:
     explicit WatchedInput(const Bytes& bytes) : bytes_(bytes) {}
     uint64_t Size() const override { return bytes_.size(); }
-    bool ReadAt(uint64_t offset, uint8_t* to, size_t count) override
-    {
+    bool ReadAt(uint64_t offset, uint8_t* to, size_t count) override {
         largest = std::max(largest, count);
-        if (!offsets.empty() && offset + kApplyWindow < offsets.back())
-            ++jumpsBack;
+        if (!offsets.empty() && offset + kApplyWindow < offsets.back()) ++jumpsBack;
         offsets.push_back(offset);
         return MemoryInput(bytes_.data(), bytes_.size()).ReadAt(offset, to, count);
     }
@@ -896,14 +863,12 @@ private:
 // A new file that grows as it is written and notes what is read back.
 class WatchedOutput final : public ByteOutput {
 public:
-    bool Write(const uint8_t* data, size_t count) override
-    {
+    bool Write(const uint8_t* data, size_t count) override {
         largestWrite = std::max(largestWrite, count);
         bytes.insert(bytes.end(), data, data + count);
         return true;
     }
-    bool ReadBack(uint64_t offset, uint8_t* to, size_t count) override
-    {
+    bool ReadBack(uint64_t offset, uint8_t* to, size_t count) override {
         EXPECT_LE(offset + count, bytes.size()) << "read back before it was written";
         farthestBack = std::max<uint64_t>(farthestBack, bytes.size() - offset);
         std::memcpy(to, bytes.data() + offset, count);
@@ -915,16 +880,13 @@ public:
     uint64_t farthestBack = 0;  // how far behind the written end a read back reached
 };
 
-Bytes Joined(std::initializer_list<Bytes> parts)
-{
+Bytes Joined(std::initializer_list<Bytes> parts) {
     Bytes joined;
-    for (const Bytes& part : parts)
-        joined.insert(joined.end(), part.begin(), part.end());
+    for (const Bytes& part : parts) joined.insert(joined.end(), part.begin(), part.end());
     return joined;
 }
 
-Bytes Slice(const Bytes& bytes, size_t from, size_t count)
-{
+Bytes Slice(const Bytes& bytes, size_t from, size_t count) {
     return Bytes(bytes.begin() + from, bytes.begin() + from + count);
 }
 
@@ -933,14 +895,13 @@ Bytes Slice(const Bytes& bytes, size_t from, size_t count)
 // A file a few times larger than the apply window, which copies from the far end of its old file, then from
 // its start, and repeats its own bytes from more than a window back: it is built through the window, its
 // far copies read back what was written, and no read or write is larger than the window.
-TEST(PatchFormat, FileLargerThanTheApplyWindowIsBuiltThroughIt)
-{
+TEST(PatchFormat, FileLargerThanTheApplyWindowIsBuiltThroughIt) {
     std::mt19937 random(41);
     const Bytes old = RandomBytes(random, 3 * kApplyWindow + 4321);
     const Bytes fresh = RandomBytes(random, 300000);
-    const Bytes made = Joined({Slice(old, old.size() - kApplyWindow, kApplyWindow), fresh,
-                               Edited(random, Slice(old, 0, 2 * kApplyWindow), 40), fresh,
-                               Slice(old, kApplyWindow / 2, 100000)});
+    const Bytes made =
+        Joined({Slice(old, old.size() - kApplyWindow, kApplyWindow), fresh,
+                Edited(random, Slice(old, 0, 2 * kApplyWindow), 40), fresh, Slice(old, kApplyWindow / 2, 100000)});
     ASSERT_GT(made.size(), 3 * kApplyWindow);
     const Bytes patch = BuildPatch({{"big.dat", old}}, {{"big.dat", made}});
     std::printf("%zu bytes from %zu old: patch %zu bytes\n", made.size(), old.size(), patch.size());
@@ -972,8 +933,7 @@ TEST(PatchFormat, FileLargerThanTheApplyWindowIsBuiltThroughIt)
 }
 
 // The decoder stops where the disk does, with the file's own message.
-TEST(PatchFormat, FailedReadsAndWritesAreReported)
-{
+TEST(PatchFormat, FailedReadsAndWritesAreReported) {
     std::mt19937 random(43);
     const Bytes old = RandomBytes(random, 2 * kApplyWindow);
     const Bytes patch = BuildPatch({{"f", old}}, {{"f", Edited(random, old, 10)}});
@@ -985,8 +945,7 @@ TEST(PatchFormat, FailedReadsAndWritesAreReported)
     public:
         explicit FailingInput(const Bytes& bytes) : bytes_(bytes) {}
         uint64_t Size() const override { return bytes_.size(); }
-        bool ReadAt(uint64_t offset, uint8_t* to, size_t count) override
-        {
+        bool ReadAt(uint64_t offset, uint8_t* to, size_t count) override {
             return offset < kSourceWindow && MemoryInput(bytes_.data(), bytes_.size()).ReadAt(offset, to, count);
         }
 

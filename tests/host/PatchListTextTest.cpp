@@ -23,8 +23,7 @@ struct Parsed {
 Parsed Parse(const std::string& text) {
     traces.clear();
     Parsed parsed;
-    parsed.result = ParsePatchListText(parsed.list, reinterpret_cast<const uint8_t*>(text.data()),
-                                       text.size(), Record);
+    parsed.result = ParsePatchListText(parsed.list, reinterpret_cast<const uint8_t*>(text.data()), text.size(), Record);
     parsed.traces = traces;
     return parsed;
 }
@@ -174,11 +173,19 @@ TEST(PatchListText, SizeFieldReadsLikeADecimalLong) {
         const char* text;
         int32_t size;
     };
-    const Case cases[] = {{"10", 10},           {"-5", -5},          {"+7", 7},
-                          {"\v 42", 42},        {"12abc", 12},       {"abc", 0},
-                          {"", 0},              {"-", 0},            {"0x10", 0},
-                          {"2147483647", 2147483647}, {"2147483648", INT32_MAX},
-                          {"-2147483648", INT32_MIN}, {"-99999999999999999999", INT32_MIN},
+    const Case cases[] = {{"10", 10},
+                          {"-5", -5},
+                          {"+7", 7},
+                          {"\v 42", 42},
+                          {"12abc", 12},
+                          {"abc", 0},
+                          {"", 0},
+                          {"-", 0},
+                          {"0x10", 0},
+                          {"2147483647", 2147483647},
+                          {"2147483648", INT32_MAX},
+                          {"-2147483648", INT32_MIN},
+                          {"-99999999999999999999", INT32_MIN},
                           {"99999999999999999999", INT32_MAX}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -191,11 +198,20 @@ TEST(PatchListText, HashFieldReadsLikeAHexadecimalUnsignedLong) {
         const char* text;
         uint32_t hash;
     };
-    const Case cases[] = {{"1f", 0x1F},           {"0x1F", 0x1F},        {"0X1f", 0x1F},
-                          {"E5186B3A", 0xE5186B3A}, {"ffffffff", 0xFFFFFFFF}, {"100000000", 0xFFFFFFFF},
-                          {"-1", 0xFFFFFFFF},     {"-0x10", 0xFFFFFFF0}, {"0x", 0},
-                          {"0xg", 0},             {"g", 0},              {"", 0},
-                          {" \t12z", 0x12},       {"+a", 0xA}};
+    const Case cases[] = {{"1f", 0x1F},
+                          {"0x1F", 0x1F},
+                          {"0X1f", 0x1F},
+                          {"E5186B3A", 0xE5186B3A},
+                          {"ffffffff", 0xFFFFFFFF},
+                          {"100000000", 0xFFFFFFFF},
+                          {"-1", 0xFFFFFFFF},
+                          {"-0x10", 0xFFFFFFF0},
+                          {"0x", 0},
+                          {"0xg", 0},
+                          {"g", 0},
+                          {"", 0},
+                          {" \t12z", 0x12},
+                          {"+a", 0xA}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ReadHashField(c.text), c.hash);
@@ -229,7 +245,9 @@ TEST(PatchListClaims, AreReadFromCommentsAndLeaveTheEntriesAsTheyWere) {
         ";@sequence 4294967295\n"
         ";@expires 2027-02-28\n"
         "; plain comment\n"
-        "patch|a.ivp|10|1f ;@sha256 " + std::string(64, 'A') + "\n"
+        "patch|a.ivp|10|1f ;@sha256 " +
+        std::string(64, 'A') +
+        "\n"
         "run|b.exe|5|2 ; not a claim\n");
     ASSERT_EQ(p.result, PatchesAvailable);
     EXPECT_EQ(p.list.claims.sku, "IVL3EP1");
@@ -268,9 +286,12 @@ TEST(PatchListClaims, ValuesThatDoNotReadCountAsMissing) {
 
 // One row per reason a genuine signed list is refused.
 TEST(PatchListClaims, SignedListMustAnswerForTheRequest) {
-    const std::string good = ";@sku IVL3EP1\n;@language english\n;@from 1.1\n;@sequence 9\n;@expires 2030-06-01\n"
-                             "patch|a.ivp|10|1f ;@sha256 " + std::string(64, '0') + "\n"
-                             "local_copy|x|0|0|y\n";
+    const std::string good =
+        ";@sku IVL3EP1\n;@language english\n;@from 1.1\n;@sequence 9\n;@expires 2030-06-01\n"
+        "patch|a.ivp|10|1f ;@sha256 " +
+        std::string(64, '0') +
+        "\n"
+        "local_copy|x|0|0|y\n";
     const PatchListRequest request{"ivl3ep1", "ENGLISH", "1.1"};
     struct Case {
         const char* name;

@@ -70,11 +70,17 @@ protected:
     }
 
     int Publish(std::vector<std::string> extra) {
-        std::vector<std::string> command = {IVL3_PATCHPUBLISH,  "--old",  folder_.Narrow("old"),
-                                            "--new",            folder_.Narrow("new"),
-                                            "--out",            folder_.Narrow("out"),
-                                            "--list",           "IVL3_English_1.1",
-                                            "--base-url",       kBaseUrl};
+        std::vector<std::string> command = {IVL3_PATCHPUBLISH,
+                                            "--old",
+                                            folder_.Narrow("old"),
+                                            "--new",
+                                            folder_.Narrow("new"),
+                                            "--out",
+                                            folder_.Narrow("out"),
+                                            "--list",
+                                            "IVL3_English_1.1",
+                                            "--base-url",
+                                            kBaseUrl};
         command.insert(command.end(), extra.begin(), extra.end());
         return RunProgram(folder_, command);
     }
@@ -82,16 +88,16 @@ protected:
     // A fresh 2048-bit RSA key and its public half.
     void MakeKey() {
         ASSERT_EQ(RunProgram(folder_, {"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048",
-                                "-out", folder_.Narrow("key.pem")}),
+                                       "-out", folder_.Narrow("key.pem")}),
                   0);
         ASSERT_EQ(RunProgram(folder_, {"openssl", "pkey", "-in", folder_.Narrow("key.pem"), "-pubout", "-out",
-                                folder_.Narrow("pub.pem")}),
+                                       folder_.Narrow("pub.pem")}),
                   0);
     }
 
     bool Verifies(const std::string& file, const std::string& signature) {
         return RunProgram(folder_, {"openssl", "dgst", "-sha256", "-verify", folder_.Narrow("pub.pem"), "-signature",
-                             folder_.Narrow(signature), folder_.Narrow(file)}) == 0;
+                                    folder_.Narrow(signature), folder_.Narrow(file)}) == 0;
     }
 
     bool Exists(const std::string& name) const { return fs::exists(folder_.Path(name)); }
@@ -243,9 +249,17 @@ TEST_F(PatchPublishTest, HelpDescribesTheOutput) {
 }
 
 TEST_F(PatchPublishTest, MissingTreeFails) {
-    std::vector<std::string> command = {IVL3_PATCHPUBLISH, "--old",  folder_.Narrow("absent"), "--new",
-                                        folder_.Narrow("new"), "--out", folder_.Narrow("out"),   "--list",
-                                        "n",                   "--base-url", kBaseUrl};
+    std::vector<std::string> command = {IVL3_PATCHPUBLISH,
+                                        "--old",
+                                        folder_.Narrow("absent"),
+                                        "--new",
+                                        folder_.Narrow("new"),
+                                        "--out",
+                                        folder_.Narrow("out"),
+                                        "--list",
+                                        "n",
+                                        "--base-url",
+                                        kBaseUrl};
     EXPECT_EQ(RunProgram(folder_, command), 1);
     EXPECT_FALSE(Exists("out/n.patchinfo"));
 }

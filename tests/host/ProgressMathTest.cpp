@@ -67,8 +67,8 @@ TEST(StepPercent, OnlyOneToNinetyNineMovesWithinTheStep) {
     struct Case {
         int current, percent, expected;
     };
-    const Case cases[] = {{237, 40, 240}, {237, 0, 237}, {237, 100, 237}, {237, 150, 237}, {237, -5, 237},
-                          {237, 1, 201},  {237, 99, 299}, {0, 50, 50},    {300, 20, 320}};
+    const Case cases[] = {{237, 40, 240}, {237, 0, 237},  {237, 100, 237}, {237, 150, 237}, {237, -5, 237},
+                          {237, 1, 201},  {237, 99, 299}, {0, 50, 50},     {300, 20, 320}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.current << " + " << c.percent);
         EXPECT_EQ(StepPercentPosition(c.current, c.percent), c.expected);

@@ -13,8 +13,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-ReplayHeaderFields Skirmish()
-{
+ReplayHeaderFields Skirmish() {
     ReplayHeaderFields fields;
     fields.major = 1;
     fields.minor = 9;
@@ -24,27 +23,23 @@ ReplayHeaderFields Skirmish()
     return fields;
 }
 
-void AppendUnits(Bytes& out, const std::wstring& text)
-{
+void AppendUnits(Bytes& out, const std::wstring& text) {
     for (wchar_t unit : text) {
         out.push_back(static_cast<uint8_t>(unit & 0xFF));
         out.push_back(static_cast<uint8_t>((unit >> 8) & 0xFF));
     }
 }
 
-ReplayHeaderStatus Parse(const Bytes& bytes, ReplayHeaderFields& fields)
-{
+ReplayHeaderStatus Parse(const Bytes& bytes, ReplayHeaderFields& fields) {
     // Copied into an allocation of exactly the given size, so that any read past it is caught.
     const std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size()]);
-    if (!bytes.empty())
-        std::memcpy(copy.get(), bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
     return ParseReplayHeader(copy.get(), bytes.size(), fields);
 }
 
 // A typical skirmish header: the magic, any byte, 1 and 9, ten bytes, Skirmish, an empty description, a map
 // name, an empty fourth text and 4 players; written out byte by byte, independent of the writer.
-Bytes ExampleFile()
-{
+Bytes ExampleFile() {
     Bytes out;
     const std::string magic = "I&V3 REPLAY HEADER";
     out.insert(out.end(), magic.begin(), magic.end());
@@ -61,8 +56,7 @@ Bytes ExampleFile()
     return out;
 }
 
-TEST(ParseReplayHeader, ReadsTheExampleFile)
-{
+TEST(ParseReplayHeader, ReadsTheExampleFile) {
     ReplayHeaderFields fields;
     ASSERT_EQ(Parse(ExampleFile(), fields), ReplayHeaderStatus::Valid);
     EXPECT_EQ(fields.major, 1);
@@ -75,8 +69,7 @@ TEST(ParseReplayHeader, ReadsTheExampleFile)
     EXPECT_EQ(ReplayVersionText(fields.major, fields.minor), L"1.9");
 }
 
-TEST(ParseReplayHeader, WriterMatchesTheFormat)
-{
+TEST(ParseReplayHeader, WriterMatchesTheFormat) {
     Bytes example = ExampleFile();
     example.resize(example.size() - 2);
     Bytes written = WriteReplayHeader(Skirmish());
@@ -85,8 +78,7 @@ TEST(ParseReplayHeader, WriterMatchesTheFormat)
     EXPECT_EQ(written, example);
 }
 
-TEST(ParseReplayHeader, ReadsBackWhatIsWritten)
-{
+TEST(ParseReplayHeader, ReadsBackWhatIsWritten) {
     ReplayHeaderFields fields;
     fields.major = -3;
     fields.minor = 0x7FFFFFFF;
@@ -108,8 +100,7 @@ TEST(ParseReplayHeader, ReadsBackWhatIsWritten)
     EXPECT_EQ(read.playerCount, 127);
 }
 
-TEST(ParseReplayHeader, RejectsWrongMagicAndNegativeCounts)
-{
+TEST(ParseReplayHeader, RejectsWrongMagicAndNegativeCounts) {
     struct Case {
         const char* name;
         void (*bend)(Bytes&);
@@ -137,8 +128,7 @@ TEST(ParseReplayHeader, RejectsWrongMagicAndNegativeCounts)
 
 // A title of exactly 260 units ends at its limit: its terminator is the description, which is then empty,
 // and every later field moves up by one.
-TEST(ParseReplayHeader, TextEndsAtItsLimitWithoutTerminator)
-{
+TEST(ParseReplayHeader, TextEndsAtItsLimitWithoutTerminator) {
     ReplayHeaderFields fields = Skirmish();
     fields.title = std::wstring(kReplayTitleUnits, L'T');
     fields.description = L"Desc";
@@ -153,8 +143,7 @@ TEST(ParseReplayHeader, TextEndsAtItsLimitWithoutTerminator)
     EXPECT_EQ(read.playerCount, 3);
 }
 
-TEST(ParseReplayHeader, EveryLimitHolds)
-{
+TEST(ParseReplayHeader, EveryLimitHolds) {
     struct Case {
         size_t units[4];
     } cases[] = {
@@ -169,8 +158,7 @@ TEST(ParseReplayHeader, EveryLimitHolds)
                                   kReplayExtraTextUnits};
         for (size_t i = 0; i < 4; ++i) {
             AppendUnits(bytes, std::wstring(c.units[i], L'x'));
-            if (c.units[i] < limits[i])
-                AppendUnits(bytes, std::wstring(1, L'\0'));
+            if (c.units[i] < limits[i]) AppendUnits(bytes, std::wstring(1, L'\0'));
         }
         bytes.push_back(9);
         ReplayHeaderFields read;
@@ -187,8 +175,7 @@ TEST(ParseReplayHeader, EveryLimitHolds)
 
 // Cut at every length short of the player count, the bytes are no replay; the reader never leaves them
 // (the copy in Parse has exactly the cut size, so the sanitizer sees any read past it).
-TEST(ParseReplayHeader, TruncatedAtEveryOffsetIsNoReplay)
-{
+TEST(ParseReplayHeader, TruncatedAtEveryOffsetIsNoReplay) {
     const Bytes full = ExampleFile();
     const size_t countOffset = full.size() - 3;
     for (size_t size = 0; size <= countOffset; ++size) {
@@ -205,12 +192,12 @@ TEST(ParseReplayHeader, TruncatedAtEveryOffsetIsNoReplay)
 }
 
 // The same with texts at their limits, so every text can reach the end mid-way.
-TEST(ParseReplayHeader, TruncatedLongHeaderIsNoReplay)
-{
+TEST(ParseReplayHeader, TruncatedLongHeaderIsNoReplay) {
     Bytes full = WriteReplayHeader(ReplayHeaderFields{});
     full.resize(kReplayFixedBytes);
-    AppendUnits(full, std::wstring(kReplayTitleUnits + kReplayDescriptionUnits + kReplayMapNameUnits +
-                                       kReplayExtraTextUnits, L'y'));
+    AppendUnits(
+        full,
+        std::wstring(kReplayTitleUnits + kReplayDescriptionUnits + kReplayMapNameUnits + kReplayExtraTextUnits, L'y'));
     full.push_back(2);
     ASSERT_EQ(full.size(), kReplayHeaderMaxBytes);
     for (size_t size = 0; size < full.size(); ++size) {
@@ -220,8 +207,7 @@ TEST(ParseReplayHeader, TruncatedLongHeaderIsNoReplay)
     }
 }
 
-TEST(ReplayVersionText, IsMajorDotMinorInDecimal)
-{
+TEST(ReplayVersionText, IsMajorDotMinorInDecimal) {
     struct Case {
         int32_t major, minor;
         const wchar_t* text;
@@ -232,8 +218,7 @@ TEST(ReplayVersionText, IsMajorDotMinorInDecimal)
         {-1, 2, L"-1.2"},
         {2147483647, -2147483647 - 1, L"2147483647.-2147483648"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ReplayVersionText(c.major, c.minor), c.text);
+    for (const Case& c : cases) EXPECT_EQ(ReplayVersionText(c.major, c.minor), c.text);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 // Handlers are plain functions, so the scripted results and the trace live here.
 std::vector<RunState> script;  // results handed out in order
 size_t scriptPos = 0;
-std::vector<RunState> trace;   // the state of every handler that ran
+std::vector<RunState> trace;  // the state of every handler that ran
 
 // Numbers that name no state: the loop must end on them.
 constexpr RunState kAboveTable = static_cast<RunState>(6);
@@ -46,8 +46,11 @@ struct LoopCase {
 const LoopCase kLoopCases[] = {
     {"launch then exit", Launch, {Exit}, {Launch}, Exit},
     {"menu, play, back to menu, quit", Menu, {Launch, Menu, Exit}, {Menu, Launch, Menu}, Exit},
-    {"every handler in turn", Launch, {GetPatch, Menu, Uninstall, CheckForUpdates, Exit},
-     {Launch, GetPatch, Menu, Uninstall, CheckForUpdates}, Exit},
+    {"every handler in turn",
+     Launch,
+     {GetPatch, Menu, Uninstall, CheckForUpdates, Exit},
+     {Launch, GetPatch, Menu, Uninstall, CheckForUpdates},
+     Exit},
     {"a number above the table ends the loop", GetPatch, {kAboveTable}, {GetPatch}, kAboveTable},
     {"a negative number ends the loop", CheckForUpdates, {kNegative}, {CheckForUpdates}, kNegative},
     {"a large number ends the loop", Menu, {kLarge}, {Menu}, kLarge},

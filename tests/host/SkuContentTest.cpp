@@ -16,8 +16,7 @@ struct ContentCase {
     std::string value;
 };
 
-TEST(FindSetExeValue, TakesTheFirstSetExeLine)
-{
+TEST(FindSetExeValue, TakesTheFirstSetExeLine) {
     const ContentCase cases[] = {
         {"plain", "set-exe game.exe", true, "game.exe"},
         {"capitals, blanks around", "  SET-EXE RetailExe\\1.2\\game.exe  ", true, "RetailExe\\1.2\\game.exe"},
@@ -53,8 +52,7 @@ TEST(FindSetExeValue, TakesTheFirstSetExeLine)
 
 // A value cut at the limit could name another program, so an over-long one names none, and being the
 // first "set-exe " line it still hides the lines after it.
-TEST(FindSetExeValue, OverlongValueNamesNoProgram)
-{
+TEST(FindSetExeValue, OverlongValueNamesNoProgram) {
     const std::string longest(kMaxSkuExeValueBytes, 'a');
     const std::string tooLong(kMaxSkuExeValueBytes + 1, 'a');
     std::string value;
@@ -68,8 +66,7 @@ TEST(FindSetExeValue, OverlongValueNamesNoProgram)
     EXPECT_FALSE(FindSetExeValue("set-exe  " + longest, value));
 }
 
-TEST(SkuDefNames, JoinWithUnderscoresAndTheExtension)
-{
+TEST(SkuDefNames, JoinWithUnderscoresAndTheExtension) {
     EXPECT_EQ(SkuDefFileName(L"IVL3EP1", L"english", L"1.2"), L"IVL3EP1_english_1.2.SkuDef");
     EXPECT_EQ(SkuDefPrefix(L"IVL3EP1", L"german"), L"IVL3EP1_german");
     EXPECT_EQ(SkuDefPattern(L"IVL3EP1_german"), L"IVL3EP1_german_*.SkuDef");
@@ -77,8 +74,7 @@ TEST(SkuDefNames, JoinWithUnderscoresAndTheExtension)
               L"-config \"C:\\Games\\IVL3EP1_english_1.2.SkuDef\"");
 }
 
-TEST(SkuVersionFromFileName, TakesTheTextBetweenPrefixAndExtension)
-{
+TEST(SkuVersionFromFileName, TakesTheTextBetweenPrefixAndExtension) {
     struct Case {
         std::wstring name;
         bool found;
@@ -99,14 +95,12 @@ TEST(SkuVersionFromFileName, TakesTheTextBetweenPrefixAndExtension)
     }
 }
 
-TEST(SkuVersionLess, IsOrdinalNotNumeric)
-{
+TEST(SkuVersionLess, IsOrdinalNotNumeric) {
     struct Case {
         std::wstring less, greater;
     } cases[] = {
-        {L"1.0", L"1.1"},   {L"1.10", L"1.9"}, {L"10.0", L"2.0"}, {L"1.0", L"1.0.1"},
-        {L"", L"0"},        {L"1.2", L"1.2a"}, {L"Z", L"a"},      {L"1.9", L"\u00E91"},
-        {L"\u00FF", L"\uFFFF"},
+        {L"1.0", L"1.1"},  {L"1.10", L"1.9"}, {L"10.0", L"2.0"},    {L"1.0", L"1.0.1"},     {L"", L"0"},
+        {L"1.2", L"1.2a"}, {L"Z", L"a"},      {L"1.9", L"\u00E91"}, {L"\u00FF", L"\uFFFF"},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(SkuVersionLess(c.less, c.greater)) << c.less << L" < " << c.greater;
@@ -115,8 +109,7 @@ TEST(SkuVersionLess, IsOrdinalNotNumeric)
     EXPECT_FALSE(SkuVersionLess(L"1.2", L"1.2"));
 }
 
-TEST(ChooseHighestSkuVersion, PicksTheGreatestOrTheStart)
-{
+TEST(ChooseHighestSkuVersion, PicksTheGreatestOrTheStart) {
     const std::wstring prefix = L"IVL3EP1_english";
     struct Case {
         const wchar_t* start;

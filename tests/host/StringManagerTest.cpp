@@ -11,11 +11,9 @@ using fixtures::TempFolder;
 
 class StringManagerTest : public ::testing::Test {
 protected:
-    std::wstring WriteTable(const std::string& name, const std::vector<std::pair<std::string, std::wstring>>& rows)
-    {
+    std::wstring WriteTable(const std::string& name, const std::vector<std::pair<std::string, std::wstring>>& rows) {
         CsfWriter writer(static_cast<uint32_t>(rows.size()));
-        for (const auto& [label, text] : rows)
-            writer.Label(label, 1).Text(text);
+        for (const auto& [label, text] : rows) writer.Label(label, 1).Text(text);
         return folder.Write(name, writer.bytes());
     }
 
@@ -23,8 +21,7 @@ protected:
     StringManager strings;
 };
 
-TEST_F(StringManagerTest, WithNoFileEveryLabelIsTheFatalText)
-{
+TEST_F(StringManagerTest, WithNoFileEveryLabelIsTheFatalText) {
     for (const char* label : {"Launcher:Caption", "Anything:Else", "", static_cast<const char*>(nullptr)}) {
         EXPECT_STREQ(strings.Get(label), L"***FATAL*** String Manager failed to initialized properly");
         EXPECT_STREQ(strings.Get(label, false), kStringManagerFatalText);
@@ -32,8 +29,7 @@ TEST_F(StringManagerTest, WithNoFileEveryLabelIsTheFatalText)
     EXPECT_EQ(strings.MissingCount(), 0u);
 }
 
-TEST_F(StringManagerTest, UnknownLabelsGetOnePlaceholderEach)
-{
+TEST_F(StringManagerTest, UnknownLabelsGetOnePlaceholderEach) {
     ASSERT_TRUE(strings.Load(WriteTable("english.csf", {{"Launcher:Caption", L"Ironvale"}})));
     const wchar_t* first = strings.Get("Launcher:Missing");
     EXPECT_STREQ(first, L"MISSING: 'Launcher:Missing'");
@@ -47,8 +43,7 @@ TEST_F(StringManagerTest, UnknownLabelsGetOnePlaceholderEach)
     EXPECT_STREQ(first, L"MISSING: 'Launcher:Missing'");  // earlier pointers still valid
 }
 
-TEST_F(StringManagerTest, PlaceholdersAreCutAt255Characters)
-{
+TEST_F(StringManagerTest, PlaceholdersAreCutAt255Characters) {
     ASSERT_TRUE(strings.Load(WriteTable("english.csf", {{"A:B", L"b"}})));
     const std::string longLabel(300, 'x');
     const std::wstring expected = (L"MISSING: '" + std::wstring(300, L'x')).substr(0, 255);
@@ -61,16 +56,14 @@ TEST_F(StringManagerTest, PlaceholdersAreCutAt255Characters)
     EXPECT_EQ(std::wstring(strings.Get(fits.c_str())), L"MISSING: '" + std::wstring(fits.size(), L'f') + L"'");
 }
 
-TEST_F(StringManagerTest, UnreportedMissingLabelsGiveNoneAndAddNothing)
-{
+TEST_F(StringManagerTest, UnreportedMissingLabelsGiveNoneAndAddNothing) {
     ASSERT_TRUE(strings.Load(WriteTable("english.csf", {{"Launcher:Caption", L"Ironvale"}})));
     EXPECT_EQ(strings.Get("Launcher:Missing", false), nullptr);
     EXPECT_EQ(strings.MissingCount(), 0u);
     EXPECT_STREQ(strings.Get("Launcher:Caption", false), L"Ironvale");
 }
 
-TEST_F(StringManagerTest, NewestFileAnswersUntilItIsUnloaded)
-{
+TEST_F(StringManagerTest, NewestFileAnswersUntilItIsUnloaded) {
     const auto english = WriteTable("english.csf", {{"Launcher:Caption", L"Ironvale"}, {"Only:English", L"en"}});
     const auto german = WriteTable("german.csf", {{"Launcher:Caption", L"Eisental"}});
     ASSERT_TRUE(strings.Load(english));
@@ -88,8 +81,7 @@ TEST_F(StringManagerTest, NewestFileAnswersUntilItIsUnloaded)
     EXPECT_FALSE(strings.Unload(folder.Wide("ENGLISH.csf")));  // paths compare exactly
 }
 
-TEST_F(StringManagerTest, UnloadTakesOutOnlyTheFirstCopy)
-{
+TEST_F(StringManagerTest, UnloadTakesOutOnlyTheFirstCopy) {
     const auto english = WriteTable("english.csf", {{"Launcher:Caption", L"Ironvale"}});
     ASSERT_TRUE(strings.Load(english));
     ASSERT_TRUE(strings.Load(english));
@@ -100,8 +92,7 @@ TEST_F(StringManagerTest, UnloadTakesOutOnlyTheFirstCopy)
     EXPECT_STREQ(strings.Get("Launcher:Caption"), kStringManagerFatalText);
 }
 
-TEST_F(StringManagerTest, FilesWithoutEntriesDoNotLoad)
-{
+TEST_F(StringManagerTest, FilesWithoutEntriesDoNotLoad) {
     ASSERT_TRUE(strings.Load(WriteTable("english.csf", {{"Launcher:Caption", L"Ironvale"}})));
     EXPECT_FALSE(strings.Load(folder.Write("empty.csf", CsfWriter(0).bytes())));
     EXPECT_FALSE(strings.Load(folder.Wide("absent.csf")));
@@ -110,8 +101,7 @@ TEST_F(StringManagerTest, FilesWithoutEntriesDoNotLoad)
     EXPECT_STREQ(strings.Get("Launcher:Caption"), L"Ironvale");
 }
 
-TEST_F(StringManagerTest, LabelsIgnoreLetterCase)
-{
+TEST_F(StringManagerTest, LabelsIgnoreLetterCase) {
     ASSERT_TRUE(strings.Load(WriteTable("english.csf", {{"Launcher:Caption", L"Ironvale"}})));
     const wchar_t* text = strings.Get("Launcher:Caption");
     EXPECT_STREQ(text, L"Ironvale");
@@ -119,8 +109,7 @@ TEST_F(StringManagerTest, LabelsIgnoreLetterCase)
     EXPECT_EQ(strings.Get("launcher:caption"), text);
 }
 
-TEST(TheStringManager, IsOneObject)
-{
+TEST(TheStringManager, IsOneObject) {
     EXPECT_EQ(&TheStringManager(), &TheStringManager());
 }
 

@@ -17,39 +17,71 @@ const char* const kLanguages[] = {"english", "german", "french"};
 // Every label the launcher resolves, as its callers spell them.
 const char* const kLauncherLabels[] = {
     // captions and start-up messages
-    "Launcher:Caption", "Launcher:ErrorCaption", "Launcher:LauncherErrorCaption", "Launcher:InvalidOS",
-    "Launcher:NoBaseGame", "PatchGet:InstallProblem", "Launcher:CantFindVersionN_InstallPatches",
+    "Launcher:Caption",
+    "Launcher:ErrorCaption",
+    "Launcher:LauncherErrorCaption",
+    "Launcher:InvalidOS",
+    "Launcher:NoBaseGame",
+    "PatchGet:InstallProblem",
+    "Launcher:CantFindVersionN_InstallPatches",
     "Launcher:CantStartGame",
     // main window
-    "Launcher:Play", "Launcher:CheckForUpdates", "Launcher:Readme", "Launcher:Website", "Launcher:Quit",
-    "Launcher:TechnicalSupport", "Launcher:SelectLanguage", "Launcher:ReplayBrowser", "Launcher:Uninstall",
+    "Launcher:Play",
+    "Launcher:CheckForUpdates",
+    "Launcher:Readme",
+    "Launcher:Website",
+    "Launcher:Quit",
+    "Launcher:TechnicalSupport",
+    "Launcher:SelectLanguage",
+    "Launcher:ReplayBrowser",
+    "Launcher:Uninstall",
     "Launcher:URL",
     // language dialog; its caption label is the language button's label in other letter case
-    "LAUNCHER:SELECTLANGUAGETEXT", "LAUNCHER:SelectLanguage", "Launcher:OK", "Launcher:Cancel",
-    "LanguageName:english", "LanguageName:german", "LanguageName:french",
+    "LAUNCHER:SELECTLANGUAGETEXT",
+    "LAUNCHER:SelectLanguage",
+    "Launcher:OK",
+    "Launcher:Cancel",
+    "LanguageName:english",
+    "LanguageName:german",
+    "LanguageName:french",
     // update windows and messages
-    "PatchGet:Connecting", "PatchGet:FileCaption", "PatchGet:BytesRead", "PatchGet:TimeRemaining",
-    "PatchGet:PatchesAvailable", "PatchGet:NoPatchesAvailable", "FtpError:CouldNotConnect",
-    "Launcher:InternalErrorPatchUnavailable", "PatchGet:AdministratorRightsRequired",
-    "Launcher:PatchDownloadFailed", "Launcher:PatchSuccessful", "Launcher:SysRestart", "Launcher:MustRestart",
-    "PatchGet:PatchError", "Launcher:RunOnceError", "Launcher:MissingFile", "Launcher:BadLibrary",
+    "PatchGet:Connecting",
+    "PatchGet:FileCaption",
+    "PatchGet:BytesRead",
+    "PatchGet:TimeRemaining",
+    "PatchGet:PatchesAvailable",
+    "PatchGet:NoPatchesAvailable",
+    "FtpError:CouldNotConnect",
+    "Launcher:InternalErrorPatchUnavailable",
+    "PatchGet:AdministratorRightsRequired",
+    "Launcher:PatchDownloadFailed",
+    "Launcher:PatchSuccessful",
+    "Launcher:SysRestart",
+    "Launcher:MustRestart",
+    "PatchGet:PatchError",
+    "Launcher:RunOnceError",
+    "Launcher:MissingFile",
+    "Launcher:BadLibrary",
     // replay browser
-    "REPLAYBROWSER:TITLEBAR", "REPLAYBROWSER:NAMECOLUMN", "REPLAYBROWSER:VERSIONCOLUMN",
-    "REPLAYBROWSER:DATECOLUMN", "REPLAYBROWSER:MATCHINFO", "REPLAYBROWSER:MAP", "REPLAYBROWSER:NUMPLAYERS",
-    "REPLAYBROWSER:DESCRIPTION", "REPLAYBROWSER:WATCHREPLAY", "Dialog:Cancel",
+    "REPLAYBROWSER:TITLEBAR",
+    "REPLAYBROWSER:NAMECOLUMN",
+    "REPLAYBROWSER:VERSIONCOLUMN",
+    "REPLAYBROWSER:DATECOLUMN",
+    "REPLAYBROWSER:MATCHINFO",
+    "REPLAYBROWSER:MAP",
+    "REPLAYBROWSER:NUMPLAYERS",
+    "REPLAYBROWSER:DESCRIPTION",
+    "REPLAYBROWSER:WATCHREPLAY",
+    "Dialog:Cancel",
 };
 
 // Texts used as formats and the conversions their callers supply, in order (s text, u unsigned, d signed).
 // Every other text must hold no percent sign at all.
 const std::map<std::string, std::string> kFormatConversions = {
-    {"launcher:nobasegame", ""},
-    {"launcher:cantfindversionn_installpatches", "s"},
-    {"launcher:cantstartgame", "s"},
-    {"launcher:missingfile", "s"},
-    {"launcher:runonceerror", "s"},
-    {"patchget:bytesread", "ss"},
-    {"patchget:timeremaining", "uu"},
-    {"patchget:filecaption", "dd"},
+    {"launcher:nobasegame", ""},      {"launcher:cantfindversionn_installpatches", "s"},
+    {"launcher:cantstartgame", "s"},  {"launcher:missingfile", "s"},
+    {"launcher:runonceerror", "s"},   {"patchget:bytesread", "ss"},
+    {"patchget:timeremaining", "uu"}, {"patchget:filecaption", "dd"},
 };
 
 // Labels are looked up without regard to ASCII letter case.
@@ -86,28 +118,28 @@ bool DecodeQuoted(const std::string& quoted, std::string& text) {
         }
         if (++i == body.size()) return false;
         switch (body[i]) {
-            case 'n': text += '\n'; break;
-            case 'r': text += '\r'; break;
-            case 't': text += '\t'; break;
-            case '"': text += '"'; break;
-            case '\\': text += '\\'; break;
-            case 'u': {
-                if (i + 4 >= body.size()) return false;
-                unsigned unit = 0;
-                for (int k = 1; k <= 4; ++k) {
-                    const char h = body[i + k];
-                    const int digit = (h >= '0' && h <= '9') ? h - '0'
-                                      : (h >= 'a' && h <= 'f') ? h - 'a' + 10
-                                      : (h >= 'A' && h <= 'F') ? h - 'A' + 10
-                                                               : -1;
-                    if (digit < 0) return false;
-                    unit = unit * 16 + static_cast<unsigned>(digit);
-                }
-                AppendUtf8(text, unit);
-                i += 4;
-                break;
+        case 'n': text += '\n'; break;
+        case 'r': text += '\r'; break;
+        case 't': text += '\t'; break;
+        case '"': text += '"'; break;
+        case '\\': text += '\\'; break;
+        case 'u': {
+            if (i + 4 >= body.size()) return false;
+            unsigned unit = 0;
+            for (int k = 1; k <= 4; ++k) {
+                const char h = body[i + k];
+                const int digit = (h >= '0' && h <= '9')   ? h - '0'
+                                  : (h >= 'a' && h <= 'f') ? h - 'a' + 10
+                                  : (h >= 'A' && h <= 'F') ? h - 'A' + 10
+                                                           : -1;
+                if (digit < 0) return false;
+                unit = unit * 16 + static_cast<unsigned>(digit);
             }
-            default: return false;
+            AppendUtf8(text, unit);
+            i += 4;
+            break;
+        }
+        default: return false;
         }
     }
     return true;
@@ -126,8 +158,8 @@ struct StringTable {
 
 StringTable ReadTable(const std::string& language) {
     StringTable table;
-    const auto path = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "demo" / "strings" /
-                      (language + ".txt");
+    const auto path =
+        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "demo" / "strings" / (language + ".txt");
     std::ifstream in(path);
     if (!in) {
         table.problems.push_back("cannot open " + path.string());

@@ -7,8 +7,7 @@
 
 namespace {
 
-TEST(SupportRequest, ReadsTheQuotedLauncherPathAndTheSwitches)
-{
+TEST(SupportRequest, ReadsTheQuotedLauncherPathAndTheSwitches) {
     const struct {
         const wchar_t* line;
         bool valid;

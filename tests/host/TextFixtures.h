@@ -22,20 +22,20 @@ namespace fixtures {
 
 using Bytes = std::vector<uint8_t>;
 
-inline Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+inline Bytes ToBytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 class TempFolder {
 public:
-    TempFolder()
-    {
+    TempFolder() {
         static std::atomic<int> counter{0};
         root_ = std::filesystem::temp_directory_path() /
                 ("ivl3-text-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_);
     }
-    ~TempFolder()
-    {
+    ~TempFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(root_, ignored);
     }
@@ -44,14 +44,12 @@ public:
 
     std::filesystem::path Root() const { return root_; }
     // Names are UTF-8.
-    std::filesystem::path Path(const std::string& name) const
-    {
+    std::filesystem::path Path(const std::string& name) const {
         return root_ / std::filesystem::path(std::u8string(name.begin(), name.end()));
     }
     std::string Narrow(const std::string& name) const { return Path(name).string(); }
     // The launcher's wide form of a path: UTF-16 units.
-    std::wstring Wide(const std::string& name) const
-    {
+    std::wstring Wide(const std::string& name) const {
 #ifdef _WIN32
         return Path(name).wstring();
 #else
@@ -59,8 +57,7 @@ public:
 #endif
     }
 
-    std::wstring Write(const std::string& name, const Bytes& bytes) const
-    {
+    std::wstring Write(const std::string& name, const Bytes& bytes) const {
         const auto path = Path(name);
         std::filesystem::create_directories(path.parent_path());
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -76,8 +73,7 @@ private:
 // CSF bytes: little-endian numbers, texts stored as inverted UTF-16 units.
 class CsfWriter {
 public:
-    explicit CsfWriter(uint32_t labelCount, const char* magic = " FSC")
-    {
+    explicit CsfWriter(uint32_t labelCount, const char* magic = " FSC") {
         Put(magic);
         U32(3);
         U32(labelCount);
@@ -85,8 +81,7 @@ public:
         U32(0);
         U32(0);
     }
-    CsfWriter& Label(const std::string& label, int32_t textCount, const char* magic = " LBL")
-    {
+    CsfWriter& Label(const std::string& label, int32_t textCount, const char* magic = " LBL") {
         Put(magic);
         U32(static_cast<uint32_t>(textCount));
         U32(static_cast<uint32_t>(label.size()));
@@ -94,47 +89,38 @@ public:
         return *this;
     }
     CsfWriter& Text(const std::wstring& text) { return Units(" RTS", text); }
-    CsfWriter& TextWithExtra(const std::wstring& text, const std::string& extra)
-    {
+    CsfWriter& TextWithExtra(const std::wstring& text, const std::string& extra) {
         Units("WRTS", text);
         U32(static_cast<uint32_t>(extra.size()));
         Put(extra);
         return *this;
     }
     // A text record whose units are given as stored (already inverted).
-    CsfWriter& StoredText(const std::vector<uint16_t>& stored)
-    {
+    CsfWriter& StoredText(const std::vector<uint16_t>& stored) {
         Put(" RTS");
         U32(static_cast<uint32_t>(stored.size()));
-        for (uint16_t unit : stored)
-            U16(unit);
+        for (uint16_t unit : stored) U16(unit);
         return *this;
     }
-    CsfWriter& Units(const char* magic, const std::wstring& text)
-    {
+    CsfWriter& Units(const char* magic, const std::wstring& text) {
         Put(magic);
         U32(static_cast<uint32_t>(text.size()));
-        for (wchar_t unit : text)
-            U16(static_cast<uint16_t>(~static_cast<uint32_t>(unit)));
+        for (wchar_t unit : text) U16(static_cast<uint16_t>(~static_cast<uint32_t>(unit)));
         return *this;
     }
     CsfWriter& Raw(const std::string& bytes) { return Put(bytes); }
-    CsfWriter& U32(uint32_t value)
-    {
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes_.push_back(static_cast<uint8_t>(value >> shift));
+    CsfWriter& U32(uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(static_cast<uint8_t>(value >> shift));
         return *this;
     }
     const Bytes& bytes() const { return bytes_; }
 
 private:
-    CsfWriter& Put(const std::string& text)
-    {
+    CsfWriter& Put(const std::string& text) {
         bytes_.insert(bytes_.end(), text.begin(), text.end());
         return *this;
     }
-    void U16(uint16_t value)
-    {
+    void U16(uint16_t value) {
         bytes_.push_back(static_cast<uint8_t>(value & 0xFF));
         bytes_.push_back(static_cast<uint8_t>(value >> 8));
     }
@@ -153,34 +139,28 @@ struct BigMember {
 class BigWriter {
 public:
     explicit BigWriter(const char* magic = "BIGF") : magic_(magic) {}
-    BigWriter& Add(const std::string& name, const std::string& content)
-    {
+    BigWriter& Add(const std::string& name, const std::string& content) {
         members_.push_back({name, content});
         return *this;
     }
-    BigWriter& AddPlaced(const std::string& name, uint32_t offset, uint32_t size)
-    {
+    BigWriter& AddPlaced(const std::string& name, uint32_t offset, uint32_t size) {
         members_.push_back({name, "", true, offset, size});
         return *this;
     }
-    BigWriter& EntryCount(uint32_t count)
-    {
+    BigWriter& EntryCount(uint32_t count) {
         entryCount_ = count;
         hasEntryCount_ = true;
         return *this;
     }
-    BigWriter& HeaderSize(uint32_t size)
-    {
+    BigWriter& HeaderSize(uint32_t size) {
         headerSize_ = size;
         hasHeaderSize_ = true;
         return *this;
     }
 
-    Bytes Build() const
-    {
+    Bytes Build() const {
         uint32_t directoryEnd = 16;
-        for (const BigMember& member : members_)
-            directoryEnd += 8 + static_cast<uint32_t>(member.name.size()) + 1;
+        for (const BigMember& member : members_) directoryEnd += 8 + static_cast<uint32_t>(member.name.size()) + 1;
         Bytes out(magic_.begin(), magic_.end());
         BigEndian(out, 0);
         BigEndian(out, hasEntryCount_ ? entryCount_ : static_cast<uint32_t>(members_.size()));
@@ -193,16 +173,13 @@ public:
             out.push_back(0);
             offset += static_cast<uint32_t>(member.content.size());
         }
-        for (const BigMember& member : members_)
-            out.insert(out.end(), member.content.begin(), member.content.end());
+        for (const BigMember& member : members_) out.insert(out.end(), member.content.begin(), member.content.end());
         return out;
     }
 
 private:
-    static void BigEndian(Bytes& out, uint32_t value)
-    {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(static_cast<uint8_t>(value >> shift));
+    static void BigEndian(Bytes& out, uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
     }
     std::string magic_;
     std::vector<BigMember> members_;
@@ -212,6 +189,8 @@ private:
     bool hasHeaderSize_ = false;
 };
 
-inline std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+inline std::string AsText(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 }  // namespace fixtures

@@ -17,8 +17,7 @@ using fixtures::Bytes;
 using fixtures::CsfWriter;
 using fixtures::TempFolder;
 
-std::string ReadText(const std::filesystem::path& path)
-{
+std::string ReadText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -30,11 +29,9 @@ struct RunResult {
 };
 
 // Runs a tool with its arguments quoted for the shell; standard output and errors go to files.
-RunResult RunTool(const TempFolder& folder, const char* tool, const std::vector<std::string>& args)
-{
+RunResult RunTool(const TempFolder& folder, const char* tool, const std::vector<std::string>& args) {
     std::string command = std::string("'") + tool + "'";
-    for (const std::string& arg : args)
-        command += " '" + arg + "'";
+    for (const std::string& arg : args) command += " '" + arg + "'";
     command += " >'" + folder.Narrow("run.out") + "' 2>'" + folder.Narrow("run.err") + "'";
     RunResult result;
     const int status = std::system(command.c_str());
@@ -56,8 +53,7 @@ const char kSource[] =
     "\"Quoted label\\u00E9\" = \"caf\xC3\xA9 \xF0\x9F\x98\x80 \\uD800\\u0000\\uFFFF\\t\\r\"\n"
     "\t# an indented comment\n";
 
-TEST(CsfSource, ReadsTheDocumentedForm)
-{
+TEST(CsfSource, ReadsTheDocumentedForm) {
     std::vector<CsfRecord> records;
     CsfSourceError error;
     ASSERT_TRUE(ParseCsfSource(kSource, records, error)) << error.line << ": " << error.message;
@@ -77,8 +73,7 @@ TEST(CsfSource, ReadsTheDocumentedForm)
     EXPECT_EQ(records[4].texts[0], expected);
 }
 
-TEST(CsfSource, ErrorsNameTheLine)
-{
+TEST(CsfSource, ErrorsNameTheLine) {
     struct Case {
         std::string source;
         int line;
@@ -112,16 +107,15 @@ TEST(CsfSource, ErrorsNameTheLine)
     }
 }
 
-TEST(CsfSource, WritingThenReadingKeepsEveryDetail)
-{
+TEST(CsfSource, WritingThenReadingKeepsEveryDetail) {
     std::vector<CsfRecord> records(6);
     records[0] = {"Launcher:Caption", {L"  spaces kept  "}, {""}, {false}};
     records[1] = {std::string("Odd \"label\" = with\0zero+", 25), {L"a"}, {""}, {false}};
     records[2] = {"", {L"empty label"}, {""}, {false}};
     records[3] = {"#hash", {}, {}, {}};
     std::wstring everyKind = L"\"\\\n\r\t\u00A0\u00E9\u200B\uFEFF\uFFFE";
-    everyKind += {wchar_t(0), wchar_t(0xFFFF), wchar_t(0xDC00), wchar_t(0xD800), L'x', wchar_t(0xD83D), wchar_t(0xDE00),
-                  wchar_t(0xD83D)};
+    everyKind += {wchar_t(0), wchar_t(0xFFFF), wchar_t(0xDC00), wchar_t(0xD800),
+                  L'x',       wchar_t(0xD83D), wchar_t(0xDE00), wchar_t(0xD83D)};
     records[4] = {"Units:All", {everyKind, L""}, {std::string("\0\x7F\xFF\"\\", 5), "plain"}, {true, true}};
     records[5] = {"Plus+", {L"p"}, {""}, {false}};
     const std::string source = WriteCsfSource(records);
@@ -135,12 +129,12 @@ TEST(CsfSource, WritingThenReadingKeepsEveryDetail)
     EXPECT_NE(source.find("\"#hash\" = none\n"), std::string::npos) << source;
 }
 
-TEST(Csftool, CompileDecompileCompileGivesTheSameBytes)
-{
+TEST(Csftool, CompileDecompileCompileGivesTheSameBytes) {
     TempFolder folder;
     std::ofstream(folder.Root() / "english.txt", std::ios::binary) << kSource;
-    ASSERT_EQ(RunTool(folder, IVL3_CSFTOOL, {"compile", folder.Narrow("english.txt"), folder.Narrow("english.csf")}).exitCode,
-              0);
+    ASSERT_EQ(
+        RunTool(folder, IVL3_CSFTOOL, {"compile", folder.Narrow("english.txt"), folder.Narrow("english.csf")}).exitCode,
+        0);
     // The launcher reads what was written.
     const CsfTextFile file(folder.Wide("english.csf"));
     EXPECT_EQ(file.EntryCount(), 4u);
@@ -150,7 +144,8 @@ TEST(Csftool, CompileDecompileCompileGivesTheSameBytes)
     const RunResult toFile =
         RunTool(folder, IVL3_CSFTOOL, {"decompile", folder.Narrow("english.csf"), folder.Narrow("again.txt")});
     ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
-    ASSERT_EQ(RunTool(folder, IVL3_CSFTOOL, {"compile", folder.Narrow("again.txt"), folder.Narrow("again.csf")}).exitCode, 0);
+    ASSERT_EQ(
+        RunTool(folder, IVL3_CSFTOOL, {"compile", folder.Narrow("again.txt"), folder.Narrow("again.csf")}).exitCode, 0);
     EXPECT_EQ(ReadText(folder.Root() / "again.csf"), ReadText(folder.Root() / "english.csf"));
 
     const RunResult toStdout = RunTool(folder, IVL3_CSFTOOL, {"decompile", folder.Narrow("english.csf"), "-"});
@@ -158,10 +153,10 @@ TEST(Csftool, CompileDecompileCompileGivesTheSameBytes)
     EXPECT_EQ(toStdout.out, ReadText(folder.Root() / "again.txt"));
 }
 
-TEST(Csftool, ReportsBadInputWithoutCrashing)
-{
+TEST(Csftool, ReportsBadInputWithoutCrashing) {
     TempFolder folder;
-    const Bytes valid = CsfWriter(2).Label("A:One", 1).Text(L"one").Label("B:Two", 1).TextWithExtra(L"two", "x").bytes();
+    const Bytes valid =
+        CsfWriter(2).Label("A:One", 1).Text(L"one").Label("B:Two", 1).TextWithExtra(L"two", "x").bytes();
     folder.Write("cut.csf", Bytes(valid.begin(), valid.end() - 3));
     folder.Write("foreign.csf", fixtures::ToBytes("PK\3\4 a zip file, say"));
     folder.Write("bad.txt", fixtures::ToBytes("A = \"fine\"\nB = \"\\x\"\n"));
@@ -188,14 +183,13 @@ TEST(Csftool, ReportsBadInputWithoutCrashing)
     EXPECT_NE(help.out.find("decompile"), std::string::npos);
 }
 
-TEST(Bigtool, PackListExtract)
-{
+TEST(Bigtool, PackListExtract) {
     TempFolder folder;
     folder.Write("tree/Data/Launcher/English.csf", fixtures::ToBytes("strings"));
     folder.Write("tree/readme.txt", fixtures::ToBytes("read me"));
     folder.Write("tree/empty.bin", Bytes());
-    const RunResult pack = RunTool(folder, IVL3_BIGTOOL, {"pack", folder.Narrow("tree"), folder.Narrow("tree/lang.big"),
-                                                       "--magic", "BIG4"});
+    const RunResult pack = RunTool(folder, IVL3_BIGTOOL,
+                                   {"pack", folder.Narrow("tree"), folder.Narrow("tree/lang.big"), "--magic", "BIG4"});
     ASSERT_EQ(pack.exitCode, 0) << pack.err;
     const std::string bytes = ReadText(folder.Root() / "tree" / "lang.big");
     EXPECT_EQ(bytes.substr(0, 4), "BIG4");
@@ -214,8 +208,8 @@ TEST(Bigtool, PackListExtract)
     EXPECT_NE(list.out.find("data/launcher/english.csf"), std::string::npos) << list.out;
     EXPECT_NE(list.out.find("readme.txt"), std::string::npos) << list.out;
 
-    const RunResult extract = RunTool(folder, IVL3_BIGTOOL, {"extract", folder.Narrow("tree/lang.big"), "README.TXT",
-                                                          folder.Narrow("out.txt")});
+    const RunResult extract = RunTool(
+        folder, IVL3_BIGTOOL, {"extract", folder.Narrow("tree/lang.big"), "README.TXT", folder.Narrow("out.txt")});
     EXPECT_EQ(extract.exitCode, 0) << extract.err;
     EXPECT_EQ(ReadText(folder.Root() / "out.txt"), "read me");
 
@@ -224,8 +218,7 @@ TEST(Bigtool, PackListExtract)
     EXPECT_EQ(ReadText(folder.Root() / "x.big").substr(0, 4), "BIGF");
 }
 
-TEST(Bigtool, ReportsBadInputWithoutCrashing)
-{
+TEST(Bigtool, ReportsBadInputWithoutCrashing) {
     TempFolder folder;
     const Bytes good = BigWriter().Add("one", "1").Add("two", "22").Build();
     folder.Write("cut.big", BigWriter().Add("one", "1").Add("two", "22").HeaderSize(16 + 12 + 5).Build());

@@ -14,7 +14,12 @@ TEST(UpdateLocation, FileNameIsLowerCasedAndTheBaseKeepsItsCase) {
 }
 
 TEST(UpdateLocation, OnlyAToZChangeInTheFileName) {
-    EXPECT_EQ(PatchListFileName("S\xC4KU", "fran\xC7" "ais", "1.0"), "s\xC4ku_fran\xC7" "ais_1.0.patchinfo");
+    EXPECT_EQ(PatchListFileName("S\xC4KU",
+                                "fran\xC7"
+                                "ais",
+                                "1.0"),
+              "s\xC4ku_fran\xC7"
+              "ais_1.0.patchinfo");
 }
 
 TEST(UpdateLocation, UrlOrLocalPath) {
@@ -23,11 +28,21 @@ TEST(UpdateLocation, UrlOrLocalPath) {
         bool url;
     };
     const Case cases[] = {
-        {"ftp://127.0.0.1/list", true},  {"http://host/list", true},   {"HTTP://host/list", true},
-        {"https://host/list", true},     {"HTTPS://host/list", true},  {"hTtPs://host/list", true},
-        {"https:/host", false},          {"C:\\updates\\list", false}, {"updates\\list", false},
-        {"\\\\server\\share\\x", false}, {"abc:", true},               {"abcd:", true},
-        {"abcdef:", false},              {"", false},                  {"htt", false},
+        {"ftp://127.0.0.1/list", true},
+        {"http://host/list", true},
+        {"HTTP://host/list", true},
+        {"https://host/list", true},
+        {"HTTPS://host/list", true},
+        {"hTtPs://host/list", true},
+        {"https:/host", false},
+        {"C:\\updates\\list", false},
+        {"updates\\list", false},
+        {"\\\\server\\share\\x", false},
+        {"abc:", true},
+        {"abcd:", true},
+        {"abcdef:", false},
+        {"", false},
+        {"htt", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.location);

@@ -13,8 +13,7 @@ struct PathCase {
     bool inside;
 };
 
-TEST(StaysInsideInstallation, AcceptsOnlyPathsBelowTheStart)
-{
+TEST(StaysInsideInstallation, AcceptsOnlyPathsBelowTheStart) {
     const PathCase cases[] = {
         {L"game.exe", true},
         {L"Data\\Maps\\map.big", true},
@@ -66,8 +65,7 @@ TEST(StaysInsideInstallation, AcceptsOnlyPathsBelowTheStart)
         EXPECT_EQ(StaysInsideInstallation(c.path), c.inside) << static_cast<int>(std::wstring(c.path).size());
 }
 
-TEST(IsBelowFolder, NeedsTheFolderAndAPartBoundary)
-{
+TEST(IsBelowFolder, NeedsTheFolderAndAPartBoundary) {
     const struct {
         const wchar_t* full;
         bool below;
@@ -86,8 +84,7 @@ TEST(IsBelowFolder, NeedsTheFolderAndAPartBoundary)
     EXPECT_FALSE(IsBelowFolder(L"C:\\x", L""));
 }
 
-TEST(NamesDataStream, AnyColonAfterTheDrive)
-{
+TEST(NamesDataStream, AnyColonAfterTheDrive) {
     EXPECT_FALSE(NamesDataStream(L"C:\\Games\\game.exe"));
     EXPECT_TRUE(NamesDataStream(L"C:\\Games\\game.exe:hidden"));
     EXPECT_TRUE(NamesDataStream(L"C:\\Games\\game.exe::$DATA"));
@@ -102,8 +99,7 @@ struct NameCase {
     const wchar_t* version;
 };
 
-TEST(SplitLocalPatchName, TakesLanguageAndThreeVersionCharacters)
-{
+TEST(SplitLocalPatchName, TakesLanguageAndThreeVersionCharacters) {
     const NameCase cases[] = {
         {L"IVL3EP1_english_1.2.patchinfo", true, L"english", L"1.2"},
         {L"ivl3ep1_German_1.3", true, L"German", L"1.3"},
@@ -129,16 +125,14 @@ TEST(SplitLocalPatchName, TakesLanguageAndThreeVersionCharacters)
     }
 }
 
-TEST(SkuLines, ExchangesTheThirdAndFourthOfSixLines)
-{
+TEST(SkuLines, ExchangesTheThirdAndFourthOfSixLines) {
     std::vector<std::string> lines;
     ASSERT_TRUE(ReadSkuLines("one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix\r\n", lines));
     ASSERT_TRUE(SwapThirdAndFourthLines(lines));
     EXPECT_EQ(JoinSkuLines(lines), "one\r\ntwo\r\nfour\r\nthree\r\nfive\r\nsix\r\n");
 }
 
-TEST(SkuLines, ReadsLineEndsAsATextModeReaderDoes)
-{
+TEST(SkuLines, ReadsLineEndsAsATextModeReaderDoes) {
     std::vector<std::string> lines;
     ASSERT_TRUE(ReadSkuLines("a\nb\r\n\r\nc\rd\nlast", lines));
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "", "c\rd", "last"}));
@@ -146,15 +140,13 @@ TEST(SkuLines, ReadsLineEndsAsATextModeReaderDoes)
     EXPECT_TRUE(lines.empty());
 }
 
-TEST(SkuLines, FewerThanFourLinesAreLeftAlone)
-{
+TEST(SkuLines, FewerThanFourLinesAreLeftAlone) {
     std::vector<std::string> lines{"1", "2", "3"};
     EXPECT_FALSE(SwapThirdAndFourthLines(lines));
     EXPECT_EQ(lines, (std::vector<std::string>{"1", "2", "3"}));
 }
 
-TEST(SkuLines, ALineLongerThanTheLimitRefusesTheFile)
-{
+TEST(SkuLines, ALineLongerThanTheLimitRefusesTheFile) {
     std::vector<std::string> lines;
     const std::string longest(kMaxSkuLineChars, 'x');
     ASSERT_TRUE(ReadSkuLines("a\n" + longest + "\r\nb\n", lines));

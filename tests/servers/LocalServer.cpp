@@ -25,9 +25,9 @@ constexpr DWORD kPollMilliseconds = 20;
 
 const wchar_t* KindArgument(ServerKind kind) {
     switch (kind) {
-        case ServerKind::Http: return L"http";
-        case ServerKind::Ftp: return L"ftp";
-        case ServerKind::DroppingHttp: return L"dropping-http";
+    case ServerKind::Http: return L"http";
+    case ServerKind::Ftp: return L"ftp";
+    case ServerKind::DroppingHttp: return L"dropping-http";
     }
     return L"http";
 }
@@ -96,7 +96,9 @@ LocalServer::LocalServer(ServerKind kind, const std::wstring& rootFolder) : kind
     if (auto text = ReadFileBytes(controlFolder_ + L"\\port")) port_ = atoi(text->c_str());
 }
 
-LocalServer::~LocalServer() { Stop(); }
+LocalServer::~LocalServer() {
+    Stop();
+}
 
 std::string LocalServer::BaseUrl() const {
     const char* scheme = kind_ == ServerKind::Ftp ? "ftp" : "http";

@@ -25,11 +25,17 @@ std::wstring ModuleFolder() {
     return ParentFolder(program);
 }
 
-std::wstring BuildRoot() { return FullPath(ModuleFolder() + L"\\..\\.."); }
+std::wstring BuildRoot() {
+    return FullPath(ModuleFolder() + L"\\..\\..");
+}
 
-std::wstring BuildPath(const std::wstring& relative) { return JoinPath(BuildRoot(), relative); }
+std::wstring BuildPath(const std::wstring& relative) {
+    return JoinPath(BuildRoot(), relative);
+}
 
-std::wstring RecorderPath() { return BuildPath(L"tests\\doubles\\recorder.exe"); }
+std::wstring RecorderPath() {
+    return BuildPath(L"tests\\doubles\\recorder.exe");
+}
 
 std::wstring SystemFolder() {
     wchar_t folder[MAX_PATH] = {};

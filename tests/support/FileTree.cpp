@@ -14,9 +14,13 @@ std::wstring ParentFolder(const std::wstring& path) {
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
-DWORD AttributesOf(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
+DWORD AttributesOf(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str());
+}
 
-bool PathExists(const std::wstring& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
+bool PathExists(const std::wstring& path) {
+    return AttributesOf(path) != INVALID_FILE_ATTRIBUTES;
+}
 
 bool FolderExists(const std::wstring& path) {
     DWORD attributes = AttributesOf(path);
@@ -34,8 +38,8 @@ bool MakeFolders(const std::wstring& path) {
 bool WriteBytes(const std::wstring& path, const std::string& bytes) {
     if (!MakeFolders(ParentFolder(path))) return false;
     if (PathExists(path)) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr));
+    ScopedHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
     DWORD written = 0;
     return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&

@@ -29,7 +29,9 @@ bool StartLinuxProgram(const wchar_t* program, std::wstring commandLine) {
     return true;
 }
 
-std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+std::wstring Quoted(const std::wstring& text) {
+    return L"\"" + text + L"\"";
+}
 
 std::wstring WideFromUtf8(const std::string& bytes) {
     if (bytes.empty()) return {};

@@ -14,9 +14,9 @@
 
 struct SeenMessageBox {
     std::wstring caption;
-    std::wstring text;          // the message text (the box's static control 0xFFFF)
+    std::wstring text;  // the message text (the box's static control 0xFFFF)
     bool hasOwner = false;
-    std::vector<int> buttons;   // control ids of the push buttons, e.g. IDOK, IDCANCEL
+    std::vector<int> buttons;  // control ids of the push buttons, e.g. IDOK, IDCANCEL
 };
 
 class MessageBoxWatcher {

@@ -2,7 +2,9 @@
 
 #include "tests/support/FileTree.h"
 
-std::wstring RecorderLogOf(const std::wstring& program) { return program + L".log"; }
+std::wstring RecorderLogOf(const std::wstring& program) {
+    return program + L".log";
+}
 
 std::vector<std::string> LogLines(const std::wstring& logPath) {
     std::vector<std::string> lines;

@@ -42,4 +42,6 @@ ScopedCurrentFolder::ScopedCurrentFolder(const std::wstring& folder) {
     SetCurrentDirectoryW(folder.c_str());
 }
 
-ScopedCurrentFolder::~ScopedCurrentFolder() { SetCurrentDirectoryW(previous_.c_str()); }
+ScopedCurrentFolder::~ScopedCurrentFolder() {
+    SetCurrentDirectoryW(previous_.c_str());
+}

@@ -44,8 +44,7 @@ std::vector<uint8_t> TestSigningKey::PublicKeyDer() const {
     if (!CryptExportPublicKeyInfo(provider_, AT_SIGNATURE, X509_ASN_ENCODING, info, &infoSize)) return {};
 
     DWORD derSize = 0;
-    if (!CryptEncodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, info, 0, nullptr, nullptr, &derSize))
-        return {};
+    if (!CryptEncodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, info, 0, nullptr, nullptr, &derSize)) return {};
     std::vector<uint8_t> der(derSize);
     if (!CryptEncodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, info, 0, nullptr, der.data(), &derSize))
         return {};

@@ -20,8 +20,7 @@ INT_PTR Dialog::RunModal(HINSTANCE instance, int templateId, HWND parent) {
 
 HWND Dialog::CreateModeless(HINSTANCE instance, int templateId, HWND parent) {
     modal_ = false;
-    return CreateDialogParamW(instance, MAKEINTRESOURCEW(templateId), parent, Route,
-                              reinterpret_cast<LPARAM>(this));
+    return CreateDialogParamW(instance, MAKEINTRESOURCEW(templateId), parent, Route, reinterpret_cast<LPARAM>(this));
 }
 
 void Dialog::End(INT_PTR result) {
@@ -40,10 +39,10 @@ INT_PTR Dialog::HandleMessage(UINT message, WPARAM, LPARAM) {
 bool Dialog::ReflectNotification(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     HWND child = nullptr;
     switch (message) {
-        case WM_COMMAND: child = reinterpret_cast<HWND>(lParam); break;
-        case WM_NOTIFY: child = reinterpret_cast<NMHDR*>(lParam)->hwndFrom; break;
-        case WM_DRAWITEM: child = reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->hwndItem; break;
-        default: return false;
+    case WM_COMMAND: child = reinterpret_cast<HWND>(lParam); break;
+    case WM_NOTIFY: child = reinterpret_cast<NMHDR*>(lParam)->hwndFrom; break;
+    case WM_DRAWITEM: child = reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->hwndItem; break;
+    default: return false;
     }
     if (child == nullptr || child == window_) return false;
     result = SendMessageW(child, kReflectBase + message, wParam, lParam);

@@ -111,8 +111,8 @@ int SortListView::AddColumn(const std::wstring& header, int width, SortKind kind
     column.cx = width;
     column.pszText = const_cast<wchar_t*>(header.c_str());
     column.iSubItem = static_cast<int>(kinds_.size());
-    const int index = static_cast<int>(
-        SendMessageW(Handle(), LVM_INSERTCOLUMNW, kinds_.size(), reinterpret_cast<LPARAM>(&column)));
+    const int index =
+        static_cast<int>(SendMessageW(Handle(), LVM_INSERTCOLUMNW, kinds_.size(), reinterpret_cast<LPARAM>(&column)));
     if (index >= 0) kinds_.push_back(kind);
     return index;
 }
@@ -146,8 +146,8 @@ std::wstring SortListView::CellText(int row, int column) const {
         cell.iSubItem = column;
         cell.pszText = buffer.data();
         cell.cchTextMax = size;
-        const int length = static_cast<int>(
-            SendMessageW(Handle(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&cell)));
+        const int length =
+            static_cast<int>(SendMessageW(Handle(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&cell)));
         if (length < size - 1) return buffer.substr(0, std::wcslen(buffer.c_str()));
     }
     return {};
@@ -195,8 +195,7 @@ void SortListView::Sort(int column, bool ascending) {
     };
     for (int row = 0; row < count; ++row) setData(row, row);
     SortContext context{&keys, kind, ascending};
-    SendMessageW(Handle(), LVM_SORTITEMS, reinterpret_cast<WPARAM>(&context),
-                 reinterpret_cast<LPARAM>(&CompareRows));
+    SendMessageW(Handle(), LVM_SORTITEMS, reinterpret_cast<WPARAM>(&context), reinterpret_cast<LPARAM>(&CompareRows));
     for (int row = 0; row < count; ++row) {
         LPARAM position = 0;
         if (RowData(row, position) && position >= 0 && position < count) setData(row, keys[position].data);

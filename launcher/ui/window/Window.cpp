@@ -40,8 +40,7 @@ bool Window::Subclass(HWND existing) {
     if (window_ != nullptr || existing == nullptr) return false;
     window_ = existing;
     SetPropW(existing, kObjectProperty, this);
-    oldProc_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(existing, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Route)));
+    oldProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(existing, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Route)));
     if (oldProc_ == nullptr) {
         RemovePropW(existing, kObjectProperty);
         window_ = nullptr;

@@ -13,8 +13,8 @@ struct WindowCreateArgs {
     const wchar_t* text = L"";
     DWORD style = 0;
     DWORD exStyle = 0;
-    UINT_PTR id = 0;               // the control id of a child window
-    HBRUSH background = nullptr;   // the class brush
+    UINT_PTR id = 0;              // the control id of a child window
+    HBRUSH background = nullptr;  // the class brush
     UINT classStyle = 0;
 };
 

@@ -16,44 +16,48 @@ class GameConfigTest : public CleanRegistryTest {};
 // gives for the stored value, each shown as text.
 struct StoredValueCase {
     const wchar_t* name;
-    const wchar_t* key;          // kMainKey or kSecondKey, below HKEY_LOCAL_MACHINE
-    const wchar_t* storedText;   // null: the value is a number
+    const wchar_t* key;         // kMainKey or kSecondKey, below HKEY_LOCAL_MACHINE
+    const wchar_t* storedText;  // null: the value is a number
     DWORD storedNumber;
     std::wstring (*read)(GameConfig&);  // the getters load the keys on first use
     const wchar_t* expectedDefault;
     const wchar_t* expectedStored;
 };
 
-std::wstring Wide(const char* text) { return std::wstring(text, text + strlen(text)); }
-std::wstring YesNo(bool value) { return value ? L"yes" : L"no"; }
+std::wstring Wide(const char* text) {
+    return std::wstring(text, text + strlen(text));
+}
+std::wstring YesNo(bool value) {
+    return value ? L"yes" : L"no";
+}
 
 const StoredValueCase kStoredValues[] = {
     {L"UserDataLeafName", kMainKey, L"Leaf", 0, [](GameConfig& c) { return std::wstring(c.UserDataLeafName()); },
      L"Ironvale 3 Emberfall", L"Leaf"},
     {L"ScreenshotsFolderName", kMainKey, L"Shots", 0,
      [](GameConfig& c) { return std::wstring(c.ScreenshotsFolderName()); }, L"Screenshots", L"Shots"},
-    {L"ReplayFolderName", kMainKey, L"MyReplays", 0,
-     [](GameConfig& c) { return std::wstring(c.ReplayFolderName()); }, L"Replays", L"MyReplays"},
-    {L"ProfileFolderName", kMainKey, L"People", 0,
-     [](GameConfig& c) { return std::wstring(c.ProfileFolderName()); }, L"Profiles", L"People"},
-    {L"SaveFolderName", kMainKey, L"Saved Games", 0,
-     [](GameConfig& c) { return std::wstring(c.SaveFolderName()); }, L"Save", L"Saved Games"},
+    {L"ReplayFolderName", kMainKey, L"MyReplays", 0, [](GameConfig& c) { return std::wstring(c.ReplayFolderName()); },
+     L"Replays", L"MyReplays"},
+    {L"ProfileFolderName", kMainKey, L"People", 0, [](GameConfig& c) { return std::wstring(c.ProfileFolderName()); },
+     L"Profiles", L"People"},
+    {L"SaveFolderName", kMainKey, L"Saved Games", 0, [](GameConfig& c) { return std::wstring(c.SaveFolderName()); },
+     L"Save", L"Saved Games"},
     {L"BaseURL", kMainKey, L"http://127.0.0.1:8080/base", 0, [](GameConfig& c) { return Wide(c.BaseURL()); },
      L"http://updates.brightmoor.example/relaydex/ivl3_ep1", L"http://127.0.0.1:8080/base"},
-    {L"InstallPath", kMainKey, L"C:\\Games\\Ivl3Ep1", 0,
-     [](GameConfig& c) { return std::wstring(c.InstallPath()); }, L"", L"C:\\Games\\Ivl3Ep1"},
-    {L"Readme", kMainKey, L"C:\\Games\\Ivl3Ep1\\Readme.txt", 0,
-     [](GameConfig& c) { return std::wstring(c.Readme()); }, L"", L"C:\\Games\\Ivl3Ep1\\Readme.txt"},
-    {L"UseLocalUserMaps", kMainKey, nullptr, 0, [](GameConfig& c) { return YesNo(c.UseLocalUserMaps()); },
-     L"yes", L"no"},
-    {L"MapPackVersion", kMainKey, nullptr, 0x20003,
-     [](GameConfig& c) { return std::to_wstring(c.MapPackVersion()); }, L"65536", L"131075"},
-    {L"Version", kMainKey, nullptr, 0x10002, [](GameConfig& c) { return std::to_wstring(c.Version()); },
-     L"65536", L"65538"},
+    {L"InstallPath", kMainKey, L"C:\\Games\\Ivl3Ep1", 0, [](GameConfig& c) { return std::wstring(c.InstallPath()); },
+     L"", L"C:\\Games\\Ivl3Ep1"},
+    {L"Readme", kMainKey, L"C:\\Games\\Ivl3Ep1\\Readme.txt", 0, [](GameConfig& c) { return std::wstring(c.Readme()); },
+     L"", L"C:\\Games\\Ivl3Ep1\\Readme.txt"},
+    {L"UseLocalUserMaps", kMainKey, nullptr, 0, [](GameConfig& c) { return YesNo(c.UseLocalUserMaps()); }, L"yes",
+     L"no"},
+    {L"MapPackVersion", kMainKey, nullptr, 0x20003, [](GameConfig& c) { return std::to_wstring(c.MapPackVersion()); },
+     L"65536", L"131075"},
+    {L"Version", kMainKey, nullptr, 0x10002, [](GameConfig& c) { return std::to_wstring(c.Version()); }, L"65536",
+     L"65538"},
     {L"Hash", kMainKey, nullptr, 0xDEADBEEF, [](GameConfig& c) { return std::to_wstring(c.Hash()); }, L"0",
      L"3735928559"},
-    {L"DisplayName", kSecondKey, L"Emberfall Deluxe", 0,
-     [](GameConfig& c) { return std::wstring(c.DisplayName()); }, L"Ironvale 3 Emberfall", L"Emberfall Deluxe"},
+    {L"DisplayName", kSecondKey, L"Emberfall Deluxe", 0, [](GameConfig& c) { return std::wstring(c.DisplayName()); },
+     L"Ironvale 3 Emberfall", L"Emberfall Deluxe"},
 };
 
 std::string Narrow(const wchar_t* text) {

@@ -118,7 +118,8 @@ TEST_F(UserFoldersTest, UserDataAndReplayFoldersLieInTheDocuments) {
     EXPECT_EQ(GetReplayFolder(), userData + L"\\Replays");
 }
 
-// The process-wide form takes the current language of the process; before a language is current it goes straight to the plain asset.
+// The process-wide form takes the current language of the process; before a language is current it goes straight to the
+// plain asset.
 TEST_F(UserFoldersTest, ProcessWideResolveUsesTheCurrentLanguage) {
     TempFolder dir;
     ASSERT_TRUE(dir.WriteFile(L"Launcher\\english.csf", MakeCsf({{"Test:Greeting", L"Hello"}})));

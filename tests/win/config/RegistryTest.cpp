@@ -30,13 +30,11 @@ TEST_P(ReadRegTextBufferTest, ValueFitsOnlyWithItsTerminator) {
     EXPECT_EQ(text, c.read ? value : L"unchanged");
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, ReadRegTextBufferTest,
-                         ::testing::Values(BufferCase{kPathTextChars, 259, true},
-                                           BufferCase{kPathTextChars, 260, false},
-                                           BufferCase{kPathTextChars, 1000, false},
-                                           BufferCase{kProductTextChars, 255, true},
-                                           BufferCase{kProductTextChars, 256, false},
-                                           BufferCase{kPathTextChars, 1, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Edges, ReadRegTextBufferTest,
+    ::testing::Values(BufferCase{kPathTextChars, 259, true}, BufferCase{kPathTextChars, 260, false},
+                      BufferCase{kPathTextChars, 1000, false}, BufferCase{kProductTextChars, 255, true},
+                      BufferCase{kProductTextChars, 256, false}, BufferCase{kPathTextChars, 1, true}));
 
 TEST_F(RegistryTest, PathBufferIsTheDefault) {
     std::wstring value(259, L'p');

@@ -40,7 +40,9 @@ TEST(IsSupportedOs, VersionRuleByTheTable) {
     }
 }
 
-TEST(IsSupportedOs, WinesDefaultWindows7IsSupported) { EXPECT_TRUE(IsSupportedOs()); }
+TEST(IsSupportedOs, WinesDefaultWindows7IsSupported) {
+    EXPECT_TRUE(IsSupportedOs());
+}
 
 struct FileCase {
     const wchar_t* name;

@@ -25,8 +25,8 @@ constexpr DWORD kExitWaitMs = 20000;
 // --- The command-line rules -------------------------------------------------------------------------
 
 TEST(GameCommandLineTest, SplitsAtBlanksOutsideQuotes) {
-    const auto tokens = SplitGameCommandLine(
-        L"\"C:\\Program Files\\Game\\Ivl3Game.exe\"  -win\t-config \"C:\\A B\\x.SkuDef\" ");
+    const auto tokens =
+        SplitGameCommandLine(L"\"C:\\Program Files\\Game\\Ivl3Game.exe\"  -win\t-config \"C:\\A B\\x.SkuDef\" ");
     ASSERT_EQ(tokens.size(), 4u);
     EXPECT_EQ(tokens[0].raw, L"\"C:\\Program Files\\Game\\Ivl3Game.exe\"");
     EXPECT_EQ(tokens[0].value, L"C:\\Program Files\\Game\\Ivl3Game.exe");
@@ -56,8 +56,7 @@ TEST(GameCommandLineTest, VersionFromSkuDefinitionFileName) {
 
 TEST(GameCommandLineTest, StartedVersionPrefersTheConfigFileOverTheFolder) {
     const std::wstring program = L"C:\\Game\\RetailExe\\1.1\\Ivl3Game.exe";
-    EXPECT_EQ(StartedVersion(SplitGameCommandLine(L"game -config \"C:\\Game\\IVL3EP1_english_1.2.SkuDef\""),
-                             program),
+    EXPECT_EQ(StartedVersion(SplitGameCommandLine(L"game -config \"C:\\Game\\IVL3EP1_english_1.2.SkuDef\""), program),
               L"1.2");
     EXPECT_EQ(StartedVersion(SplitGameCommandLine(L"game -win"), program), L"1.1");
     // A "-config" without a value names nothing.
@@ -84,7 +83,9 @@ TEST(GameCommandLineTest, RestartKeepsEverythingButTheConfigPair) {
 
 // --- The real program -------------------------------------------------------------------------------
 
-std::wstring GameProgram() { return BuildPath(L"demo\\game\\Ivl3Game.exe"); }
+std::wstring GameProgram() {
+    return BuildPath(L"demo\\game\\Ivl3Game.exe");
+}
 
 struct FindArgs {
     DWORD processId;
@@ -114,8 +115,8 @@ public:
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION started{};
         std::wstring line = commandLine_;
-        if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                           &startup, &started)) {
+        if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                           &started)) {
             CloseHandle(started.hThread);
             process_ = started.hProcess;
             processId_ = started.dwProcessId;
@@ -165,8 +166,7 @@ private:
 };
 
 void Click(HWND window, int id) {
-    PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
 }
 
 // A demo installation's layout: the game of one version below RetailExe, the SKU definition file beside
@@ -253,8 +253,8 @@ TEST_F(DemoGameTest, RestartStartsTheLauncherBesideTheConfigFileWithoutTheConfig
     EXPECT_EQ(game.WaitForExit(), std::optional<DWORD>(0));
     const auto log = ReadFileBytes(launcher + L".log");
     ASSERT_TRUE(log.has_value()) << "the launcher was not started";
-    const std::wstring expected = L"\"" + launcher + L"\" -qvd_gl_nogenerate -replayGame " + replay + L"\t" +
-                                  folder_.Path() + L"\n";
+    const std::wstring expected =
+        L"\"" + launcher + L"\" -qvd_gl_nogenerate -replayGame " + replay + L"\t" + folder_.Path() + L"\n";
     EXPECT_EQ(WideFromUtf8(*log), expected);
 }
 

@@ -45,7 +45,9 @@ bool PlayChildPartIfAsked() {
 const bool kPlayedChildPart = PlayChildPartIfAsked();
 
 // The test program lives in <build>\tests\win, the recorder in <build>\tests\doubles.
-std::wstring RecorderPath() { return ModuleFolder() + L"\\..\\doubles\\recorder.exe"; }
+std::wstring RecorderPath() {
+    return ModuleFolder() + L"\\..\\doubles\\recorder.exe";
+}
 
 struct RecordedStart {
     std::wstring commandLine;
@@ -82,9 +84,7 @@ public:
     }
     bool valid() const { return event_ != nullptr; }
     void Release() const { SetEvent(event_); }
-    std::wstring Arguments(int exitCode) const {
-        return L"--child-wait " + name_ + L" " + std::to_wstring(exitCode);
-    }
+    std::wstring Arguments(int exitCode) const { return L"--child-wait " + name_ + L" " + std::to_wstring(exitCode); }
 
 private:
     std::wstring name_;

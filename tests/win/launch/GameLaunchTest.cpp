@@ -62,10 +62,10 @@ protected:
         ASSERT_FALSE(folder_.Path().empty());
         current_.emplace(folder_.Path());
         stringsPath_ = folder_.PathOf(L"strings.csf");
-        ASSERT_TRUE(folder_.WriteFile(L"strings.csf",
-                                      MakeCsf({{"Launcher:LauncherErrorCaption", kCaption},
-                                               {"Launcher:CantStartGame", kCantStart},
-                                               {"Launcher:CantFindVersionN_InstallPatches", kCantFind}})));
+        ASSERT_TRUE(
+            folder_.WriteFile(L"strings.csf", MakeCsf({{"Launcher:LauncherErrorCaption", kCaption},
+                                                       {"Launcher:CantStartGame", kCantStart},
+                                                       {"Launcher:CantFindVersionN_InstallPatches", kCantFind}})));
         ASSERT_TRUE(TheStringManager().Load(stringsPath_));
         saved_ = TheApp();
         LauncherApp& app = TheApp();

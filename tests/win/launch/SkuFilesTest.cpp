@@ -20,13 +20,21 @@ std::wstring CurrentFolder() {
     return length > 0 && length < MAX_PATH ? std::wstring(buffer, length) : L"";
 }
 
-std::wstring Sku() { return TheProductSettings().GetSku(); }
-std::wstring Language() { return TheProductSettings().GetLanguage(); }
-std::wstring OtherLanguage() { return Language() == L"german" ? L"french" : L"german"; }
+std::wstring Sku() {
+    return TheProductSettings().GetSku();
+}
+std::wstring Language() {
+    return TheProductSettings().GetLanguage();
+}
+std::wstring OtherLanguage() {
+    return Language() == L"german" ? L"french" : L"german";
+}
 std::wstring DefName(const std::wstring& language, const std::wstring& version) {
     return Sku() + L"_" + language + L"_" + version + L".SkuDef";
 }
-std::wstring DefName(const std::wstring& version) { return DefName(Language(), version); }
+std::wstring DefName(const std::wstring& version) {
+    return DefName(Language(), version);
+}
 
 // The folder is the current folder and launcherDir for the test; both, and gameArgs, are put back after.
 class SkuFilesTest : public ::testing::Test {
@@ -131,8 +139,7 @@ TEST_F(SkuFilesTest, ProgramIsResolvedAgainstTheLauncherFolder) {
         ASSERT_TRUE(FindSkuExecutable(L"1.2", gamePath)) << c.content;
         EXPECT_EQ(gamePath, c.expected) << c.content;
         // The program need not exist; the definition file is named inside quotes even without blanks.
-        const std::vector<std::wstring> expectedArgs = {L"-quickstart",
-                                                        L"-config \"" + GetSkuDefPath(L"1.2") + L"\""};
+        const std::vector<std::wstring> expectedArgs = {L"-quickstart", L"-config \"" + GetSkuDefPath(L"1.2") + L"\""};
         EXPECT_EQ(TheApp().gameArgs, expectedArgs) << c.content;
     }
 }

@@ -38,13 +38,10 @@ std::wstring g_spoiledAtFirstDone;  // written over when the first file is done,
 char g_empty[] = "";
 char g_ansi[] = "ANSI";
 
-void* __stdcall RecordingCallback(unsigned long id, void* argument)
-{
+void* __stdcall RecordingCallback(unsigned long id, void* argument) {
     Event event{id, 0};
-    if ((id == 5 || id == 6) && argument)
-        event.value = *static_cast<unsigned long*>(argument);
-    if (id == 4 && argument)
-        g_errors.push_back(static_cast<const char*>(argument));
+    if ((id == 5 || id == 6) && argument) event.value = *static_cast<unsigned long*>(argument);
+    if (id == 4 && argument) g_errors.push_back(static_cast<const char*>(argument));
     g_events.push_back(event);
     if (id == 8 && !g_spoiledAtFirstDone.empty() &&
         std::count_if(g_events.begin(), g_events.end(), [](const Event& e) { return e.id == 8; }) == 1) {
@@ -66,24 +63,20 @@ void* __stdcall RecordingCallback(unsigned long id, void* argument)
 class PatchLibrary {
 public:
     explicit PatchLibrary(const wchar_t* name = L"patchw32.dll")
-        : module_(LoadLibraryW(BuildPath(std::wstring(L"patchkit\\") + name).c_str()))
-    {
+        : module_(LoadLibraryW(BuildPath(std::wstring(L"patchkit\\") + name).c_str())) {
         if (module_) {
             FARPROC entry = GetProcAddress(module_, "RTPatchApply32@12");
             apply_ = reinterpret_cast<ApplyFunction>(reinterpret_cast<void*>(entry));
         }
     }
-    ~PatchLibrary()
-    {
-        if (module_)
-            FreeLibrary(module_);
+    ~PatchLibrary() {
+        if (module_) FreeLibrary(module_);
     }
     PatchLibrary(const PatchLibrary&) = delete;
     PatchLibrary& operator=(const PatchLibrary&) = delete;
 
     bool Loaded() const { return apply_ != nullptr; }
-    int Apply(const std::string& command)
-    {
+    int Apply(const std::string& command) {
         g_events.clear();
         g_errors.clear();
         return apply_(command.c_str(), RecordingCallback, 1);
@@ -94,20 +87,21 @@ private:
     ApplyFunction apply_ = nullptr;
 };
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+std::string Narrow(const std::wstring& text) {
+    return std::string(text.begin(), text.end());
+}
 
-Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes ToBytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
-Bytes RandomBytes(std::mt19937& random, size_t size)
-{
+Bytes RandomBytes(std::mt19937& random, size_t size) {
     Bytes bytes(size);
-    for (uint8_t& b : bytes)
-        b = uint8_t(random());
+    for (uint8_t& b : bytes) b = uint8_t(random());
     return bytes;
 }
 
-Bytes Edited(std::mt19937& random, Bytes bytes, int edits)
-{
+Bytes Edited(std::mt19937& random, Bytes bytes, int edits) {
     for (int i = 0; i < edits; ++i) {
         const size_t at = random() % bytes.size();
         bytes.insert(bytes.begin() + at, uint8_t(random()));
@@ -116,26 +110,24 @@ Bytes Edited(std::mt19937& random, Bytes bytes, int edits)
     return bytes;
 }
 
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+std::wstring Wide(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
 
-void WriteTree(const TempFolder& folder, const std::wstring& below, const std::vector<TreeFile>& tree)
-{
+void WriteTree(const TempFolder& folder, const std::wstring& below, const std::vector<TreeFile>& tree) {
     for (const TreeFile& file : tree)
         ASSERT_TRUE(folder.WriteFile(below + L"\\" + Wide(file.path), file.bytes)) << file.path;
 }
 
 // Every file below `root` with its bytes, paths relative and sorted.
-void ListTree(const std::wstring& root, const std::wstring& relative, std::vector<TreeFile>& files)
-{
+void ListTree(const std::wstring& root, const std::wstring& relative, std::vector<TreeFile>& files) {
     WIN32_FIND_DATAW found;
     const std::wstring folder = relative.empty() ? root : root + L"\\" + relative;
     HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
+    if (find == INVALID_HANDLE_VALUE) return;
     do {
         const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
+        if (name == L"." || name == L"..") continue;
         const std::wstring path = relative.empty() ? name : relative + L"\\" + name;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             ListTree(root, path, files);
@@ -147,14 +139,12 @@ void ListTree(const std::wstring& root, const std::wstring& relative, std::vecto
     FindClose(find);
 }
 
-std::vector<TreeFile> Sorted(std::vector<TreeFile> tree)
-{
+std::vector<TreeFile> Sorted(std::vector<TreeFile> tree) {
     std::sort(tree.begin(), tree.end(), [](const TreeFile& a, const TreeFile& b) { return a.path < b.path; });
     return tree;
 }
 
-std::vector<TreeFile> TreeAt(const std::wstring& root)
-{
+std::vector<TreeFile> TreeAt(const std::wstring& root) {
     std::vector<TreeFile> files;
     ListTree(root, L"", files);
     return Sorted(files);
@@ -165,8 +155,7 @@ struct Trees {
     std::vector<TreeFile> newTree;
 };
 
-Trees SampleTrees()
-{
+Trees SampleTrees() {
     std::mt19937 random(21);
     const Bytes program = RandomBytes(random, 300000);
     return Trees{
@@ -183,30 +172,29 @@ Trees SampleTrees()
 
 class PatchDll : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(library_.Loaded()) << "patchw32.dll not found beside the build tree";
         ASSERT_FALSE(folder_.Path().empty());
     }
 
     // Writes the patch from old to new and the old tree as the installation.
-    void Prepare(const Trees& trees)
-    {
+    void Prepare(const Trees& trees) {
         const Bytes patch = BuildPatch(trees.oldTree, trees.newTree);
         ASSERT_FALSE(patch.empty());
         ASSERT_TRUE(folder_.WriteFile(L"update.ivp", patch));
         WriteTree(folder_, L"game", trees.oldTree);
     }
     std::wstring Installation() const { return folder_.PathOf(L"game"); }
-    std::string Command() const { return "\"" + Narrow(folder_.PathOf(L"update.ivp")) + "\" " + Narrow(Installation()); }
+    std::string Command() const {
+        return "\"" + Narrow(folder_.PathOf(L"update.ivp")) + "\" " + Narrow(Installation());
+    }
 
     PatchLibrary library_;
     TempFolder folder_;
 };
 
 // The calls seen for each file: 5 from 0 to 32768 without going back, then 8.
-void ExpectFileProgress(const std::vector<Event>& events, unsigned long files)
-{
+void ExpectFileProgress(const std::vector<Event>& events, unsigned long files) {
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[0].id, 12u);
     EXPECT_EQ(events[1].id, 6u);
@@ -233,16 +221,15 @@ void ExpectFileProgress(const std::vector<Event>& events, unsigned long files)
 
 // Each side finds the other by name: the launcher looks the entry point up by its 32-bit standard-call
 // name, in the 64-bit build as well, and the library calls back the launcher's PatchCallBack (ordinal 1).
-TEST(PatchDllExports, EntryPointAndCallBackCarryTheNamesEachSideLooksUp)
-{
+TEST(PatchDllExports, EntryPointAndCallBackCarryTheNamesEachSideLooksUp) {
     HMODULE library = LoadLibraryW(BuildPath(L"patchkit\\patchw32.dll").c_str());
     ASSERT_NE(library, nullptr);
     EXPECT_NE(GetProcAddress(library, "RTPatchApply32@12"), nullptr);
     EXPECT_EQ(GetProcAddress(library, "RTPatchApply32"), nullptr) << "exported under one name only";
     FreeLibrary(library);
 
-    HMODULE launcher = LoadLibraryExW(BuildPath(L"launcher\\IVL3EP1.exe").c_str(), nullptr,
-                                      DONT_RESOLVE_DLL_REFERENCES);
+    HMODULE launcher =
+        LoadLibraryExW(BuildPath(L"launcher\\IVL3EP1.exe").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_NE(launcher, nullptr);
     const FARPROC callBack = GetProcAddress(launcher, "PatchCallBack");
     EXPECT_NE(callBack, nullptr);
@@ -250,8 +237,7 @@ TEST(PatchDllExports, EntryPointAndCallBackCarryTheNamesEachSideLooksUp)
     FreeLibrary(launcher);
 }
 
-TEST_F(PatchDll, PatchesAddsAndDeletesInTheCurrentFolder)
-{
+TEST_F(PatchDll, PatchesAddsAndDeletesInTheCurrentFolder) {
     const Trees trees = SampleTrees();
     Prepare(trees);
     ScopedCurrentFolder current(Installation());
@@ -261,8 +247,7 @@ TEST_F(PatchDll, PatchesAddsAndDeletesInTheCurrentFolder)
     ExpectFileProgress(g_events, 4);  // game.exe, gone.txt, one.map, two.map; readme.txt is unchanged
 }
 
-TEST_F(PatchDll, ProgressOfALargeFileComesInSteps)
-{
+TEST_F(PatchDll, ProgressOfALargeFileComesInSteps) {
     std::mt19937 random(4);
     const Bytes large = RandomBytes(random, 6 << 20);
     Prepare(Trees{{{"big.dat", large}}, {{"big.dat", Edited(random, large, 50)}}});
@@ -275,15 +260,13 @@ TEST_F(PatchDll, ProgressOfALargeFileComesInSteps)
 // A file a few times larger than the library's window: it starts with the far end of its old file, then
 // the old start follows, and bytes of its own come again more than a window later. Built through the window
 // (copies from far back read the new file where it is written), it comes out whole.
-TEST_F(PatchDll, FileLargerThanTheApplyWindowIsPatched)
-{
+TEST_F(PatchDll, FileLargerThanTheApplyWindowIsPatched) {
     std::mt19937 random(42);
     const Bytes old = RandomBytes(random, 3 * kApplyWindow + 4321);
     const Bytes fresh = RandomBytes(random, 300000);
     Bytes made(old.end() - kApplyWindow, old.end());
     const Bytes head = Edited(random, Bytes(old.begin(), old.begin() + 2 * kApplyWindow), 40);
-    for (const Bytes* part : {&fresh, &head, &fresh})
-        made.insert(made.end(), part->begin(), part->end());
+    for (const Bytes* part : {&fresh, &head, &fresh}) made.insert(made.end(), part->begin(), part->end());
     ASSERT_GT(made.size(), 3 * kApplyWindow);
     const Trees trees{{{"Data\\big.dat", old}}, {{"Data\\big.dat", made}}};
     Prepare(trees);
@@ -295,8 +278,7 @@ TEST_F(PatchDll, FileLargerThanTheApplyWindowIsPatched)
     EXPECT_TRUE(TreeAt(Installation()) == Sorted(trees.newTree));
 }
 
-TEST_F(PatchDll, WrongOldFileChangesNothing)
-{
+TEST_F(PatchDll, WrongOldFileChangesNothing) {
     Trees trees = SampleTrees();
     Prepare(trees);
     // The installation's map is not the one the patch was made from; game.exe, checked before it, is.
@@ -309,8 +291,7 @@ TEST_F(PatchDll, WrongOldFileChangesNothing)
     EXPECT_EQ(std::count_if(g_events.begin(), g_events.end(), [](const Event& e) { return e.id == 8; }), 0);
 }
 
-TEST_F(PatchDll, ReadOnlyTargetIsPatched)
-{
+TEST_F(PatchDll, ReadOnlyTargetIsPatched) {
     const Trees trees = SampleTrees();
     Prepare(trees);
     const std::wstring program = Installation() + L"\\game.exe";
@@ -322,8 +303,7 @@ TEST_F(PatchDll, ReadOnlyTargetIsPatched)
 
 // A file that cannot be moved while the new files go in (here: open without sharing deletes, as a running
 // program or a virus scanner may hold it) fails the whole patch: the files set aside before it come back.
-TEST_F(PatchDll, TargetThatCannotBeMovedLeavesTheOldTree)
-{
+TEST_F(PatchDll, TargetThatCannotBeMovedLeavesTheOldTree) {
     const Trees trees = SampleTrees();
     Prepare(trees);
     const std::vector<TreeFile> before = TreeAt(Installation());
@@ -344,8 +324,7 @@ TEST_F(PatchDll, TargetThatCannotBeMovedLeavesTheOldTree)
     EXPECT_EQ(TreeAt(Installation()), Sorted(trees.newTree));
 }
 
-TEST_F(PatchDll, RunningAgainOnAPatchedOrHalfPatchedTreeSucceeds)
-{
+TEST_F(PatchDll, RunningAgainOnAPatchedOrHalfPatchedTreeSucceeds) {
     const Trees trees = SampleTrees();
     Prepare(trees);
     ASSERT_EQ(library_.Apply(Command()), 0);
@@ -366,8 +345,7 @@ TEST_F(PatchDll, RunningAgainOnAPatchedOrHalfPatchedTreeSucceeds)
 
 // States that a run killed at the edges of its commit leaves (the kills in the middle are made for real
 // below): the next run resolves each. A journal is trusted only when it was written to its end.
-TEST_F(PatchDll, RunAfterAnInterruptedCommitResolvesWhatItFinds)
-{
+TEST_F(PatchDll, RunAfterAnInterruptedCommitResolvesWhatItFinds) {
     const Trees trees = SampleTrees();
     const struct {
         const char* name;
@@ -377,8 +355,8 @@ TEST_F(PatchDll, RunAfterAnInterruptedCommitResolvesWhatItFinds)
         int status;
     } cases[] = {
         {"journal not written to its end", false, L"patchw32.journal~", "patchw32 journal 1\r\nS game.exe\r\n", 0},
-        {"old file left by a finished commit", true, L"game.exe.old~", std::string(trees.oldTree[0].bytes.begin(),
-                                                                                    trees.oldTree[0].bytes.end()), 0},
+        {"old file left by a finished commit", true, L"game.exe.old~",
+         std::string(trees.oldTree[0].bytes.begin(), trees.oldTree[0].bytes.end()), 0},
         {"journal naming a file outside", false, L"patchw32.journal~",
          "patchw32 journal 1\r\nS ..\\game.exe\r\nend\r\n", kPatchWriteFailed},
     };
@@ -402,8 +380,7 @@ TEST_F(PatchDll, RunAfterAnInterruptedCommitResolvesWhatItFinds)
     }
 }
 
-TEST_F(PatchDll, DamagedOrMissingPatchIsReportedAndChangesNothing)
-{
+TEST_F(PatchDll, DamagedOrMissingPatchIsReportedAndChangesNothing) {
     const Trees trees = SampleTrees();
     Prepare(trees);
     const std::string whole = ReadFileBytes(folder_.PathOf(L"update.ivp")).value();
@@ -432,8 +409,7 @@ TEST_F(PatchDll, DamagedOrMissingPatchIsReportedAndChangesNothing)
     EXPECT_EQ(g_errors[0], "the patch command is not understood");
 }
 
-TEST_F(PatchDll, PathThatClimbsOutIsRefused)
-{
+TEST_F(PatchDll, PathThatClimbsOutIsRefused) {
     Bytes patch = BuildPatch({}, {{"aa\\evil.dll", ToBytes("not wanted")}});
     const std::string name = "aa\\evil.dll";
     const auto at = std::search(patch.begin(), patch.end(), name.begin(), name.end());
@@ -449,8 +425,7 @@ TEST_F(PatchDll, PathThatClimbsOutIsRefused)
     EXPECT_EQ(GetFileAttributesW(folder_.PathOf(L"evil.dll").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST_F(PatchDll, StopAskedByTheCallbackChangesNothing)
-{
+TEST_F(PatchDll, StopAskedByTheCallbackChangesNothing) {
     const Trees trees = SampleTrees();
     Prepare(trees);
     const std::vector<TreeFile> before = TreeAt(Installation());
@@ -464,8 +439,7 @@ TEST_F(PatchDll, StopAskedByTheCallbackChangesNothing)
 
 // Maps that share most of their text, too large for the patch's dictionary: the later ones copy from the
 // first one's new file.
-Trees SimilarTrees()
-{
+Trees SimilarTrees() {
     std::mt19937 random(35);
     std::string shared;
     while (shared.size() < 70000)
@@ -477,8 +451,7 @@ Trees SimilarTrees()
     };
 }
 
-TEST_F(PatchDll, FilesCopyFromEarlierNewFilesAlsoOnARerun)
-{
+TEST_F(PatchDll, FilesCopyFromEarlierNewFilesAlsoOnARerun) {
     const Trees trees = SimilarTrees();
     Prepare(trees);
     std::vector<PatchRecord> records;
@@ -506,8 +479,7 @@ TEST_F(PatchDll, FilesCopyFromEarlierNewFilesAlsoOnARerun)
 
 // Small added text files that share most of their lines: the patch carries them in its dictionary, and
 // the library builds each from it, also on a rerun after some were put in place.
-TEST_F(PatchDll, AddedTextFromThePatchDictionaryAlsoOnARerun)
-{
+TEST_F(PatchDll, AddedTextFromThePatchDictionaryAlsoOnARerun) {
     std::mt19937 random(36);
     std::string shared;
     while (shared.size() < 3000)
@@ -536,8 +508,7 @@ TEST_F(PatchDll, AddedTextFromThePatchDictionaryAlsoOnARerun)
     EXPECT_EQ(TreeAt(Installation()), Sorted(trees.newTree));
 }
 
-TEST_F(PatchDll, ReferenceChangedAfterItWasBuiltIsRefused)
-{
+TEST_F(PatchDll, ReferenceChangedAfterItWasBuiltIsRefused) {
     const Trees trees = SimilarTrees();
     Prepare(trees);
     const std::vector<TreeFile> before = TreeAt(Installation());
@@ -552,8 +523,7 @@ TEST_F(PatchDll, ReferenceChangedAfterItWasBuiltIsRefused)
 
 // Many files of a few megabytes, so that a run takes long enough to be killed in its middle, and a file
 // added and one deleted.
-Trees LargeTrees()
-{
+Trees LargeTrees() {
     std::mt19937 random(8);
     Trees trees;
     for (int i = 0; i < 12; ++i) {
@@ -569,18 +539,15 @@ Trees LargeTrees()
 
 // Each file of the patch holds its old bytes or its new ones, or is missing with its old bytes set aside
 // beside it: nothing is lost, whatever moment a kill came at.
-void ExpectEachFileOldNewOrSetAside(const Trees& trees, const std::wstring& root, int round)
-{
+void ExpectEachFileOldNewOrSetAside(const Trees& trees, const std::wstring& root, int round) {
     std::vector<std::string> paths;
     for (const auto* tree : {&trees.oldTree, &trees.newTree})
-        for (const TreeFile& file : *tree)
-            paths.push_back(file.path);
+        for (const TreeFile& file : *tree) paths.push_back(file.path);
     std::sort(paths.begin(), paths.end());
     paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
     const auto bytesIn = [](const std::vector<TreeFile>& tree, const std::string& path) -> std::optional<Bytes> {
         for (const TreeFile& file : tree)
-            if (file.path == path)
-                return file.bytes;
+            if (file.path == path) return file.bytes;
         return std::nullopt;
     };
     const auto bytesAt = [](const std::wstring& path) -> std::optional<Bytes> {
@@ -605,16 +572,14 @@ const char kChildPatch[] = "IVL3_PATCH_CHILD_COMMAND";
 const char kChildMarker[] = "IVL3_PATCH_CHILD_MARKER";
 const char kHaltAfterMoves[] = "IVL3_PATCHW32_HALT_AFTER_MOVES";  // read by patchw32_halting.dll
 
-std::string Environment(const char* name)
-{
+std::string Environment(const char* name) {
     char value[1024] = {};
     const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
     return length > 0 && length < sizeof value ? value : "";
 }
 
 // Run by the test below in a second instance of this program, which it kills while the patch runs.
-TEST(PatchDllChild, DISABLED_AppliesForTheParent)
-{
+TEST(PatchDllChild, DISABLED_AppliesForTheParent) {
     const std::string command = Environment(kChildPatch);
     ASSERT_FALSE(command.empty());
     PatchLibrary library(Environment(kHaltAfterMoves).empty() ? L"patchw32.dll" : L"patchw32_halting.dll");
@@ -624,8 +589,7 @@ TEST(PatchDllChild, DISABLED_AppliesForTheParent)
     library.Apply(command);
 }
 
-TEST_F(PatchDll, KilledRunLeavesEveryFileOldOrNew)
-{
+TEST_F(PatchDll, KilledRunLeavesEveryFileOldOrNew) {
     const Trees trees = LargeTrees();
     Prepare(trees);
     // One run in this process, to place the kills across a run's length (the figure is not judged).
@@ -648,11 +612,11 @@ TEST_F(PatchDll, KilledRunLeavesEveryFileOldOrNew)
         DeleteFileW(marker.c_str());
         WriteTree(folder_, L"game", trees.oldTree);
         const int halt = round < 6 ? 0 : haltAfterMoves[round - 6];
-        if (halt)
-            SetEnvironmentVariableA(kHaltAfterMoves, std::to_string(halt).c_str());
+        if (halt) SetEnvironmentVariableA(kHaltAfterMoves, std::to_string(halt).c_str());
         CProcess child;
-        const bool started = child.Create(self, L"--gtest_also_run_disabled_tests "
-                                                L"--gtest_filter=PatchDllChild.DISABLED_AppliesForTheParent");
+        const bool started = child.Create(self,
+                                          L"--gtest_also_run_disabled_tests "
+                                          L"--gtest_filter=PatchDllChild.DISABLED_AppliesForTheParent");
         SetEnvironmentVariableA(kHaltAfterMoves, nullptr);  // this process's own runs go through
         ASSERT_TRUE(started);
         if (halt) {

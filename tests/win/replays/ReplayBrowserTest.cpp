@@ -58,22 +58,23 @@ std::vector<uint8_t> ReplayBytes(const ReplaySpec& sample) {
 // The browser's labels in texts of our own, loaded once for the program.
 void LoadLabels() {
     static TempFolder folder;
-    static const bool loaded =
-        folder.WriteFile(L"labels.csf", MakeCsf({{"REPLAYBROWSER:TITLEBAR", L"Wiederholungen"},
-                                                 {"REPLAYBROWSER:NAMECOLUMN", L"Datei"},
-                                                 {"REPLAYBROWSER:VERSIONCOLUMN", L"Fassung"},
-                                                 {"REPLAYBROWSER:DATECOLUMN", L"Datum"},
-                                                 {"REPLAYBROWSER:MATCHINFO", L"Spiel"},
-                                                 {"REPLAYBROWSER:MAP", kMapLabel},
-                                                 {"REPLAYBROWSER:NUMPLAYERS", kPlayersLabel},
-                                                 {"REPLAYBROWSER:DESCRIPTION", L"Beschreibung:"},
-                                                 {"REPLAYBROWSER:WATCHREPLAY", L"Ansehen"},
-                                                 {"Dialog:Cancel", L"Abbrechen"}})) &&
-        TheStringManager().Load(folder.PathOf(L"labels.csf"));
+    static const bool loaded = folder.WriteFile(L"labels.csf", MakeCsf({{"REPLAYBROWSER:TITLEBAR", L"Wiederholungen"},
+                                                                        {"REPLAYBROWSER:NAMECOLUMN", L"Datei"},
+                                                                        {"REPLAYBROWSER:VERSIONCOLUMN", L"Fassung"},
+                                                                        {"REPLAYBROWSER:DATECOLUMN", L"Datum"},
+                                                                        {"REPLAYBROWSER:MATCHINFO", L"Spiel"},
+                                                                        {"REPLAYBROWSER:MAP", kMapLabel},
+                                                                        {"REPLAYBROWSER:NUMPLAYERS", kPlayersLabel},
+                                                                        {"REPLAYBROWSER:DESCRIPTION", L"Beschreibung:"},
+                                                                        {"REPLAYBROWSER:WATCHREPLAY", L"Ansehen"},
+                                                                        {"Dialog:Cancel", L"Abbrechen"}})) &&
+                               TheStringManager().Load(folder.PathOf(L"labels.csf"));
     ASSERT_TRUE(loaded);
 }
 
-std::wstring Text(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
+std::wstring Text(HWND dialog, int id) {
+    return WindowText(GetDlgItem(dialog, id));
+}
 
 // The replay folder of the prefix for one test: an earlier one is set aside and comes back afterwards.
 class ReplayBrowserTest : public CleanRegistryTest {
@@ -216,7 +217,7 @@ TEST_F(ReplayBrowserTest, ListsOnlyReadableReplaysEndingInEFReplay) {
     ASSERT_EQ(browser.Items().size(), 3u);
     for (const auto& item : browser.Items()) {
         const auto sample = std::find_if(std::begin(kReplays), std::end(kReplays),
-                                       [&](const ReplaySpec& s) { return item->fileName == s.name; });
+                                         [&](const ReplaySpec& s) { return item->fileName == s.name; });
         ASSERT_NE(sample, std::end(kReplays));
         EXPECT_EQ(item->path, PathOf(sample->name));
         EXPECT_EQ(item->title, sample->title);
@@ -293,14 +294,13 @@ TEST_P(ReplayBrowserSort, HeaderClicksSortBothWaysAndRowsKeepTheirItems) {
     ExpectRowsKeepTheirItems();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Columns, ReplayBrowserSort,
-    ::testing::Values(SortCase{"Name", 0, {L"a.EFReplay", L"b.efreplay", L"cEFReplay"}},
-                      // "1.10" < "1.2" < "1.9" as text
-                      SortCase{"Version", 1, {L"b.efreplay", L"cEFReplay", L"a.EFReplay"}},
-                      // by time, not by the text of the date
-                      SortCase{"Date", 2, {L"cEFReplay", L"a.EFReplay", L"b.efreplay"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Columns, ReplayBrowserSort,
+                         ::testing::Values(SortCase{"Name", 0, {L"a.EFReplay", L"b.efreplay", L"cEFReplay"}},
+                                           // "1.10" < "1.2" < "1.9" as text
+                                           SortCase{"Version", 1, {L"b.efreplay", L"cEFReplay", L"a.EFReplay"}},
+                                           // by time, not by the text of the date
+                                           SortCase{"Date", 2, {L"cEFReplay", L"a.EFReplay", L"b.efreplay"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReplayBrowserTest, AClickShowsDetailsAndAClickInEmptySpaceResetsThem) {
     WriteFolder();
@@ -350,8 +350,8 @@ TEST_F(ReplayBrowserTest, WatchingTheSecondRowAfterSortingByDateRecordsThatRepla
     const LauncherApp& app = TheApp();
     EXPECT_TRUE(app.replayGame);
     EXPECT_EQ(app.replayFile, PathOf(L"a.EFReplay"));
-    EXPECT_EQ(app.gameArgs, (std::vector<std::wstring>{L"-quickstart", L"-replayGame",
-                                                        L"\"" + PathOf(L"a.EFReplay") + L"\""}));
+    EXPECT_EQ(app.gameArgs,
+              (std::vector<std::wstring>{L"-quickstart", L"-replayGame", L"\"" + PathOf(L"a.EFReplay") + L"\""}));
 }
 
 TEST_F(ReplayBrowserTest, ADoubleClickWatchesThatRow) {
@@ -440,9 +440,14 @@ TEST(ReplaySuffix, EndsInEFReplayIgnoringCase) {
         const wchar_t* path;
         bool expected;
     } cases[] = {
-        {L"C:\\r\\a.EFReplay", true}, {L"C:\\r\\b.efreplay", true}, {L"C:\\r\\cEFReplay", true},
-        {L"EFREPLAY", true},          {L"FReplay", false},          {L"C:\\r\\d.txt", false},
-        {L"C:\\r\\a.EFReplay.bak", false}, {L"", false},
+        {L"C:\\r\\a.EFReplay", true},
+        {L"C:\\r\\b.efreplay", true},
+        {L"C:\\r\\cEFReplay", true},
+        {L"EFREPLAY", true},
+        {L"FReplay", false},
+        {L"C:\\r\\d.txt", false},
+        {L"C:\\r\\a.EFReplay.bak", false},
+        {L"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(HasReplaySuffix(c.path), c.expected) << c.path;
 }
@@ -451,8 +456,8 @@ TEST(ReplaySuffix, EndsInEFReplayIgnoringCase) {
 // morning and an afternoon, noon, midnight, days above twelve and a year change.
 TEST(LocalDateKey, OrdersDatesWrittenInTheUsersFormats) {
     const SYSTEMTIME times[] = {
-        {2019, 12, 0, 31, 23, 59, 58, 0}, {2020, 1, 0, 1, 0, 0, 5, 0},   {2020, 1, 0, 1, 11, 59, 0, 0},
-        {2020, 1, 0, 1, 12, 0, 0, 0},     {2020, 1, 0, 1, 13, 0, 0, 0},  {2020, 1, 0, 2, 9, 0, 0, 0},
+        {2019, 12, 0, 31, 23, 59, 58, 0}, {2020, 1, 0, 1, 0, 0, 5, 0},     {2020, 1, 0, 1, 11, 59, 0, 0},
+        {2020, 1, 0, 1, 12, 0, 0, 0},     {2020, 1, 0, 1, 13, 0, 0, 0},    {2020, 1, 0, 2, 9, 0, 0, 0},
         {2020, 2, 0, 1, 9, 0, 0, 0},      {2020, 11, 0, 20, 21, 45, 0, 0}, {2020, 12, 0, 13, 8, 0, 0, 0},
         {2021, 3, 0, 4, 9, 5, 0, 0},
     };

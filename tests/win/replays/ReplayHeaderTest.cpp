@@ -60,8 +60,8 @@ TEST(ReplayHeaderTest, WhatIsNoReplayGivesFalseAndKeepsTheVersion) {
     ASSERT_TRUE(folder.WriteFile(L"cut.EFReplay", cut));
     ASSERT_TRUE(folder.WriteFile(L"empty.EFReplay", std::string()));
     ASSERT_TRUE(folder.MakeFolder(L"folder.EFReplay"));
-    const std::wstring names[] = {L"lower.EFReplay", L"negative.EFReplay", L"cut.EFReplay", L"empty.EFReplay",
-                                  L"folder.EFReplay", L"missing.EFReplay"};
+    const std::wstring names[] = {L"lower.EFReplay", L"negative.EFReplay", L"cut.EFReplay",
+                                  L"empty.EFReplay", L"folder.EFReplay",   L"missing.EFReplay"};
     for (const std::wstring& name : names) {
         ReplayHeader header;
         std::wstring version = L"unchanged";

@@ -76,13 +76,14 @@ TEST_P(LanguageScanTest, OnlyLowerCaseCsfFilesAreLanguages) {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, LanguageScanTest,
-    ::testing::Values(
-        ScanCase{"mixed folder", {L"english.csf", L"german.csf", L"readme.txt", L"notes.pdf"}, {L"old.csf"},
-                 {L"english", L"german"}},
-        ScanCase{"upper-case extension", {L"english.CSF"}, {}, {}},
-        ScanCase{"extension only", {L".csf"}, {}, {L""}},
-        ScanCase{"extension not at the end", {L"english.csf.bak", L"csf", L"german.csfx"}, {}, {}},
-        ScanCase{"folder only", {}, {L"old.csf"}, {}}));
+    ::testing::Values(ScanCase{"mixed folder",
+                               {L"english.csf", L"german.csf", L"readme.txt", L"notes.pdf"},
+                               {L"old.csf"},
+                               {L"english", L"german"}},
+                      ScanCase{"upper-case extension", {L"english.CSF"}, {}, {}},
+                      ScanCase{"extension only", {L".csf"}, {}, {L""}},
+                      ScanCase{"extension not at the end", {L"english.csf.bak", L"csf", L"german.csfx"}, {}, {}},
+                      ScanCase{"folder only", {}, {L"old.csf"}, {}}));
 
 TEST_F(LanguageListTest, NoLauncherFolderMeansNoLanguage) {
     ProductSettings settings;
@@ -200,12 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, ValidateLanguageTest,
     ::testing::Values(
         ValidateCase{"installed", L"german", L"english", {L"english", L"german"}, L"german", false},
-        ValidateCase{"wrong case, machine installed", L"German", L"german", {L"english", L"german"}, L"german",
-                     true},
-        ValidateCase{"wrong case, no machine value", L"German", nullptr, {L"english", L"german"}, L"english",
-                     true},
-        ValidateCase{"absent, machine absent too", L"french", L"spanish", {L"german", L"english"}, L"english",
-                     true},
+        ValidateCase{"wrong case, machine installed", L"German", L"german", {L"english", L"german"}, L"german", true},
+        ValidateCase{"wrong case, no machine value", L"German", nullptr, {L"english", L"german"}, L"english", true},
+        ValidateCase{"absent, machine absent too", L"french", L"spanish", {L"german", L"english"}, L"english", true},
         ValidateCase{"absent, no english", L"french", L"spanish", {L"german"}, L"german", true}));
 
 }  // namespace

@@ -197,7 +197,7 @@ TEST_P(ResourceStrip, BlackFieldIsTransparentAndTheBorderGlowsInEachFramesColour
     const COLORREF pushed = StripPixel(list.Handle(), 1, middle, 3);
     const COLORREF hover = StripPixel(list.Handle(), 2, middle, 3);
     const COLORREF disabled = StripPixel(list.Handle(), 3, middle, 3);
-    EXPECT_TRUE(GetRValue(normal) > 200 && GetGValue(normal) < 130 && GetBValue(normal) < 80);  // orange-red
+    EXPECT_TRUE(GetRValue(normal) > 200 && GetGValue(normal) < 130 && GetBValue(normal) < 80);   // orange-red
     EXPECT_TRUE(GetRValue(pushed) > 200 && GetGValue(pushed) > 180 && GetBValue(pushed) < 100);  // yellow
     const COLORREF outline = StripPixel(list.Handle(), 1, middle, 1);
     EXPECT_TRUE(GetRValue(outline) > 180 && GetGValue(outline) < 80);  // with a red outline
@@ -703,31 +703,30 @@ TEST_P(ButtonNoCommand, SendsNothing) {
     EXPECT_EQ(button.CurrentFrame(), c.frame);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, ButtonNoCommand,
-    ::testing::Values(
-        NoCommandCase{"ReleasedOutside",
-                      [](HWND b) {
-                          ButtonTest::Down(b);
-                          ButtonTest::MoveTo(b, 200, 17);
-                      },
-                      [](HWND b) { ButtonTest::Up(b, 200, 17); }, kFrameNormal},
-        NoCommandCase{"ReleasedWithoutAPress", [](HWND b) { ButtonTest::MoveTo(b, 60, 17); },
-                      [](HWND b) { ButtonTest::Up(b, 60, 17); }, kFrameHover},
-        NoCommandCase{"Disabled",
-                      [](HWND b) {
-                          EnableWindow(b, FALSE);
-                          ButtonTest::Down(b);
-                      },
-                      [](HWND b) { ButtonTest::Up(b, 60, 17); }, kFrameDisabled},
-        NoCommandCase{"SpaceKeyOnAHoverButton", [](HWND b) { SetFocus(b); },
-                      [](HWND b) {
-                          SendMessageW(b, WM_KEYDOWN, VK_SPACE, 0);
-                          SendMessageW(b, WM_CHAR, L' ', 0);
-                          SendMessageW(b, WM_KEYUP, VK_SPACE, 0);
-                      },
-                      kFrameNormal}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inputs, ButtonNoCommand,
+                         ::testing::Values(NoCommandCase{"ReleasedOutside",
+                                                         [](HWND b) {
+                                                             ButtonTest::Down(b);
+                                                             ButtonTest::MoveTo(b, 200, 17);
+                                                         },
+                                                         [](HWND b) { ButtonTest::Up(b, 200, 17); }, kFrameNormal},
+                                           NoCommandCase{"ReleasedWithoutAPress",
+                                                         [](HWND b) { ButtonTest::MoveTo(b, 60, 17); },
+                                                         [](HWND b) { ButtonTest::Up(b, 60, 17); }, kFrameHover},
+                                           NoCommandCase{"Disabled",
+                                                         [](HWND b) {
+                                                             EnableWindow(b, FALSE);
+                                                             ButtonTest::Down(b);
+                                                         },
+                                                         [](HWND b) { ButtonTest::Up(b, 60, 17); }, kFrameDisabled},
+                                           NoCommandCase{"SpaceKeyOnAHoverButton", [](HWND b) { SetFocus(b); },
+                                                         [](HWND b) {
+                                                             SendMessageW(b, WM_KEYDOWN, VK_SPACE, 0);
+                                                             SendMessageW(b, WM_CHAR, L' ', 0);
+                                                             SendMessageW(b, WM_KEYUP, VK_SPACE, 0);
+                                                         },
+                                                         kFrameNormal}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Button text ----
 
@@ -786,9 +785,9 @@ int LineHeight(const FontWrapper& font) {
 struct TextCase {
     const char* name;
     const wchar_t* text;
-    int aboveLines;       // the block is taller than this many lines
-    int belowLines;       // and lower than this many
-    double widthSlack;    // how far off centre across a wrapped block may be
+    int aboveLines;     // the block is taller than this many lines
+    int belowLines;     // and lower than this many
+    double widthSlack;  // how far off centre across a wrapped block may be
 };
 
 class ButtonText : public ButtonTest, public ::testing::WithParamInterface<TextCase> {
@@ -816,11 +815,11 @@ TEST_P(ButtonText, IsCentredInTheButtonsFontColour) {
     EXPECT_TRUE(BoxOf(TextInk(window)).Empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ButtonText,
-    ::testing::Values(TextCase{"OneWord", L"Play", 0, 1, 3},
-                      TextCase{"WrapsAtWordsIntoTwoLines", L"Check for the newest updates", 1, 3, 6}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, ButtonText,
+                         ::testing::Values(TextCase{"OneWord", L"Play", 0, 1, 3},
+                                           TextCase{"WrapsAtWordsIntoTwoLines", L"Check for the newest updates", 1, 3,
+                                                    6}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ButtonTest, TextTallerThanTheButtonStartsAboveItsTopEdge) {
     font.SetFaceName(L"Arial");
@@ -828,8 +827,8 @@ TEST_F(ButtonTest, TextTallerThanTheButtonStartsAboveItsTopEdge) {
     const wchar_t* text = L"one two three four five six seven eight nine ten eleven twelve thirteen fourteen";
     // The same text in a button tall enough to hold it, and in a menu button 35 pixels high.
     CLauncherButton tall, menu;
-    HWND tallWindow = tall.Create(parent.get(), RECT{10, 0, 10 + kFrameWidth, 200}, 2190, text, strip.Handle(),
-                                  true, true);
+    HWND tallWindow =
+        tall.Create(parent.get(), RECT{10, 0, 10 + kFrameWidth, 200}, 2190, text, strip.Handle(), true, true);
     tall.SetFont(font);
     tall.SetBitmapButtonExtendedStyle(kButtonHoverMode | kButtonSharedStrip);
     HWND menuWindow = MakeMenuButton(menu, 1, text);

@@ -31,7 +31,9 @@ constexpr wchar_t kProgId[] = L"Ivl3Test.TrailerVideo";
 constexpr wchar_t kProgIdKey[] = L"Software\\Classes\\Ivl3Test.TrailerVideo";
 
 // The drive of the game disc, when the prefix has one (a run with the disc mounts it as E).
-wchar_t DiscLetter() { return FileSystem::FindVolumeByLabel(kTrailerDiscLabel); }
+wchar_t DiscLetter() {
+    return FileSystem::FindVolumeByLabel(kTrailerDiscLabel);
+}
 
 // The recorder copied into the test's folder and registered as the program for ".wmv" files; the classes
 // are as before afterwards.
@@ -101,7 +103,8 @@ TEST(TrailerPathTest, DriveTrailersFolderAndFile) {
 
 TEST_F(GameTrailersTest, ClicksOpenEachTrailerFromTheDisc) {
     const wchar_t letter = DiscLetter();
-    if (letter == 0) GTEST_SKIP() << "no drive labelled IVL3EP1 in this prefix (the run with the game disc checks this)";
+    if (letter == 0)
+        GTEST_SKIP() << "no drive labelled IVL3EP1 in this prefix (the run with the game disc checks this)";
     VideoHandler handler(folder);
     ASSERT_TRUE(handler.placed()) << "the recorder is not built beside this test: tests\\doubles\\recorder.exe";
     DiscVideos videos(letter);
@@ -117,9 +120,11 @@ TEST_F(GameTrailersTest, ClicksOpenEachTrailerFromTheDisc) {
     // The shell may start the two programs in either order.
     const bool firstThorn = lines[0].find("thornkeep") != std::string::npos;
     EXPECT_NE(lines[firstThorn ? 0 : 1].find(drive + ":\\Trailers\\thornkeep.wmv"), std::string::npos)
-        << lines[0] << "\n" << lines[1];
+        << lines[0] << "\n"
+        << lines[1];
     EXPECT_NE(lines[firstThorn ? 1 : 0].find(drive + ":\\Trailers\\ashenmere.wmv"), std::string::npos)
-        << lines[0] << "\n" << lines[1];
+        << lines[0] << "\n"
+        << lines[1];
     EXPECT_TRUE(IsWindow(dialog)) << "the dialog stays open while the video plays";
 }
 
@@ -198,14 +203,14 @@ TEST_P(GameTrailersClose, EndsTheDialog) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, GameTrailersClose,
-    ::testing::Values(
-        CloseCase{"CloseButton",
-                  [](HWND d) {
-                      PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                                   reinterpret_cast<LPARAM>(GetDlgItem(d, IDCANCEL)));
-                  }},
-        CloseCase{"EscapeKey", [](HWND d) { PostMessageW(GetDlgItem(d, IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 0); }},
-        CloseCase{"CloseBox", [](HWND d) { PostMessageW(d, WM_SYSCOMMAND, SC_CLOSE, 0); }}),
+    ::testing::Values(CloseCase{"CloseButton",
+                                [](HWND d) {
+                                    PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                                                 reinterpret_cast<LPARAM>(GetDlgItem(d, IDCANCEL)));
+                                }},
+                      CloseCase{"EscapeKey",
+                                [](HWND d) { PostMessageW(GetDlgItem(d, IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 0); }},
+                      CloseCase{"CloseBox", [](HWND d) { PostMessageW(d, WM_SYSCOMMAND, SC_CLOSE, 0); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

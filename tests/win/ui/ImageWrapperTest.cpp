@@ -136,8 +136,8 @@ TEST(ImageWrapper, GeneratedSplashPicturesDecode) {
 // The program's icon carries the three sizes the shell asks for.
 TEST(LauncherIcon, HasSixteenThirtyTwoAndFortyEightPixelImages) {
     for (int size : {16, 32, 48}) {
-        HICON icon = static_cast<HICON>(
-            LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(132), IMAGE_ICON, size, size, 0));
+        HICON icon =
+            static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(132), IMAGE_ICON, size, size, 0));
         ASSERT_NE(icon, nullptr) << size;
         ICONINFO info = {};
         ASSERT_TRUE(GetIconInfo(icon, &info));

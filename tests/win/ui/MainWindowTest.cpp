@@ -36,12 +36,15 @@ constexpr COLORREF kBackgroundColour = RGB(40, 90, 160);
 constexpr COLORREF kFrenchColour = RGB(200, 30, 90);
 
 // The test texts of the nine buttons, in strip order.
-const std::vector<std::pair<std::string, std::wstring>> kButtonTexts = {
-    {"Launcher:Play", L"T-Play"},         {"Launcher:CheckForUpdates", L"T-Updates"},
-    {"Launcher:Readme", L"T-Readme"},     {"Launcher:Website", L"T-Website"},
-    {"Launcher:Quit", L"T-Quit"},         {"Launcher:TechnicalSupport", L"T-Support"},
-    {"Launcher:SelectLanguage", L"T-Language"}, {"Launcher:ReplayBrowser", L"T-Replays"},
-    {"Launcher:Uninstall", L"T-Uninstall"}};
+const std::vector<std::pair<std::string, std::wstring>> kButtonTexts = {{"Launcher:Play", L"T-Play"},
+                                                                        {"Launcher:CheckForUpdates", L"T-Updates"},
+                                                                        {"Launcher:Readme", L"T-Readme"},
+                                                                        {"Launcher:Website", L"T-Website"},
+                                                                        {"Launcher:Quit", L"T-Quit"},
+                                                                        {"Launcher:TechnicalSupport", L"T-Support"},
+                                                                        {"Launcher:SelectLanguage", L"T-Language"},
+                                                                        {"Launcher:ReplayBrowser", L"T-Replays"},
+                                                                        {"Launcher:Uninstall", L"T-Uninstall"}};
 
 // The inner panel's left edge in outer-panel coordinates: the strip's slide offset.
 int InnerOffset(const MainWindow& window) {
@@ -136,8 +139,8 @@ TEST_F(MainWindowTest, BuiltFromItsTemplateWithCaptionButtonsAndBackground) {
     EXPECT_EQ(frame.top, area.top + (area.bottom - area.top - (frame.bottom - frame.top)) / 2);
 
     // The background is the installation's picture, shown at its size in control 1016.
-    HBITMAP shown = reinterpret_cast<HBITMAP>(
-        SendDlgItemMessageW(handle, kBackgroundPictureId, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    HBITMAP shown =
+        reinterpret_cast<HBITMAP>(SendDlgItemMessageW(handle, kBackgroundPictureId, STM_GETIMAGE, IMAGE_BITMAP, 0));
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown, window.Background());
     EXPECT_EQ(PixelAt(shown, 10, 10), kBackgroundColour);
@@ -284,7 +287,7 @@ TEST_F(MainWindowTest, TheWindowsOwnTimerCarriesTheSlideToTheSecondPage) {
 struct EndingCase {
     const char* name;
     UINT message;
-    UINT command;  // for WM_COMMAND
+    UINT command;     // for WM_COMMAND
     RunState result;  // the run state the window ends with; Menu: it stays open
     bool returnToUi;
 };
@@ -302,16 +305,16 @@ TEST_P(MainWindowEnding, CommandsEndTheWindowWithTheirRunState) {
     EXPECT_EQ(IsWindowVisible(handle) != FALSE, c.result == Menu);  // an ended modeless window is hidden
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Menu, MainWindowEnding,
-    ::testing::Values(EndingCase{"Play", WM_COMMAND, kPlayCommand, Launch, true},
-                      EndingCase{"CheckForUpdates", WM_COMMAND, kCheckForUpdatesCommand, CheckForUpdates, false},
-                      EndingCase{"Quit", WM_COMMAND, kQuitCommand, Exit, false},
-                      EndingCase{"Uninstall", WM_COMMAND, kUninstallCommand, Uninstall, false},
-                      EndingCase{"CloseBox", WM_CLOSE, 0, Exit, false},
-                      EndingCase{"EscapeKeepsItOpen", WM_COMMAND, IDCANCEL, Menu, false},
-                      EndingCase{"UnknownCommandKeepsItOpen", WM_COMMAND, 2150, Menu, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Menu, MainWindowEnding,
+                         ::testing::Values(EndingCase{"Play", WM_COMMAND, kPlayCommand, Launch, true},
+                                           EndingCase{"CheckForUpdates", WM_COMMAND, kCheckForUpdatesCommand,
+                                                      CheckForUpdates, false},
+                                           EndingCase{"Quit", WM_COMMAND, kQuitCommand, Exit, false},
+                                           EndingCase{"Uninstall", WM_COMMAND, kUninstallCommand, Uninstall, false},
+                                           EndingCase{"CloseBox", WM_CLOSE, 0, Exit, false},
+                                           EndingCase{"EscapeKeepsItOpen", WM_COMMAND, IDCANCEL, Menu, false},
+                                           EndingCase{"UnknownCommandKeepsItOpen", WM_COMMAND, 2150, Menu, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // What the modal run's helper saw when it found the menu.
 struct ModalVisit {
@@ -399,12 +402,12 @@ TEST_F(MainWindowTest, ReLocalisingRetitlesTheButtonsAndReloadsTheBackground) {
     for (int i = 0; i < kMenuButtonCount; ++i) {
         EXPECT_EQ(WindowText(window.MenuButton(i)), L"F-" + kButtonTexts[i].second) << i;
     }
-    HBITMAP shown = reinterpret_cast<HBITMAP>(
-        SendDlgItemMessageW(handle, kBackgroundPictureId, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    HBITMAP shown =
+        reinterpret_cast<HBITMAP>(SendDlgItemMessageW(handle, kBackgroundPictureId, STM_GETIMAGE, IMAGE_BITMAP, 0));
     EXPECT_EQ(shown, window.Background());
     EXPECT_EQ(PixelAt(shown, 5, 5), kFrenchColour);
     EXPECT_EQ(GetObjectType(firstBackground), 0u);  // the earlier background is deleted: one live bitmap
-    EXPECT_EQ(WindowText(handle), captionBefore);  // the caption keeps its text
+    EXPECT_EQ(WindowText(handle), captionBefore);   // the caption keeps its text
     EXPECT_EQ(WindowText(window.LeftArrow()), L"");
     TheLanguageList().Select(previous);  // the rest of the program keeps its language
 }
@@ -413,8 +416,8 @@ TEST_F(MainWindowTest, ReLocalisingRetitlesTheButtonsAndReloadsTheBackground) {
 void ChooseInLanguageDialog(HWND dialog, const wchar_t* displayName) {
     if (displayName != nullptr) {
         HWND combo = GetDlgItem(dialog, kSelectLanguageComboId);
-        const LRESULT item = SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                          reinterpret_cast<LPARAM>(displayName));
+        const LRESULT item =
+            SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(displayName));
         SendMessageW(combo, CB_SETCURSEL, item, 0);
     }
     const int button = displayName != nullptr ? IDOK : IDCANCEL;
@@ -481,10 +484,10 @@ TEST_P(MainWindowDialogs, OpensTheDialogAndStaysOpenAfterIt) {
     EXPECT_FALSE(TheApp().returnToUi);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Menu, MainWindowDialogs,
-    ::testing::Values(DialogCase{"Trailers", kTrailersCommand, kFirstTrailerButtonId, IDCANCEL},
-                      DialogCase{"CancelledReplayBrowser", kReplayBrowserCommand, kReplayListId, kReplayCancelId}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Menu, MainWindowDialogs,
+                         ::testing::Values(DialogCase{"Trailers", kTrailersCommand, kFirstTrailerButtonId, IDCANCEL},
+                                           DialogCase{"CancelledReplayBrowser", kReplayBrowserCommand, kReplayListId,
+                                                      kReplayCancelId}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

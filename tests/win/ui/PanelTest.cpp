@@ -107,8 +107,10 @@ TEST_F(PanelTest, ErasesItsWholeClientAreaInBlack) {
         for (int x = 0; x < width; ++x) {
             const bool inside = x < 655 && y < 35;
             const uint32_t pixel = bits[y * width + x] & 0xFFFFFF;
-            if (inside) ++(pixel == 0 ? black : other);
-            else EXPECT_EQ(pixel, 0xFFFFFFu) << x << "," << y;
+            if (inside)
+                ++(pixel == 0 ? black : other);
+            else
+                EXPECT_EQ(pixel, 0xFFFFFFu) << x << "," << y;
         }
         if (HasFailure()) break;
     }

@@ -53,7 +53,9 @@ const LanguageEntry* Language(const wchar_t* name) {
     return nullptr;
 }
 
-std::wstring Greeting() { return TheStringManager().Get("DlgTest:Greeting"); }
+std::wstring Greeting() {
+    return TheStringManager().Get("DlgTest:Greeting");
+}
 
 class SelectLanguageTest : public CleanRegistryTest {
 protected:
@@ -163,10 +165,11 @@ TEST_F(SelectLanguageTest, OkMakesTheChosenLanguageCurrentAndStoresIt) {
     SelectLanguage dialog;
     ModalDialogScript script([](HWND window) {
         HWND combo = GetDlgItem(window, kSelectLanguageComboId);
-        const LRESULT german = SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                            reinterpret_cast<LPARAM>(L"German"));
+        const LRESULT german =
+            SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(L"German"));
         SendMessageW(combo, CB_SETCURSEL, german, 0);
-        PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
+        PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
     });
     EXPECT_EQ(dialog.Run(nullptr), IDOK);
     ASSERT_TRUE(script.Found());
@@ -182,7 +185,8 @@ TEST_F(SelectLanguageTest, OkOnTheCurrentLanguageWritesNothing) {
     Choose(kGerman);
     SelectLanguage dialog;
     ModalDialogScript script([](HWND window) {
-        PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
+        PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
     });
     EXPECT_EQ(dialog.Run(nullptr), IDOK);
     EXPECT_TRUE(script.ClosedByScript());
@@ -204,8 +208,8 @@ TEST_P(SelectLanguageCancel, ChangesNothing) {
     const CancelCase& c = GetParam();
     ModalDialogScript script([&c](HWND window) {
         HWND combo = GetDlgItem(window, kSelectLanguageComboId);
-        const LRESULT german = SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                            reinterpret_cast<LPARAM>(L"German"));
+        const LRESULT german =
+            SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(L"German"));
         SendMessageW(combo, CB_SETCURSEL, german, 0);
         c.close(window);
     });
@@ -218,15 +222,15 @@ TEST_P(SelectLanguageCancel, ChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, SelectLanguageCancel,
-    ::testing::Values(
-        CancelCase{"CancelButton",
-                   [](HWND w) {
-                       PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                                    reinterpret_cast<LPARAM>(GetDlgItem(w, IDCANCEL)));
-                   }},
-        // The modal loop's dialog-message handling turns Escape into the cancel command.
-        CancelCase{"EscapeKey", [](HWND w) { PostMessageW(GetDlgItem(w, IDOK), WM_KEYDOWN, VK_ESCAPE, 0); }},
-        CancelCase{"CloseBox", [](HWND w) { PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0); }}),
+    ::testing::Values(CancelCase{"CancelButton",
+                                 [](HWND w) {
+                                     PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                                                  reinterpret_cast<LPARAM>(GetDlgItem(w, IDCANCEL)));
+                                 }},
+                      // The modal loop's dialog-message handling turns Escape into the cancel command.
+                      CancelCase{"EscapeKey",
+                                 [](HWND w) { PostMessageW(GetDlgItem(w, IDOK), WM_KEYDOWN, VK_ESCAPE, 0); }},
+                      CancelCase{"CloseBox", [](HWND w) { PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -78,8 +78,8 @@ TEST_F(SplashScreenTest, OpensHidden640By480CentredInTheWorkArea) {
 
 TEST_F(SplashScreenTest, CentredOverAnOwnerButKeptInsideTheWorkArea) {
     const RECT area = WorkArea();
-    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE, area.right - 200, area.top, 200,
-                                 200, nullptr, nullptr, nullptr, nullptr);
+    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE, area.right - 200, area.top, 200, 200,
+                                 nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(owner, nullptr);
     ASSERT_NE(splash.Create(owner), nullptr);
     RECT frame = {};
@@ -130,12 +130,11 @@ TEST_P(SplashPicture, ShowsTheLocalisedPictureWhenPresent) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Splash, SplashPicture,
-    ::testing::Values(PictureCase{"GermanWins", true, true, {48, 36}, kGermanColour},
-                      PictureCase{"PlainWithoutGerman", false, true, {64, 40}, kPlainColour},
-                      PictureCase{"NoneGivesAnEmptyPicture", false, false, {0, 0}, CLR_INVALID}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Splash, SplashPicture,
+                         ::testing::Values(PictureCase{"GermanWins", true, true, {48, 36}, kGermanColour},
+                                           PictureCase{"PlainWithoutGerman", false, true, {64, 40}, kPlainColour},
+                                           PictureCase{"NoneGivesAnEmptyPicture", false, false, {0, 0}, CLR_INVALID}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SplashScreenTest, AnnouncementIsKeptUntilTaken) {
     ASSERT_NE(splash.Create(nullptr), nullptr);

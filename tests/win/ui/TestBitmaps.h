@@ -46,8 +46,10 @@ inline std::vector<uint8_t> MakeBmp(int width, int height, COLORREF colour, int 
     }
     for (int row = 0; row < height; ++row) {
         for (int column = 0; column < width; ++column) {
-            if (bitsPerPixel == 8) out.push_back(1);
-            else out.insert(out.end(), {b, g, r});
+            if (bitsPerPixel == 8)
+                out.push_back(1);
+            else
+                out.insert(out.end(), {b, g, r});
         }
         for (uint32_t pad = width * bitsPerPixel / 8; pad < rowSize; ++pad) out.push_back(0);
     }

@@ -31,7 +31,9 @@ constexpr wchar_t kRunOnceKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion
 constexpr wchar_t kSessionManagerKey[] = L"System\\CurrentControlSet\\Control\\Session Manager";
 constexpr wchar_t kPendingRenames[] = L"PendingFileRenameOperations";
 
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 // The texts of a REG_MULTI_SZ value.
 std::vector<std::wstring> MultiText(const std::vector<uint8_t>& bytes) {
@@ -53,7 +55,6 @@ bool EndsWithIgnoringCase(const std::wstring& text, const std::wstring& end) {
     return text.size() >= end.size() && _wcsicmp(text.c_str() + text.size() - end.size(), end.c_str()) == 0;
 }
 
-
 std::vector<uint8_t> FileBytes(const std::wstring& path) {
     const auto bytes = ReadFileBytes(path);
     return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end()) : std::vector<uint8_t>();
@@ -71,7 +72,8 @@ TEST_F(ApplyPatchesTest, AListOfOnlyPatchSelfEntriesDoesNothing) {
 // The target gets a checked copy of the stored file; the stored file stays until the next download.
 TEST_F(ApplyPatchesTest, CopyPlacesTheStoredFileAndCreatesTheFoldersOnTheWay) {
     Store(1, Bytes("new data"));
-    const PatchList list = Described(ListOf({Entry(OpPatchSelf, "ignored"), Entry(OpCopy, "data.bin", "Data\\Maps\\map.bin")}));
+    const PatchList list =
+        Described(ListOf({Entry(OpPatchSelf, "ignored"), Entry(OpCopy, "data.bin", "Data\\Maps\\map.bin")}));
     EXPECT_EQ(ApplyPatches(list), ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Data\\Maps\\map.bin")), "new data");
     EXPECT_EQ(ReadFileBytes(StoredPath(1)), "new data");
@@ -87,7 +89,8 @@ TEST_F(ApplyPatchesTest, CopyReplacesAnExistingFile) {
 TEST_F(ApplyPatchesTest, ATargetEndingInABackslashGetsTheEntryNameAppended) {
     Store(0, Bytes("moved"));
     ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("copied")));
-    const PatchList list = Described(ListOf({Entry(OpCopy, "file.bin", "Sub\\Dir\\"), Entry(OpLocalCopy, "source.txt", "Other\\")}));
+    const PatchList list =
+        Described(ListOf({Entry(OpCopy, "file.bin", "Sub\\Dir\\"), Entry(OpLocalCopy, "source.txt", "Other\\")}));
     EXPECT_EQ(ApplyPatches(list), ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Sub\\Dir\\file.bin")), "moved");
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Other\\source.txt")), "copied");
@@ -238,8 +241,9 @@ TEST_F(ApplyPatchesTest, LocalCopiesReplaceTheirTargetWholeOrNotAtAll) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
         ASSERT_TRUE(folder_.WriteFile(c.target, std::string("old")));
-        ScopedHandle held(CreateFileW(folder_.PathOf(c.target).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ScopedHandle held(CreateFileW(folder_.PathOf(c.target).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                      nullptr));
         ASSERT_TRUE(held);
         const std::string target(c.target, c.target + wcslen(c.target));
         EXPECT_EQ(ApplyPatches(ListOf({Entry(c.op, c.source, target.c_str())})), ApplyFailed);
@@ -250,8 +254,9 @@ TEST_F(ApplyPatchesTest, LocalCopiesReplaceTheirTargetWholeOrNotAtAll) {
 
 TEST_F(ApplyPatchesTest, AFailedEntryStopsTheRunAndKeepsEarlierWork) {
     ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("x")));
-    const PatchList list = ListOf({Entry(OpLocalCopy, "source.txt", "first.txt"), Entry(OpLocalCopy, "missing.txt", "second.txt"),
-                                   Entry(OpLocalCopy, "source.txt", "third.txt")});
+    const PatchList list =
+        ListOf({Entry(OpLocalCopy, "source.txt", "first.txt"), Entry(OpLocalCopy, "missing.txt", "second.txt"),
+                Entry(OpLocalCopy, "source.txt", "third.txt")});
     EXPECT_EQ(ApplyPatches(list), ApplyFailed);
     EXPECT_TRUE(PathExists(folder_.PathOf(L"first.txt")));
     EXPECT_FALSE(PathExists(folder_.PathOf(L"third.txt")));
@@ -274,7 +279,9 @@ TEST_F(ApplyPatchesTest, RunStartsTheStoredProgramAndWaitsForIt) {
 TEST_F(ApplyPatchesTest, RunOfAProgramThatCannotStartSaysSo) {
     Store(0, Bytes("no program"));
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpRun, "setup.exe"), Entry(OpLocalCopy, "strings.csf", "later.csf")}))), ApplyFailed);
+    EXPECT_EQ(
+        ApplyPatches(Described(ListOf({Entry(OpRun, "setup.exe"), Entry(OpLocalCopy, "strings.csf", "later.csf")}))),
+        ApplyFailed);
     const auto boxes = MessageBoxes(watcher);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, kErrorCaption);
@@ -405,23 +412,24 @@ TEST_P(UnusableLibrary, IsReported) {
 
 INSTANTIATE_TEST_SUITE_P(
     Libraries, UnusableLibrary,
-    ::testing::Values(
-        UnusableLibraryCase{"Missing", [](const TempFolder&) {}, L"MissingFile [patchw32.dll]"},
-        UnusableLibraryCase{"WithoutTheEntryPoint",
-                            [](const TempFolder& installation) {
-                                ASSERT_TRUE(CopyFileW((SystemFolder() + L"\\version.dll").c_str(),
-                                                      installation.PathOf(L"patchw32.dll").c_str(), FALSE));
-                            },
-                            L"BadLibrary"},
-        // The real library is there, but without "InstallPath" the launcher does not know where.
-        UnusableLibraryCase{"BehindAnEmptyInstallPath",
-                            [](const TempFolder& installation) {
-                                ASSERT_TRUE(CopyFileW(PatchLibraryPath().c_str(),
-                                                      installation.PathOf(L"patchw32.dll").c_str(), FALSE));
-                                ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", L""));
-                                TheGameConfig() = GameConfig();
-                            },
-                            L"MissingFile [patchw32.dll]"}),
+    ::testing::Values(UnusableLibraryCase{"Missing", [](const TempFolder&) {}, L"MissingFile [patchw32.dll]"},
+                      UnusableLibraryCase{"WithoutTheEntryPoint",
+                                          [](const TempFolder& installation) {
+                                              ASSERT_TRUE(CopyFileW((SystemFolder() + L"\\version.dll").c_str(),
+                                                                    installation.PathOf(L"patchw32.dll").c_str(),
+                                                                    FALSE));
+                                          },
+                                          L"BadLibrary"},
+                      // The real library is there, but without "InstallPath" the launcher does not know where.
+                      UnusableLibraryCase{
+                          "BehindAnEmptyInstallPath",
+                          [](const TempFolder& installation) {
+                              ASSERT_TRUE(CopyFileW(PatchLibraryPath().c_str(),
+                                                    installation.PathOf(L"patchw32.dll").c_str(), FALSE));
+                              ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", L""));
+                              TheGameConfig() = GameConfig();
+                          },
+                          L"MissingFile [patchw32.dll]"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Each patch loads the library again from the installation, so one removed in between is missed.
@@ -451,7 +459,8 @@ TEST_F(ApplyPatchesTest, PatchEntriesChangeTheInstallationThroughTheLibrary) {
                         {{"Data\\big.txt", Bytes(newText)}, {"added\\new.txt", Bytes("hello")}}));
     Store(1, BuildPatch({{"added\\new.txt", Bytes("hello")}}, {{"added\\new.txt", Bytes("hello again")}}));
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "first.patch"), Entry(OpPatch, "second.patch")}))), ApplyDone);
+    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "first.patch"), Entry(OpPatch, "second.patch")}))),
+              ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Data\\big.txt")), newText);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"added\\new.txt")), "hello again");
     EXPECT_FALSE(PathExists(folder_.PathOf(L"gone.txt")));
@@ -503,7 +512,8 @@ TEST_F(ApplyPatchesTest, AStoredFileIsCheckedRightBeforeItIsUsed) {
         DeleteTree(folder_.PathOf(L"patches"));
         Store(0, c.change == Change::OtherBytes ? other : genuine);
         if (c.change != Change::NoSignature) {
-            const std::vector<uint8_t> signature = key.Sign(c.change == Change::SignatureOfOtherBytes ? other : genuine);
+            const std::vector<uint8_t> signature =
+                key.Sign(c.change == Change::SignatureOfOtherBytes ? other : genuine);
             ASSERT_TRUE(folder_.WriteFile(L"patches\\00000000.dat.sig", signature));
         }
         if (c.change == Change::Missing) {

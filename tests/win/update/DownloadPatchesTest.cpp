@@ -159,9 +159,9 @@ TEST_F(DownloadPatchesTest, FailuresOfOneFile) {
 TEST_F(DownloadPatchesTest, LaterFailureKeepsTheEarlierFiles) {
     const std::vector<uint8_t> first = Pattern(100, 4);
     Serve("first.ivp", first);
-    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "first.ivp", first),
-                                                   Entry(OpPatch, "second.ivp", first)})),
-              2);
+    EXPECT_EQ(
+        DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "first.ivp", first), Entry(OpPatch, "second.ivp", first)})),
+        2);
     ExpectStored(0, first);
 }
 
@@ -178,9 +178,9 @@ TEST_P(ServedDownloadTest, FilesFetchedAndLongDataCut) {
     LocalServer server(GetParam(), served_.Path());
     ASSERT_TRUE(server.Running());
 
-    const PatchList list = ListAt(server.BaseUrl(), {Entry(OpPatch, "dir/game.ivp", patch),
-                                                     Entry(OpRunReboot, "longer.dat", cut),
-                                                     Entry(OpLocalCopySku, "empty.dat", {})});
+    const PatchList list =
+        ListAt(server.BaseUrl(), {Entry(OpPatch, "dir/game.ivp", patch), Entry(OpRunReboot, "longer.dat", cut),
+                                  Entry(OpLocalCopySku, "empty.dat", {})});
     EXPECT_EQ(DownloadPatches(list), DownloadDone);
     ExpectStored(0, patch);
     ExpectStored(1, cut);
@@ -224,8 +224,8 @@ TEST_P(ServedDownloadTest, SignedFilesAcceptedTamperedOrUnsignedRefused) {
 
     EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "good.ivp", good)})), DownloadDone);
     ExpectStored(0, good);
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "good.ivp", good),
-                                                        Entry(OpPatch, "tampered.ivp", tampered)})),
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(),
+                                     {Entry(OpPatch, "good.ivp", good), Entry(OpPatch, "tampered.ivp", tampered)})),
               2);
     EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "unsigned.ivp", good)})), DownloadFailed);
 }

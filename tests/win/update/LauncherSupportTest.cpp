@@ -28,7 +28,9 @@ using namespace update_test;
 constexpr char kAdministratorsSid[] = "S-1-5-32-544";
 constexpr char kSystemSid[] = "S-1-5-18";
 
-std::wstring RightsRecorderPath() { return ModuleFolder() + L"\\..\\doubles\\rightsrecorder.exe"; }
+std::wstring RightsRecorderPath() {
+    return ModuleFolder() + L"\\..\\doubles\\rightsrecorder.exe";
+}
 
 std::wstring TemporaryFolder() {
     wchar_t temp[MAX_PATH] = {};
@@ -130,7 +132,9 @@ std::vector<Start> WaitForStarts(const std::wstring& folder, size_t count) {
     return starts;
 }
 
-std::string ElevationTypeOf(HANDLE token) { return std::to_string(ReadTokenFacts(token).elevationType); }
+std::string ElevationTypeOf(HANDLE token) {
+    return std::to_string(ReadTokenFacts(token).elevationType);
+}
 
 class LauncherSupportTest : public ::testing::Test {
 protected:
@@ -301,8 +305,8 @@ TEST_F(LauncherSupportCopyFolder, TheFileSystemKeepsTheList) {
     ASSERT_TRUE(CreateCopyFolder(parent.Path() + L"\\", userSid_, folder));
     PACL acl = nullptr;
     PSECURITY_DESCRIPTOR raw = nullptr;
-    ASSERT_EQ(GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                    &acl, nullptr, &raw),
+    ASSERT_EQ(GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl,
+                                    nullptr, &raw),
               static_cast<DWORD>(ERROR_SUCCESS));
     const ScopedLocalMemory descriptor(raw);
     EXPECT_TRUE(IsProtected(raw)) << "the temporary folder's entries are inherited";
@@ -342,11 +346,7 @@ TEST_F(LauncherSupportTest, WrongArgumentsStartNothing) {
     const std::wstring missing = launcherFolder_.PathOf(L"missing.exe");
     const std::wstring unquoted = Launcher();
     const std::wstring cases[] = {
-        L"",
-        unquoted + L" -update",
-        L"\"" + missing + L"\" -update",
-        L"\"\" -update",
-        L"\"" + unquoted,
+        L"", unquoted + L" -update", L"\"" + missing + L"\" -update", L"\"\" -update", L"\"" + unquoted,
     };
     for (const std::wstring& arguments : cases) {
         SCOPED_TRACE(ToNarrow(arguments));

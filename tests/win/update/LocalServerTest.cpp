@@ -70,7 +70,9 @@ struct ServedCase {
     const char* scheme;
 };
 
-void PrintTo(const ServedCase& served, std::ostream* out) { *out << served.scheme; }
+void PrintTo(const ServedCase& served, std::ostream* out) {
+    *out << served.scheme;
+}
 
 class ServedKindTest : public LocalServerTest, public ::testing::WithParamInterface<ServedCase> {};
 
@@ -107,8 +109,8 @@ TEST_F(LocalServerTest, MissingFileIsNotServed) {
     LocalServer server(ServerKind::Http, root_.Path());
     ASSERT_TRUE(server.Running());
     InternetHandle session(InternetOpenA("ivl3-server-test", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-    InternetHandle file(InternetOpenUrlA(session.get(), (server.BaseUrl() + "/patches/absent.dat").c_str(), nullptr,
-                                         0, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));
+    InternetHandle file(InternetOpenUrlA(session.get(), (server.BaseUrl() + "/patches/absent.dat").c_str(), nullptr, 0,
+                                         INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));
     ASSERT_TRUE(file);
     DWORD status = 0;
     DWORD size = sizeof(status);
@@ -120,8 +122,8 @@ TEST_F(LocalServerTest, DroppingServerDeliversHalfOfWhatItAnnounces) {
     LocalServer server(ServerKind::DroppingHttp, root_.Path());
     ASSERT_TRUE(server.Running());
     InternetHandle session(InternetOpenA("ivl3-server-test", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-    InternetHandle file(InternetOpenUrlA(session.get(), (server.BaseUrl() + "/patches/payload.dat").c_str(),
-                                         nullptr, 0, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));
+    InternetHandle file(InternetOpenUrlA(session.get(), (server.BaseUrl() + "/patches/payload.dat").c_str(), nullptr, 0,
+                                         INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));
     ASSERT_TRUE(file);
     DWORD announced = 0;
     DWORD size = sizeof(announced);

@@ -36,9 +36,7 @@ protected:
     int BarPosition() const {
         return static_cast<int>(SendDlgItemMessageW(progress_.Window(), kProgressBarId, PBM_GETPOS, 0, 0));
     }
-    static const char* Call(DWORD id, uint32_t value) {
-        return static_cast<const char*>(PatchCallBack(id, &value));
-    }
+    static const char* Call(DWORD id, uint32_t value) { return static_cast<const char*>(PatchCallBack(id, &value)); }
 
     PatchProgressDialog progress_;
 };
@@ -53,8 +51,7 @@ struct ProgressCall {
 TEST_F(PatchCallBackTest, OneFileMovesTheBarWithinTheStep) {
     progress_.SetStep(2, 5);
     const ProgressCall calls[] = {
-        {6, 1, 200},      {5, 0, 200},     {5, 8192, 225}, {5, 16384, 250},
-        {5, 32767, 299},  {5, 32768, 299}, {8, 0, 299},
+        {6, 1, 200}, {5, 0, 200}, {5, 8192, 225}, {5, 16384, 250}, {5, 32767, 299}, {5, 32768, 299}, {8, 0, 299},
     };
     for (const ProgressCall& call : calls) {
         const char* answer = Call(call.id, call.value);
@@ -67,12 +64,12 @@ TEST_F(PatchCallBackTest, OneFileMovesTheBarWithinTheStep) {
 TEST_F(PatchCallBackTest, SeveralFilesShareTheStep) {
     progress_.SetStep(2, 5);
     const ProgressCall calls[] = {
-        {6, 4, 200},                                 // four files, none finished
-        {5, 16384, 212},                             // half the first file: 50 / 4
-        {8, 0, 212},    {5, 0, 225},                 // one finished
-        {8, 0, 225},    {8, 0, 225}, {5, 16384, 287},  // three finished, half the fourth
-        {5, 32768, 287},                             // a whole patch is no step percentage
-        {6, 2, 287},    {5, 16384, 225},             // a new count starts the finished files again
+        {6, 4, 200},                                        // four files, none finished
+        {5, 16384, 212},                                    // half the first file: 50 / 4
+        {8, 0, 212},     {5, 0, 225},                       // one finished
+        {8, 0, 225},     {8, 0, 225},     {5, 16384, 287},  // three finished, half the fourth
+        {5, 32768, 287},                                    // a whole patch is no step percentage
+        {6, 2, 287},     {5, 16384, 225},                   // a new count starts the finished files again
     };
     for (const ProgressCall& call : calls) {
         Call(call.id, call.value);

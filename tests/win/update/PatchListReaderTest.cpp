@@ -129,10 +129,8 @@ TEST_F(PatchListReaderTest, FtpRefusalsOtherThanNotFoundAreAFailedConnection) {
         const char* name;
         PatchListResult result;
     } cases[] = {
-        {"reply-421.patchinfo", ConnectionFailed},
-        {"reply-450.patchinfo", ConnectionFailed},
-        {"reply-530.patchinfo", ConnectionFailed},
-        {"reply-550.patchinfo", NoPatchList},
+        {"reply-421.patchinfo", ConnectionFailed}, {"reply-450.patchinfo", ConnectionFailed},
+        {"reply-530.patchinfo", ConnectionFailed}, {"reply-550.patchinfo", NoPatchList},
         {"missing.patchinfo", NoPatchList},
     };
     for (const auto& c : cases) EXPECT_EQ(Parse(server.BaseUrl() + "/" + c.name), c.result) << c.name;
@@ -185,8 +183,8 @@ TEST_F(PatchListReaderTest, SignedLocalList) {
     EXPECT_EQ(Parse(LocalLocation(L"a.patchinfo")), PatchesAvailable);
     // The signature of another list does not fit.
     Serve(L"b.patchinfo", std::string(kList) + "\r\n");
-    ASSERT_TRUE(CopyFileW(served_.PathOf(L"a.patchinfo.sig").c_str(), served_.PathOf(L"b.patchinfo.sig").c_str(),
-                          FALSE));
+    ASSERT_TRUE(
+        CopyFileW(served_.PathOf(L"a.patchinfo.sig").c_str(), served_.PathOf(L"b.patchinfo.sig").c_str(), FALSE));
     EXPECT_EQ(Parse(LocalLocation(L"b.patchinfo")), BadPatchList);
 }
 

@@ -51,8 +51,9 @@ bool SaveScreenshot(HWND window, const std::wstring& name) {
 
     const DWORD stride = (width * 3 + 3) & ~3;
     const DWORD imageSize = stride * height;
-    BITMAPFILEHEADER header = {0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + imageSize),
-                               0, 0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
+    BITMAPFILEHEADER header = {0x4D42,
+                               static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + imageSize), 0,
+                               0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
     std::vector<uint8_t> file(reinterpret_cast<uint8_t*>(&header), reinterpret_cast<uint8_t*>(&header) + sizeof header);
     file.insert(file.end(), reinterpret_cast<uint8_t*>(&info.bmiHeader),
                 reinterpret_cast<uint8_t*>(&info.bmiHeader) + sizeof info.bmiHeader);
@@ -96,8 +97,8 @@ TEST_F(UpdateDialogsTest, ConnectingWindowShowsItsTextsWhileItLives) {
         EXPECT_EQ(WindowText(window), update_test::kWindowCaption);
         EXPECT_EQ(ControlText(window, kConnectingTextId), TheStringManager().Get("PatchGet:Connecting"));
         EXPECT_NE(SendMessageW(window, WM_GETICON, ICON_SMALL, 0), 0);
-        HBITMAP banner = reinterpret_cast<HBITMAP>(
-            SendDlgItemMessageW(window, kBannerPictureId, STM_GETIMAGE, IMAGE_BITMAP, 0));
+        HBITMAP banner =
+            reinterpret_cast<HBITMAP>(SendDlgItemMessageW(window, kBannerPictureId, STM_GETIMAGE, IMAGE_BITMAP, 0));
         ASSERT_NE(banner, nullptr);
         EXPECT_EQ(testbitmaps::PixelAt(banner, 5, 5), kBannerColour);
 
@@ -130,8 +131,8 @@ TEST_F(ProgressDialogTest, StartsEmptyWithTheCaptionAndBanner) {
     EXPECT_EQ(BarMaximum(window_), 1000);
     EXPECT_EQ(BarPosition(window_), 0);
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(window_, kCancelButtonId)));
-    HBITMAP banner = reinterpret_cast<HBITMAP>(
-        SendDlgItemMessageW(window_, kBannerPictureId, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    HBITMAP banner =
+        reinterpret_cast<HBITMAP>(SendDlgItemMessageW(window_, kBannerPictureId, STM_GETIMAGE, IMAGE_BITMAP, 0));
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(testbitmaps::PixelAt(banner, 100, 10), kBannerColour);
 }

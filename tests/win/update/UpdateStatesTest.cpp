@@ -176,7 +176,8 @@ protected:
 
     // A folder outside the temporary folder, at the root of drive C:.
     std::wstring OutsideTemporaryFolder() {
-        outsideTemp_ = L"C:\\ivl3copy-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount());
+        outsideTemp_ =
+            L"C:\\ivl3copy-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount());
         CreateDirectoryW(outsideTemp_.c_str(), nullptr);
         return outsideTemp_;
     }
@@ -195,8 +196,8 @@ protected:
         SetEnvironmentVariableW(kTestsFolderVariable, ModuleFolder().c_str());
         SetEnvironmentVariableW(kServiceVariable, service_.Path().c_str());
         SetEnvironmentVariableW(kModeVariable, mode.c_str());
-        std::wstring commandLine = L"\"" + program +
-                                   L"\" --gtest_also_run_disabled_tests --gtest_filter=UpdateSessionInCopy.*";
+        std::wstring commandLine =
+            L"\"" + program + L"\" --gtest_also_run_disabled_tests --gtest_filter=UpdateSessionInCopy.*";
         STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION child = {};
@@ -207,8 +208,10 @@ protected:
         SetEnvironmentVariableW(kModeVariable, nullptr);
         if (!started) return -1;
         DWORD exitCode = static_cast<DWORD>(-1);
-        if (WaitForSingleObject(child.hProcess, 120000) == WAIT_OBJECT_0) GetExitCodeProcess(child.hProcess, &exitCode);
-        else TerminateProcess(child.hProcess, 1);
+        if (WaitForSingleObject(child.hProcess, 120000) == WAIT_OBJECT_0)
+            GetExitCodeProcess(child.hProcess, &exitCode);
+        else
+            TerminateProcess(child.hProcess, 1);
         CloseHandle(child.hThread);
         CloseHandle(child.hProcess);
         return static_cast<int>(exitCode);

@@ -31,11 +31,17 @@ inline constexpr wchar_t kErrorCaption[] = L"Launcher error";
 inline constexpr wchar_t kPatchErrorCaption[] = L"Patch error";
 
 // The programs of the build tree that the update tests load and run.
-inline std::wstring PatchLibraryPath() { return BuildPath(L"patchkit\\patchw32.dll"); }
-inline std::wstring UpdateHelperPath() { return BuildPath(L"support\\LauncherSupport.dat"); }
+inline std::wstring PatchLibraryPath() {
+    return BuildPath(L"patchkit\\patchw32.dll");
+}
+inline std::wstring UpdateHelperPath() {
+    return BuildPath(L"support\\LauncherSupport.dat");
+}
 
 // Whether a file or folder is there, by the name the update helper's tests use.
-inline bool FileExists(const std::wstring& path) { return PathExists(path); }
+inline bool FileExists(const std::wstring& path) {
+    return PathExists(path);
+}
 
 // A recording double runs on its own: its log line is complete once it ends in a line feed.
 inline std::optional<std::string> WaitForLog(const std::wstring& path) {
