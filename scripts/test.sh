@@ -128,6 +128,18 @@ run_disc_scenarios() {  # build folder
   return "$status"
 }
 
+# The attack row that needs a double-byte ANSI code page, once more in a launcher whose code page is 932:
+# Wine takes it from the locale in the environment, and the programs a program starts inherit it.
+run_code_page_scenarios() {  # build folder
+  local build=$1 results=$1/test-results status=0
+  LC_ALL=ja_JP.UTF-8 IVL3_EXPECT_CODE_PAGE_932=1 wine "$build/tests/e2e/e2e_tests.exe" \
+    --gtest_filter='*UnderCodePage932' --gtest_output="xml:Z:$root/$results/e2e_code_page_932.xml" \
+    </dev/null >"$results/code-page.log" 2>&1 || status=$?
+  tr -d '\r' <"$results/code-page.log"
+  count_gtest_reports "$results" e2e_code_page_932
+  return "$status"
+}
+
 # Where the 32-bit build cannot run, its shipped programs are still compiled, so that the build we ship
 # never breaks unseen.
 if [ "${builds[0]}" != windows ]; then
@@ -143,6 +155,7 @@ for preset in "${builds[@]}"; do
   trap wine_finish EXIT
   step "$preset tests" run_windows_tests "$build"
   step "$preset tests with the game disc" run_disc_scenarios "$build"
+  step "$preset tests under code page 932" run_code_page_scenarios "$build"
   wine_finish
 done
 

@@ -280,6 +280,20 @@ void CopyIntoADataStream(AttackScene& scene) {
     CopyOnto(scene, "Data\\units.ini:payload");
 }
 
+// Under a double-byte ANSI code page the byte 0x5C after a lead byte is part of a character, not a
+// separator: counted in bytes the target stays inside, converted as the launcher converts it, it climbs
+// out of the installation into the folder that holds it. This row runs only in a launcher whose code page is 932 (the
+// test command runs it once more so); elsewhere the bytes mean something else and it is skipped.
+void CopyPastTheInstallationUnderCodePage932(AttackScene& scene) {
+    if (GetACP() != 932) {
+        // The test command's run under a Japanese locale says so: there this row must not go unseen.
+        ASSERT_EQ(GetEnvironmentVariableW(L"IVL3_EXPECT_CODE_PAGE_932", nullptr, 0), 0u)
+            << "the ANSI code page is " << GetACP() << ", not 932";
+        GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+    }
+    CopyOnto(scene, "\x95\\x\\\x95\\x\\..\\..\\..\\evil.dll");
+}
+
 // A file in the middle of the patch is held open without delete sharing, as a running program or a
 // virus scanner holds it: the patch cannot move it and every file stays as it was.
 void TargetHeldOpenMidPatch(AttackScene& scene) {
@@ -353,7 +367,7 @@ TEST_P(SignedUpdateAttack, RunsNothingOfTheAttackerAndKeepsTheInstallationWhole)
     FixtureInstallation& fixture = site.fixture;
     AttackScene scene{fixture, site.key, site.served, site.server->BaseUrl()};
     c.prepare(scene);
-    if (::testing::Test::HasFatalFailure()) return;
+    if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
     std::map<std::wstring, std::string> outsideBefore;
     ListFiles(fixture.Root(), fixture.LauncherDir(), outsideBefore);
 
@@ -399,6 +413,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AttackCase{"PatchesFolderIsALink", PatchesFolderIsALink, "Launcher:PatchDownloadFailed", false},
                       AttackCase{"CopyOntoADeviceName", CopyOntoADeviceName, "PatchGet:PatchError", false},
                       AttackCase{"CopyIntoADataStream", CopyIntoADataStream, "PatchGet:PatchError", false},
+                      AttackCase{"CopyPastTheInstallationUnderCodePage932", CopyPastTheInstallationUnderCodePage932,
+                                 "PatchGet:PatchError", false},
                       AttackCase{"TargetHeldOpenMidPatch", TargetHeldOpenMidPatch, "PatchGet:PatchError", false,
                                  "Data\\terrain.big: file cannot be set aside"},
                       AttackCase{"KilledWhileMovingFilesIn", KilledWhileMovingFilesIn, nullptr, true, nullptr,
