@@ -139,7 +139,7 @@ std::string ElevationTypeOf(HANDLE token) {
 class LauncherSupportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(FileExists(UpdateHelperPath())) << "LauncherSupport.dat not built";
+        ASSERT_TRUE(PathExists(UpdateHelperPath())) << "LauncherSupport.dat not built";
         ASSERT_TRUE(CopyFileW(RightsRecorderPath().c_str(), launcherFolder_.PathOf(L"IVL3EP1.exe").c_str(), FALSE));
     }
 
@@ -334,7 +334,7 @@ TEST_F(LauncherSupportTest, RemovesTheCopiesOfEarlierUpdatesButFollowsNoLink) {
         EXPECT_EQ(run.exitCode, 0u);
         EXPECT_EQ(WaitForStarts(installation_.Path(), 2).size(), 2u);
 
-        EXPECT_FALSE(FileExists(earlier)) << "an earlier copy stayed";
+        EXPECT_FALSE(PathExists(earlier)) << "an earlier copy stayed";
         if (linked) EXPECT_EQ(ReadFileBytes(elsewhere.PathOf(L"IVL3EP1.exe")), "someone else's");
         DeleteTree(earlier);
     }
@@ -357,7 +357,7 @@ TEST_F(LauncherSupportTest, WrongArgumentsStartNothing) {
         for (const std::wstring& folder : folders) DeleteTree(folder);
         EXPECT_TRUE(folders.empty());
     }
-    EXPECT_FALSE(FileExists(installation_.PathOf(L"started.log")));
+    EXPECT_FALSE(PathExists(installation_.PathOf(L"started.log")));
 }
 
 }  // namespace

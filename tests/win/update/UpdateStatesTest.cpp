@@ -263,8 +263,8 @@ TEST_F(CopiedProgramTest, ARunStartedWithUpdateNeverHandsOverAndEndsAfterAFailur
     const std::wstring folder = OutsideTemporaryFolder();
     ASSERT_TRUE(CopyFileW(RecorderPath().c_str(), (folder + L"\\LauncherSupport.dat").c_str(), FALSE));
     EXPECT_EQ(RunCopy(folder, L"win7", L"failed-download"), 0);
-    EXPECT_FALSE(FileExists(folder + L"\\LauncherSupport.dat.log")) << "the run was handed over";
-    EXPECT_FALSE(FileExists(installation_.PathOf(L"Installed\\file.bin")));
+    EXPECT_FALSE(PathExists(folder + L"\\LauncherSupport.dat.log")) << "the run was handed over";
+    EXPECT_FALSE(PathExists(installation_.PathOf(L"Installed\\file.bin")));
 }
 
 TEST_F(CopiedProgramTest, ALauncherInTheTemporaryFolderNeverHandsOver) {

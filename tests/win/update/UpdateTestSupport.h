@@ -38,11 +38,6 @@ inline std::wstring UpdateHelperPath() {
     return BuildPath(L"support\\LauncherSupport.dat");
 }
 
-// Whether a file or folder is there, by the name the update helper's tests use.
-inline bool FileExists(const std::wstring& path) {
-    return PathExists(path);
-}
-
 // A recording double runs on its own: its log line is complete once it ends in a line feed.
 inline std::optional<std::string> WaitForLog(const std::wstring& path) {
     const ULONGLONG deadline = GetTickCount64() + 20000;
