@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The download benchmark: one large file served by nginx on 127.0.0.1, fetched natively by curl (the
-# reference), then under Wine by the launcher's own DownloadPatches and by plain WinINet read loops of
-# 16 KB and 256 KB, and the progress window's updates alone. Prints seconds, MB/s and each rate as a share of curl's; asserts nothing. It builds
+# reference), then under Wine by the launcher's own DownloadPatches and by plain WinINet read loops (16 KB
+# reads, the same writing and hashing the file, 256 KB reads), and the progress window's updates alone.
+# Prints seconds, MB/s and each rate as a share of curl's; asserts nothing. It builds
 # bench_download_speed in a configured Windows build (default build/windows; build/windows64 for the 64-bit one).
 #   bash bench/download.sh [build folder] [megabytes, default 200]
 set -euo pipefail

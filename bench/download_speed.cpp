@@ -1,14 +1,17 @@
 // The download benchmark's Windows side (bench/download.sh starts the server and runs it under Wine):
-// fetches one large file through the launcher's own DownloadPatches, as an update does, and then through
-// plain WinINet read loops of two read sizes, so that the cost of the 16 KB transfer chunk shows, and
-// finally the cost of the progress window's updates alone.
-//   bench_download_speed BASE_URL FILE_NAME LOCAL_COPY
+// fetches one large file through the launcher's own DownloadPatches, as an update does, and through plain
+// WinINet read loops: 16 KB reads that only count the bytes, the same writing a file and hashing it (the
+// floor of a checked download), and 256 KB reads, so that the cost of the 16 KB transfer chunk shows; and
+// finally the cost of the progress window's updates alone. The first three are timed ROUNDS times in turns
+// (default 3) and printed as medians.
+//   bench_download_speed BASE_URL FILE_NAME LOCAL_COPY [ROUNDS]
 // BASE_URL ends without "/"; LOCAL_COPY is the same file on disk, for its size and hash. Each figure is
 // printed as one line "<what> <seconds> <bytes>"; the script turns them into rates and ratios.
 #include <windows.h>
 #include <wininet.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -74,7 +77,8 @@ void RemoveWorkFolder(const std::wstring& folder) {
     RemoveDirectoryW(folder.c_str());
 }
 
-bool TimeDownloadPatches(const std::string& baseUrl, const std::string& name, uint32_t size, uint32_t hash) {
+// Seconds for one DownloadPatches of the file; negative when it failed.
+double TimeDownloadPatches(const std::string& baseUrl, const std::string& name, uint32_t size, uint32_t hash) {
     PatchList list;
     list.baseUrl = baseUrl + "/";
     PatchEntry entry;
@@ -96,19 +100,14 @@ bool TimeDownloadPatches(const std::string& baseUrl, const std::string& name, ui
 
     if (result != 0) {
         std::printf("DownloadPatches failed with %d\n", result);
-        return false;
+        return -1;
     }
-    std::printf("DownloadPatches %.3f %u\n", seconds, size);
-    // Nothing before it in this program holds much memory, so the peak is the download's.
-    PROCESS_MEMORY_COUNTERS memory = {};
-    memory.cb = sizeof memory;
-    if (GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory))
-        std::printf("peak working set after DownloadPatches: %.1f MB\n", memory.PeakWorkingSetSize / 1048576.0);
-    return true;
+    return seconds;
 }
 
-// A plain read loop with the download's request options; the bytes are only counted.
-void TimeReadLoop(const std::string& url, DWORD readSize) {
+// A plain read loop with the download's request options; the bytes are only counted. Seconds, or negative
+// when the file could not be opened.
+double TimeReadLoop(const std::string& url, DWORD readSize) {
     InternetHandle session(InternetOpenA("qv_rts_launcher", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     std::vector<char> buffer(readSize);
     double start = Now();
@@ -116,14 +115,57 @@ void TimeReadLoop(const std::string& url, DWORD readSize) {
                                          INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_CACHE_WRITE, 0));
     if (!file) {
         std::printf("WinINet read loop could not open %s\n", url.c_str());
-        return;
+        return -1;
     }
     uint64_t total = 0;
     DWORD got = 0;
     while (InternetReadFile(file.get(), buffer.data(), readSize, &got) && got > 0) total += got;
+    return Now() - start;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// One line "<what> <seconds> <bytes>" for the script; nothing when the figure is missing.
+void PrintFigure(const char* what, double seconds, uint32_t bytes) {
+    if (seconds >= 0) std::printf("%s %.3f %u\n", what, seconds, bytes);
+}
+
+// The same loop doing the work no download can leave out: each chunk written to a file and hashed in the
+// blocks of the list's hash. The floor of a checked download.
+double TimeReadWriteHashLoop(const std::string& url) {
+    InternetHandle session(InternetOpenA("qv_rts_launcher", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+    std::vector<uint8_t> buffer(kPatchHashBlock);
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring path = std::wstring(temp) + L"ivl3-download-floor-" + std::to_wstring(GetCurrentProcessId());
+    double start = Now();
+    InternetHandle source(InternetOpenUrlA(session.get(), url.c_str(), nullptr, 0,
+                                           INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_CACHE_WRITE, 0));
+    FileHandle target(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!source || target.get() == INVALID_HANDLE_VALUE) {
+        if (target.get() == INVALID_HANDLE_VALUE) target.release();
+        std::printf("WinINet write-and-hash loop could not open %s\n", url.c_str());
+        return -1;
+    }
+    uint64_t total = 0;
+    uint32_t hash = 0;
+    DWORD got = 0;
+    DWORD put = 0;
+    while (InternetReadFile(source.get(), buffer.data(), kPatchHashBlock, &got) && got > 0) {
+        if (!WriteFile(target.get(), buffer.data(), got, &put, nullptr) || put != got) break;
+        hash = PatchHash(buffer.data(), got, hash);
+        total += got;
+    }
+    target.reset();
     double seconds = Now() - start;
-    std::printf("WinINet-%uKB-reads %.3f %llu\n", static_cast<unsigned>(readSize / 1024), seconds,
-                static_cast<unsigned long long>(total));
+    DeleteFileW(path.c_str());
+    if (hash == 0) std::printf("(hash %08x)\n", hash);  // keeps the hashing from being left out
+    return seconds;
 }
 
 // The cost of the progress window's updates alone, without any transfer: the byte counters redrawn and a
@@ -151,21 +193,44 @@ void TimeProgressUpdates(uint32_t size) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: bench_download_speed BASE_URL FILE_NAME LOCAL_COPY\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: bench_download_speed BASE_URL FILE_NAME LOCAL_COPY [ROUNDS]\n");
         return 2;
     }
     const std::string baseUrl = ToNarrow(argv[1]);
     const std::string name = ToNarrow(argv[2]);
+    const int rounds = argc == 5 ? std::max(1, _wtoi(argv[4])) : 3;
     uint32_t size = 0;
     uint32_t hash = 0;
     if (!MeasureLocalFile(argv[3], size, hash)) {
         std::fprintf(stderr, "bench_download_speed: cannot read the local copy\n");
         return 1;
     }
-    bool downloaded = TimeDownloadPatches(baseUrl, name, size, hash);
-    TimeReadLoop(baseUrl + "/" + name, 16 * 1024);
-    TimeReadLoop(baseUrl + "/" + name, 256 * 1024);
+    // The launcher has its windows up before any download: the first window's costs (the display
+    // connection, the common controls) are paid here, outside the timings.
+    PatchProgressDialog warmUp;
+    warmUp.Create();
+    warmUp.Destroy();
+
+    // The download and its two floors are taken in turns, so that a slower phase of the machine weighs on
+    // all three alike; each prints its median.
+    const std::string url = baseUrl + "/" + name;
+    std::vector<double> own, loop, floor;
+    for (int round = 0; round < rounds; ++round) {
+        own.push_back(TimeDownloadPatches(baseUrl, name, size, hash));
+        loop.push_back(TimeReadLoop(url, 16 * 1024));
+        floor.push_back(TimeReadWriteHashLoop(url));
+    }
+    const bool downloaded = std::count_if(own.begin(), own.end(), [](double s) { return s < 0; }) == 0;
+    if (downloaded) PrintFigure("DownloadPatches", Median(own), size);
+    PrintFigure("WinINet-16KB-reads", Median(loop), size);
+    PrintFigure("WinINet-16KB-write-hash", Median(floor), size);
+    PrintFigure("WinINet-256KB-reads", TimeReadLoop(url, 256 * 1024), size);
+    // Nothing else in this program holds much memory, so the peak is the downloads'.
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof memory;
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory))
+        std::printf("peak working set after DownloadPatches: %.1f MB\n", memory.PeakWorkingSetSize / 1048576.0);
     TimeProgressUpdates(size);
     std::fflush(stdout);
     return downloaded ? 0 : 1;

@@ -88,6 +88,7 @@ browse1k=$(figure "bench_replay_browser_open-$browser_runs 1000.txt" "1000 repla
 browse10k=$(figure "bench_replay_browser_open-$browser_runs 10000.txt" "10000 replays: *median")
 own=$(awk '$1 == "DownloadPatches" { print $3 }' "$out/download.txt" 2>/dev/null)
 loop16=$(awk '$1 == "WinINet-16KB-reads" { print $3 }' "$out/download.txt" 2>/dev/null)
+written=$(awk '$1 == "WinINet-16KB-write-hash" { print $3 }' "$out/download.txt" 2>/dev/null)
 download_peak=$(figure download.txt "peak working set after DownloadPatches:")
 patch_peak=$(awk '$1 ~ /^[0-9]+$/ { size = $1; mb = ($8 != "" ? $8 : $6) } END { if (size) print mb " MB at " size " MB" }' \
   "$out/large_patch.txt" 2>/dev/null)
@@ -103,6 +104,8 @@ row "replay browser, 10 000 replays, full list" "$(ratio "$browse10k" 1000) s" "
 row "replay browser, 1 000 replays, full list" "$(ratio "$browse1k" 1000) s" "one scan + one read a file" "<= 0.15 s"
 row "download: DownloadPatches / 16 KB loop" "$(ratio "${own:-?}" "${loop16:-?}")x (MB/s ${own:-?} / ${loop16:-?})" \
   "1x (the bare 16 KB loop)" ">= 0.9x"
+row "download: DownloadPatches / loop that writes and hashes" \
+  "$(ratio "${own:-?}" "${written:-?}")x (MB/s ${own:-?} / ${written:-?})" "1x (writing and hashing too)" ""
 row "peak working set: download" "${download_peak} MB" "" ""
 row "peak working set: large-file patch" "${patch_peak:-?}" "" ""
 summary=$(grep -i '^summary' "$out/patch_engine.txt" 2>/dev/null)

@@ -52,27 +52,38 @@ bool CreatePatchFolder() {
     return CreateDirectoryW(L"patches", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-// The window is looked after on a time basis, not after every chunk: at most this often during a file
-// the byte counters are redrawn and the messages pumped, and always at a file's start and end. Doing it
-// after every 16 KB chunk cost more than the transfer itself under Wine. Cancel is seen at the next
-// look, so within this time and one chunk.
-constexpr DWORD kWindowIntervalMs = 15;
+// The window is looked after on a time basis, not after every chunk. Its messages are pumped at most
+// every 15 ms, so Cancel is seen within that time and one chunk and the window stays responsive; its byte
+// counters and bar are redrawn at most every 100 ms, since each redraw costs about 2 ms under Wine and
+// nobody reads a counter faster. Both happen always at a file's start and end. Doing either after every
+// 16 KB chunk cost more than the transfer itself under Wine.
+constexpr DWORD kPumpIntervalMs = 15;
+constexpr DWORD kRedrawIntervalMs = 100;
 
 // The running byte counters of the whole download.
 struct Progress {
     PatchProgressDialog& dialog;
     uint32_t done;
     uint32_t total;
-    DWORD lastShown = 0;
+    DWORD lastPumped = 0;
+    DWORD lastDrawn = 0;
 
     void Show() {
-        lastShown = GetTickCount();
+        lastDrawn = GetTickCount();
         dialog.SetBytes(done, total);
+        Pump(lastDrawn);
+    }
+    void Pump(DWORD now) {
+        lastPumped = now;
         PumpMessages();
     }
-    // Unsigned difference: right also across the wrap of the tick count.
+    // Unsigned differences: right also across the wrap of the tick count.
     void ShowWhenDue() {
-        if (GetTickCount() - lastShown >= kWindowIntervalMs) Show();
+        const DWORD now = GetTickCount();
+        if (now - lastDrawn >= kRedrawIntervalMs)
+            Show();
+        else if (now - lastPumped >= kPumpIntervalMs)
+            Pump(now);
     }
 };
 

@@ -45,6 +45,7 @@ bool PatchProgressDialog::Create() {
     SetDlgItemTextW(window, kFileTextId, L"");
     SetDlgItemTextW(window, kBytesTextId, L"");
     SetDlgItemTextW(window, kTimeTextId, L"");
+    timeText_.clear();
     banner_ = ShowLauncherBitmap(window, kBannerPictureId, L"480banner.bmp");
     SendDlgItemMessageW(window, kProgressBarId, PBM_SETRANGE32, 0, kByteProgressRange);
 
@@ -74,13 +75,17 @@ void PatchProgressDialog::SetBytes(uint32_t done, uint32_t total) {
     const std::wstring bytes = FormatText(Label("PatchGet:BytesRead").c_str(),
                                           {ToWide(progress.doneKilobytes), ToWide(progress.totalKilobytes)});
     SetDlgItemTextW(Handle(), kBytesTextId, bytes.c_str());
-    if (progress.clearTime) SetDlgItemTextW(Handle(), kTimeTextId, L"");
+    if (progress.clearTime) SetTimeText(L"");
     SendDlgItemMessageW(Handle(), kProgressBarId, PBM_SETPOS, progress.position, 0);
     if (progress.showTime) {
-        const std::wstring time =
-            FormatText(Label("PatchGet:TimeRemaining").c_str(), {progress.minutes, progress.seconds});
-        SetDlgItemTextW(Handle(), kTimeTextId, time.c_str());
+        SetTimeText(FormatText(Label("PatchGet:TimeRemaining").c_str(), {progress.minutes, progress.seconds}));
     }
+}
+
+void PatchProgressDialog::SetTimeText(const std::wstring& text) {
+    if (text == timeText_) return;
+    timeText_ = text;
+    SetDlgItemTextW(Handle(), kTimeTextId, text.c_str());
 }
 
 void PatchProgressDialog::SetStep(int index, int count) {

@@ -42,8 +42,11 @@ protected:
     INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    void SetTimeText(const std::wstring& text);
+
     HBITMAP banner_ = nullptr;
     DWORD startTick_ = 0;
+    std::wstring timeText_;  // as shown: the estimate changes once a second, the redraws come more often
 };
 
 // Dialog templates and controls of the two windows.
