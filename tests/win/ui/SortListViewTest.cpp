@@ -27,7 +27,7 @@ protected:
         INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_LISTVIEW_CLASSES};
         InitCommonControlsEx(&controls);
         parent_ = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 600, 300, nullptr, nullptr, nullptr, nullptr);
-        HWND control = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | LVS_REPORT, 0, 0, 600, 300, parent_, nullptr,
+        HWND control = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | LVS_REPORT | LVS_OWNERDATA, 0, 0, 600, 300, parent_, nullptr,
                                        nullptr, nullptr);
         ASSERT_TRUE(list.Attach(control));
         ASSERT_EQ(list.AddColumn(L"Name", 100, SortKind::Text), 0);
