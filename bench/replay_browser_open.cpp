@@ -108,8 +108,8 @@ double DateTextsMs(const std::vector<FILETIME>& times, bool picturesOnce, int ru
 double ListRowsMs(int rows, bool ownerData, int runs) {
     return MedianMs(runs, [&] {
         HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
-        HWND list = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | LVS_REPORT | (ownerData ? LVS_OWNERDATA : 0), 0,
-                                    0, 640, 480, parent, nullptr, nullptr, nullptr);
+        HWND list = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | LVS_REPORT | (ownerData ? LVS_OWNERDATA : 0), 0, 0,
+                                    640, 480, parent, nullptr, nullptr, nullptr);
         for (int column = 0; column < 3; ++column) {
             LVCOLUMNW info = {};
             info.mask = LVCF_WIDTH;
@@ -148,23 +148,15 @@ void PrintBreakdown(const std::wstring& folder, int files, int runs) {
     const double scanPlain = MedianMs(runs, [&] { Scan(folder, false, [](const WIN32_FIND_DATAW&) {}); });
     const double scanBasic = MedianMs(runs, [&] { Scan(folder, true, [](const WIN32_FIND_DATAW&) {}); });
     const double floor = MedianMs(runs, [&] { FloorLoop(folder); });
-    std::printf("breakdown, %d replays, medians of %d runs in this process
-", files, runs);
-    std::printf("  scan, FindFirstFileW:                       %9.1f ms
-", scanPlain);
-    std::printf("  scan, FindFirstFileExW basic, large fetch:  %9.1f ms
-", scanBasic);
-    std::printf("  header reads (floor loop - scan):           %9.1f ms  %7.3f ms a file
-", floor - scanBasic,
+    std::printf("breakdown, %d replays, medians of %d runs in this process\n", files, runs);
+    std::printf("  scan, FindFirstFileW:                       %9.1f ms\n", scanPlain);
+    std::printf("  scan, FindFirstFileExW basic, large fetch:  %9.1f ms\n", scanBasic);
+    std::printf("  header reads (floor loop - scan):           %9.1f ms  %7.3f ms a file\n", floor - scanBasic,
                 (floor - scanBasic) / files);
-    std::printf("  date texts, formats looked up per file:     %9.1f ms
-", DateTextsMs(times, false, runs));
-    std::printf("  date texts, pictures looked up once:        %9.1f ms
-", DateTextsMs(times, true, runs));
-    std::printf("  rows, one insert and two texts a row:       %9.1f ms
-", ListRowsMs(files, false, runs));
-    std::printf("  rows, owner-data list, count set once:      %9.1f ms
-", ListRowsMs(files, true, runs));
+    std::printf("  date texts, formats looked up per file:     %9.1f ms\n", DateTextsMs(times, false, runs));
+    std::printf("  date texts, pictures looked up once:        %9.1f ms\n", DateTextsMs(times, true, runs));
+    std::printf("  rows, one insert and two texts a row:       %9.1f ms\n", ListRowsMs(files, false, runs));
+    std::printf("  rows, owner-data list, count set once:      %9.1f ms\n", ListRowsMs(files, true, runs));
 }
 
 // One opening of the browser in a launcher showing its menu; -1 when it did not open with all rows.
