@@ -354,7 +354,7 @@ TEST_F(ReplayBrowserTest, TypingALetterSelectsTheRowWhoseNameStartsWithIt) {
     WriteFolder();
     HWND dialog = Open();
     ASSERT_NE(dialog, nullptr);
-    ClickHeader(0);  // a, b, c
+    ClickHeader(0);                        // a, b, c
     SendMessageW(list, WM_CHAR, L'B', 1);  // a repeat count of one
     EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 1);
 }
