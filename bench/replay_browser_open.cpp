@@ -77,6 +77,15 @@ int FloorLoop(const std::wstring& folder) {
     return read;
 }
 
+// The floor without its reads: one open and one close a file.
+void OpenCloseLoop(const std::wstring& folder) {
+    Scan(folder, true, [&](const WIN32_FIND_DATAW& entry) {
+        const std::wstring path = folder + L"\\" + entry.cFileName;
+        ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    });
+}
+
 std::wstring LocalePicture(LCTYPE type) {
     wchar_t text[255] = {};
     GetLocaleInfoW(LOCALE_USER_DEFAULT, type, text, 255);
@@ -148,10 +157,13 @@ void PrintBreakdown(const std::wstring& folder, int files, int runs) {
     const double scanPlain = MedianMs(runs, [&] { Scan(folder, false, [](const WIN32_FIND_DATAW&) {}); });
     const double scanBasic = MedianMs(runs, [&] { Scan(folder, true, [](const WIN32_FIND_DATAW&) {}); });
     const double floor = MedianMs(runs, [&] { FloorLoop(folder); });
+    const double openClose = MedianMs(runs, [&] { OpenCloseLoop(folder); });
     std::printf("breakdown, %d replays, medians of %d runs in this process\n", files, runs);
     std::printf("  scan, FindFirstFileW:                       %9.1f ms\n", scanPlain);
     std::printf("  scan, FindFirstFileExW basic, large fetch:  %9.1f ms\n", scanBasic);
-    std::printf("  header reads (floor loop - scan):           %9.1f ms  %7.3f ms a file\n", floor - scanBasic,
+    std::printf("  opens and closes (open-close loop - scan):  %9.1f ms  %7.3f ms a file\n", openClose - scanBasic,
+                (openClose - scanBasic) / files);
+    std::printf("  open, read, close (floor loop - scan):      %9.1f ms  %7.3f ms a file\n", floor - scanBasic,
                 (floor - scanBasic) / files);
     std::printf("  date texts, formats looked up per file:     %9.1f ms\n", DateTextsMs(times, false, runs));
     std::printf("  date texts, pictures looked up once:        %9.1f ms\n", DateTextsMs(times, true, runs));
