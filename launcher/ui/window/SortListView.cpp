@@ -127,15 +127,15 @@ void SortListView::SetRows(std::vector<SortListRow> rows) {
     SendMessageW(Handle(), LVM_SETITEMCOUNT, rows_.size(), 0);
 }
 
-const std::wstring* SortListView::Cell(int row, int column) const {
-    if (row < 0 || row >= RowCount() || column < 0) return nullptr;
+const std::wstring& SortListView::Cell(int row, int column) const {
+    static const std::wstring empty;
+    if (row < 0 || row >= RowCount() || column < 0) return empty;
     const std::vector<std::wstring>& cells = rows_[row].cells;
-    return column < static_cast<int>(cells.size()) ? &cells[column] : nullptr;
+    return column < static_cast<int>(cells.size()) ? cells[column] : empty;
 }
 
 std::wstring SortListView::CellText(int row, int column) const {
-    const std::wstring* cell = Cell(row, column);
-    return cell != nullptr ? *cell : std::wstring();
+    return Cell(row, column);
 }
 
 bool SortListView::RowData(int row, LPARAM& data) const {
@@ -151,9 +151,9 @@ int SortListView::SelectedRow() const {
 // The control's question for a cell it is about to draw or was asked for: the text, cut to its buffer.
 void SortListView::FillCell(LVITEMW& item) const {
     if (!(item.mask & LVIF_TEXT) || item.pszText == nullptr || item.cchTextMax <= 0) return;
-    const std::wstring* cell = Cell(item.iItem, item.iSubItem);
-    const size_t length = cell == nullptr ? 0 : std::min(cell->size(), static_cast<size_t>(item.cchTextMax - 1));
-    if (length > 0) std::wmemcpy(item.pszText, cell->data(), length);
+    const std::wstring& cell = Cell(item.iItem, item.iSubItem);
+    const size_t length = std::min(cell.size(), static_cast<size_t>(item.cchTextMax - 1));
+    std::wmemcpy(item.pszText, cell.data(), length);
     item.pszText[length] = L'\0';
 }
 
@@ -167,7 +167,7 @@ int SortListView::FindRow(const NMLVFINDITEMW& find) const {
     const int span = (info.flags & LVFI_WRAP) ? count : count - start;
     for (int step = 0; step < span; ++step) {
         const int row = (start + step) % count;
-        if (TextMatches(CellText(row, 0), info.psz, partial)) return row;
+        if (TextMatches(Cell(row, 0), info.psz, partial)) return row;
     }
     return -1;
 }
@@ -187,10 +187,12 @@ void SortListView::Sort(int column, bool ascending) {
     std::vector<long long> numbers(count);
     if (kind != SortKind::Text) {
         const LocalDateKeys dates;
-        for (size_t row = 0; row < count; ++row) numbers[row] = NumberKey(CellText(row, column), kind, dates);
+        for (size_t row = 0; row < count; ++row)
+            numbers[row] = NumberKey(Cell(static_cast<int>(row), column), kind, dates);
     }
     auto compare = [&](size_t a, size_t b) {
-        if (kind == SortKind::Text) return CompareText(CellText(a, column), CellText(b, column));
+        if (kind == SortKind::Text)
+            return CompareText(Cell(static_cast<int>(a), column), Cell(static_cast<int>(b), column));
         return numbers[a] < numbers[b] ? -1 : numbers[a] > numbers[b] ? 1 : 0;
     };
     // Ties keep the earlier order, in either direction.

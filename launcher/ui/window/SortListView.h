@@ -45,7 +45,7 @@ protected:
     std::optional<LRESULT> HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    const std::wstring* Cell(int row, int column) const;
+    const std::wstring& Cell(int row, int column) const;  // empty beyond the rows and cells
     void FillCell(LVITEMW& item) const;
     int FindRow(const NMLVFINDITEMW& find) const;
     void Sort(int column, bool ascending);
