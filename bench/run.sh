@@ -86,6 +86,8 @@ menu=$(figure "bench_menu_start-$menu_runs.txt" "IVL3EP1.exe -ui to the menu win
 dialog=$(figure "bench_menu_start-$menu_runs.txt" "one-dialog program to its dialog: *median")
 browse1k=$(figure "bench_replay_browser_open-$browser_runs 1000.txt" "1000 replays: *median")
 browse10k=$(figure "bench_replay_browser_open-$browser_runs 10000.txt" "10000 replays: *median")
+floor1k=$(figure "bench_replay_browser_open-$browser_runs 1000.txt" "floor loop: *median")
+floor10k=$(figure "bench_replay_browser_open-$browser_runs 10000.txt" "floor loop: *median")
 own=$(awk '$1 == "DownloadPatches" { print $3 }' "$out/download.txt" 2>/dev/null)
 loop16=$(awk '$1 == "WinINet-16KB-reads" { print $3 }' "$out/download.txt" 2>/dev/null)
 written=$(awk '$1 == "WinINet-16KB-write-hash" { print $3 }' "$out/download.txt" 2>/dev/null)
@@ -100,8 +102,10 @@ row "start to game: through IVL3EP1 / direct" "$(ratio "$launched" "$direct")x (
   "2x (two process starts)" "<= 2.2x"
 row "following a running game: launcher CPU" "${follow} % of a core" "one wake-up per 50 ms" "<= 0.3 %"
 row "menu start / one-dialog program" "$(ratio "$menu" "$dialog")x ($menu / $dialog ms)" "1x" "<= 1.3x"
-row "replay browser, 10 000 replays, full list" "$(ratio "$browse10k" 1000) s" "one scan + one read a file" "<= 1.0 s"
-row "replay browser, 1 000 replays, full list" "$(ratio "$browse1k" 1000) s" "one scan + one read a file" "<= 0.15 s"
+row "replay browser, 10 000 replays, full list" "$(ratio "$browse10k" 1000) s" \
+  "$(ratio "$floor10k" 1000) s (scan + read a file)" "<= 1.0 s"
+row "replay browser, 1 000 replays, full list" "$(ratio "$browse1k" 1000) s" \
+  "$(ratio "$floor1k" 1000) s (scan + read a file)" "<= 0.15 s"
 row "download: DownloadPatches / 16 KB loop" "$(ratio "${own:-?}" "${loop16:-?}")x (MB/s ${own:-?} / ${loop16:-?})" \
   "1x (the bare 16 KB loop)" ">= 0.9x"
 row "download: DownloadPatches / loop that writes and hashes" \

@@ -60,6 +60,13 @@ const TIME_ZONE_INFORMATION* CurrentTimeZone() {
     return known ? &zone : nullptr;
 }
 
+// One locale picture of the user's; empty when it cannot be read, and the system's default is used.
+std::wstring LocaleText(LCTYPE type) {
+    wchar_t text[kDateTimeChars] = {};
+    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, type, text, kDateTimeChars) == 0) return L"";
+    return text;
+}
+
 }  // namespace
 
 std::wstring UnquoteReplayPath(const std::wstring& path) {
@@ -77,10 +84,11 @@ bool ReplayHeader::Read(const std::wstring& path, std::wstring& version) {
     }
 }
 
-bool ReplayHeader::ReadListed(const std::wstring& path, const FILETIME& created, std::wstring& version) {
+bool ReplayHeader::ReadListed(const std::wstring& path, const FILETIME& created, const FileTimeWriter& dates,
+                              std::wstring& version) {
     try {
         if (path.empty() || path.size() > kMaxReplayPathChars) return false;
-        fileDate = FileTimeText(created);
+        fileDate = dates.Text(created);
         bool opened = false;
         const std::vector<uint8_t> bytes = ReadHeaderBytes(path, opened);
         return opened && Parse(bytes, *this, version);
@@ -96,13 +104,25 @@ std::wstring FileCreationText(const std::wstring& path) {
 }
 
 std::wstring FileTimeText(const FILETIME& created) {
+    return FileTimeWriter().Text(created);
+}
+
+FileTimeWriter::FileTimeWriter()
+    : datePicture_(LocaleText(LOCALE_SSHORTDATE)), timePicture_(LocaleText(LOCALE_STIMEFORMAT)) {}
+
+// The pictures are the ones DATE_SHORTDATE and the default time format stand for, so the texts are the same.
+std::wstring FileTimeWriter::Text(const FILETIME& created) const {
     SYSTEMTIME utc = {};
     SYSTEMTIME local = {};
     if (!FileTimeToSystemTime(&created, &utc) || !SystemTimeToTzSpecificLocalTime(CurrentTimeZone(), &utc, &local))
         return L"";
+    const wchar_t* datePicture = datePicture_.empty() ? nullptr : datePicture_.c_str();
+    const wchar_t* timePicture = timePicture_.empty() ? nullptr : timePicture_.c_str();
     wchar_t date[kDateTimeChars] = {};
     wchar_t time[kDateTimeChars] = {};
-    if (!GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &local, nullptr, date, kDateTimeChars)) date[0] = 0;
-    if (!GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &local, nullptr, time, kDateTimeChars)) time[0] = 0;
+    if (!GetDateFormatW(LOCALE_USER_DEFAULT, datePicture ? 0 : DATE_SHORTDATE, &local, datePicture, date,
+                        kDateTimeChars))
+        date[0] = 0;
+    if (!GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &local, timePicture, time, kDateTimeChars)) time[0] = 0;
     return std::wstring(date) + L" " + time;
 }

@@ -5,6 +5,19 @@
 
 #include <string>
 
+// Writes creation times in local time as the user's short date, one blank and the user's time. The
+// locale's date and time pictures are looked up once, when the writer is made, so that a listing of many
+// files does not look them up again for each.
+class FileTimeWriter {
+public:
+    FileTimeWriter();
+    std::wstring Text(const FILETIME& created) const;
+
+private:
+    std::wstring datePicture_;
+    std::wstring timePicture_;
+};
+
 class ReplayHeader {
 public:
     // path may be wrapped in double quotes, as it comes from the command line. True when the file is a
@@ -13,7 +26,8 @@ public:
     bool Read(const std::wstring& path, std::wstring& version);
     // The same for a file the browser found in a folder listing: the path is plain, and the creation time
     // comes from the listing, so the file is only opened, read once and closed.
-    bool ReadListed(const std::wstring& path, const FILETIME& created, std::wstring& version);
+    bool ReadListed(const std::wstring& path, const FILETIME& created, const FileTimeWriter& dates,
+                    std::wstring& version);
 
     std::wstring title;
     std::wstring description;

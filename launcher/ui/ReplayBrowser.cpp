@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "launcher/config/FolderListing.h"
+#include "launcher/base/ScopedWin.h"
 #include "launcher/config/Paths.h"
 #include "launcher/app/LauncherApp.h"
 #include "launcher/replays/ReplayHeaderWin.h"
@@ -26,6 +26,15 @@ constexpr ColumnSpec kColumns[] = {
     {"REPLAYBROWSER:VERSIONCOLUMN", 80, SortKind::Text},
     {"REPLAYBROWSER:DATECOLUMN", 120, SortKind::Date},
 };
+
+// The folder's entries without their short names, fetched in large batches; a system that knows neither
+// (before Windows 7) lists them the plain way.
+ScopedFind OpenListing(const std::wstring& pattern, WIN32_FIND_DATAW& entry) {
+    ScopedFind listing(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
+                                        FIND_FIRST_EX_LARGE_FETCH));
+    if (!listing && GetLastError() == ERROR_INVALID_PARAMETER) listing.reset(FindFirstFileW(pattern.c_str(), &entry));
+    return listing;
+}
 
 std::wstring LabelText(const char* label) {
     return TheStringManager().Get(label, true);
@@ -64,11 +73,7 @@ BOOL CReplayBrowser::OnInitDialog() {
     list_.Attach(list);
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     for (const ColumnSpec& column : kColumns) list_.AddColumn(LabelText(column.label), column.width, column.kind);
-    // The list draws once, complete, instead of once per row.
-    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     ScanFolder(GetReplayFolder());
-    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(list, nullptr, TRUE);
     return TRUE;
 }
 
@@ -79,15 +84,17 @@ void CReplayBrowser::SetLabelText(int controlId, const char* label) {
 void CReplayBrowser::ScanFolder(const std::wstring& folder) {
     if (folder.empty()) return;  // no documents folder: an empty list
     WIN32_FIND_DATAW entry = {};
-    FolderListing listing(folder + L"\\*", entry);
-    if (!listing.IsOpen()) return;
+    ScopedFind listing = OpenListing(folder + L"\\*", entry);
+    if (!listing) return;
+    const FileTimeWriter dates;
+    std::vector<SortListRow> rows;
     do {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
         const std::wstring path = folder + L"\\" + entry.cFileName;
         if (path.size() > kMaxReplayPath || !HasReplaySuffix(path)) continue;
         ReplayHeader header;
         std::wstring version;
-        if (!header.ReadListed(path, entry.ftCreationTime, version)) continue;  // not a replay: left out silently
+        if (!header.ReadListed(path, entry.ftCreationTime, dates, version)) continue;  // not a replay: left out
         auto item = std::make_unique<ReplayListItem>();
         item->fileName = entry.cFileName;
         item->version = version;
@@ -98,9 +105,11 @@ void CReplayBrowser::ScanFolder(const std::wstring& folder) {
         item->fileDate = header.fileDate;
         item->path = path;
         item->id = static_cast<int>(items_.size());
-        list_.AddRow({item->fileName, item->version, item->fileDate}, item->id);
+        rows.push_back({{item->fileName, item->version, item->fileDate}, item->id});
         items_.push_back(std::move(item));
-    } while (listing.Next(entry));
+    } while (FindNextFileW(listing.get(), &entry));
+    // The list learns all its rows at once and shows them complete.
+    list_.SetRows(std::move(rows));
 }
 
 void CReplayBrowser::ResetDetails() {

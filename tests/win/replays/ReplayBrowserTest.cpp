@@ -321,6 +321,44 @@ TEST_F(ReplayBrowserTest, AClickShowsDetailsAndAClickInEmptySpaceResetsThem) {
     EXPECT_EQ(Text(dialog, kReplayPlayersId), kPlayersLabel);
 }
 
+// The selection stays on the replay it was on while the header clicks reorder the rows, and watching then
+// watches that replay.
+TEST_F(ReplayBrowserTest, SortingKeepsTheSelectedReplaySelected) {
+    WriteFolder();
+    HWND dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    ClickHeader(0);  // a, b, c
+    ClickRow(1);
+    ASSERT_EQ(Text(dialog, kReplayTitleId), L"Bravo match");
+    const struct {
+        int column;
+        int row;  // where b.efreplay goes
+    } clicks[] = {{1, 0}, {1, 2}, {0, 1}, {0, 1}};
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(testing::Message() << "column " << click.column << ", row " << click.row);
+        ClickHeader(click.column);
+        const int selected =
+            static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+        EXPECT_EQ(selected, click.row);
+        EXPECT_EQ(Cell(selected, 0), L"b.efreplay");
+        EXPECT_EQ(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+        EXPECT_EQ(Text(dialog, kReplayTitleId), L"Bravo match");
+    }
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kReplayWatchId, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, kReplayWatchId)));
+    EXPECT_EQ(TheApp().replayFile, PathOf(L"b.efreplay"));
+}
+
+// Typing a name's first letter selects the row whose name starts with it, in either case.
+TEST_F(ReplayBrowserTest, TypingALetterSelectsTheRowWhoseNameStartsWithIt) {
+    WriteFolder();
+    HWND dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    ClickHeader(0);                        // a, b, c
+    SendMessageW(list, WM_CHAR, L'B', 1);  // a repeat count of one
+    EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 1);
+}
+
 TEST_F(ReplayBrowserTest, TheKeyboardMovesTheSelectionButNotTheDetails) {
     WriteFolder();
     HWND dialog = Open();

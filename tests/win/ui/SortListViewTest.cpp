@@ -1,5 +1,5 @@
-// The sortable list over a real list view control: each kind of column orders its rows, a second sort of
-// the same column reverses them, and every row keeps its item data.
+// The sortable list over a real owner-data list view control: each kind of column orders its rows, a second
+// sort of the same column reverses them, every row keeps its item data, and the selection stays on its row.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -27,8 +27,8 @@ protected:
         INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_LISTVIEW_CLASSES};
         InitCommonControlsEx(&controls);
         parent_ = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 600, 300, nullptr, nullptr, nullptr, nullptr);
-        HWND control = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | LVS_REPORT, 0, 0, 600, 300, parent_, nullptr,
-                                       nullptr, nullptr);
+        HWND control = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | LVS_REPORT | LVS_OWNERDATA, 0, 0, 600, 300,
+                                       parent_, nullptr, nullptr, nullptr);
         ASSERT_TRUE(list.Attach(control));
         ASSERT_EQ(list.AddColumn(L"Name", 100, SortKind::Text), 0);
         ASSERT_EQ(list.AddColumn(L"Count", 60, SortKind::Number), 1);
@@ -93,6 +93,37 @@ TEST_F(SortListViewTest, AnotherColumnStartsAscendingAgain) {
     list.SortBy(7);  // no such column: nothing changes
     EXPECT_EQ(list.SortColumn(), 0);
     EXPECT_EQ(DataOrder(), (std::vector<LPARAM>{101, 100, 103, 102}));
+}
+
+// The control keeps the selection by position, so the list moves it with the row a sort moves.
+TEST_F(SortListViewTest, TheSelectedAndFocusedRowStayMarkedAcrossSorts) {
+    LVITEMW mark = {};
+    mark.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    mark.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ASSERT_TRUE(SendMessageW(list.Handle(), LVM_SETITEMSTATE, 2, reinterpret_cast<LPARAM>(&mark)));  // Gamma
+    const struct {
+        int column;
+        int row;  // where Gamma goes
+    } steps[] = {{0, 3}, {0, 0}, {1, 0}, {2, 3}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "column " << step.column << ", row " << step.row);
+        list.SortBy(step.column);
+        EXPECT_EQ(list.SelectedRow(), step.row);
+        EXPECT_EQ(SendMessageW(list.Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), step.row);
+        EXPECT_EQ(SendMessageW(list.Handle(), LVM_GETSELECTEDCOUNT, 0, 0), 1);
+        EXPECT_EQ(DataOrder()[step.row], 102);
+        EXPECT_EQ(list.CellText(step.row, 0), L"Gamma");
+    }
+}
+
+// Only an owner-data control can be taken over: any other would never ask for the rows it is to show.
+TEST(SortListViewAttach, RefusesAListThatStoresItsOwnRows) {
+    HWND plain = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_POPUP | LVS_REPORT, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                                 nullptr);
+    ASSERT_NE(plain, nullptr);
+    SortListView list;
+    EXPECT_FALSE(list.Attach(plain));
+    DestroyWindow(plain);
 }
 
 }  // namespace
