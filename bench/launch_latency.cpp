@@ -1,9 +1,9 @@
 // Launch latency: the time from starting IVL3EP1.exe to the first instruction of the game it starts,
 // against starting the same game program directly. Both are measured on one clock (the performance
 // counter): before the start here, and first thing in the fake game, which records it in its log.
-// The floor is measured in the same runs: bench_minimal_launcher, a launcher that only creates its marker
-// window and starts the game, so that two process starts are what it costs. Prints the medians and the
-// ratios of both to the direct start; the aim is a ratio of at most 2.2.
+// The floor is measured in the same runs: bench_minimal_launcher does only what any launcher of this kind
+// must (a GUI process, one marker window, then the game's start), so its ratio to the direct start is what
+// no launcher goes below on this machine. Prints the medians and both ratios; the aim is at most 2.2.
 #include <windows.h>
 
 #include <algorithm>
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     fixture.InstallGood();
     std::vector<double> direct;
     std::vector<double> launched;
-    std::vector<double> floor;
+    std::vector<double> minimal;
     // Taken in turns, so that a slower phase of the machine weighs on all alike.
     for (int i = 0; i < runs; ++i) {
         const double d = DirectStartMs(fixture);
@@ -104,11 +104,11 @@ int main(int argc, char** argv) {
         }
         direct.push_back(d);
         launched.push_back(l);
-        floor.push_back(f);
+        minimal.push_back(f);
     }
     const double directMedian = Median(direct);
     const double launchedMedian = Median(launched);
-    const double floorMedian = Median(floor);
+    const double floorMedian = Median(minimal);
     std::printf("launch latency over %d runs (median, ms): game started directly %.1f, through IVL3EP1 %.1f\n", runs,
                 directMedian, launchedMedian);
     std::printf("floor (median, ms): through the minimal launcher %.1f\n", floorMedian);
