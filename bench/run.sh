@@ -17,7 +17,7 @@ browser_runs=${5:-3}
 download_mb=${6:-200}
 large_sizes=${7-100 500}
 programs="$build/bench/programs"
-wine_programs="bench_launch_latency bench_follow_cost bench_menu_start bench_replay_browser_open bench_one_dialog"
+wine_programs="bench_launch_latency bench_minimal_launcher bench_follow_cost bench_menu_start bench_replay_browser_open bench_one_dialog"
 # shellcheck disable=SC2086
 cmake --build "$build" -j2 --target $wine_programs >/dev/null || exit 1
 for program in $wine_programs; do
@@ -81,6 +81,7 @@ row() { printf '%-44s %-27s %-28s %s\n' "$1" "$2" "$3" "$4"; }
 
 direct=$(figure "bench_launch_latency-$runs.txt" "game started directly")
 launched=$(figure "bench_launch_latency-$runs.txt" "through IVL3EP1")
+minimal=$(figure "bench_launch_latency-$runs.txt" "through the minimal launcher")
 follow=$(figure "bench_follow_cost-$seconds.txt" "share of one core")
 menu=$(figure "bench_menu_start-$menu_runs.txt" "IVL3EP1.exe -ui to the menu window: *median")
 dialog=$(figure "bench_menu_start-$menu_runs.txt" "one-dialog program to its dialog: *median")
@@ -99,7 +100,7 @@ echo
 echo "==== summary (this run; the machine's load makes single figures noisy, ratios less so)"
 row "figure" "measured" "floor" "aim"
 row "start to game: through IVL3EP1 / direct" "$(ratio "$launched" "$direct")x ($launched / $direct ms)" \
-  "2x (two process starts)" "<= 2.2x"
+  "$(ratio "$minimal" "$direct")x (minimal launcher)" "<= 2.2x"
 row "following a running game: launcher CPU" "${follow} % of a core" "one wake-up per 50 ms" "<= 0.3 %"
 row "menu start / one-dialog program" "$(ratio "$menu" "$dialog")x ($menu / $dialog ms)" "1x" "<= 1.3x"
 row "replay browser, 10 000 replays, full list" "$(ratio "$browse10k" 1000) s" \

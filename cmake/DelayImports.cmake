@@ -5,12 +5,28 @@
 #
 # The delay-import library of a DLL is made at build time from the toolchain's own import library: its
 # import symbols name every export, and dlltool writes the delay-loading stubs for them.
+#
+# A static library names its system libraries with ivl3_system_libraries(lib dll...). The linker takes an
+# import symbol from the first library after the object that needs it, so the delay-loading stubs must stand
+# exactly where the plain import library would: each of these entries is the delay-import library for a
+# program that asked for it, and the plain import library for every other program.
 
 find_program(IVL3_DLLTOOL NAMES ${IVL3_MINGW_TRIPLET}-dlltool REQUIRED)
 find_program(IVL3_NM NAMES ${IVL3_MINGW_TRIPLET}-nm REQUIRED)
 
+set(IVL3_DELAY_IMPORT_FOLDER ${CMAKE_BINARY_DIR}/delay-imports)
+
+function(ivl3_system_libraries library)
+  foreach(dll IN LISTS ARGN)
+    set(delay_lib ${IVL3_DELAY_IMPORT_FOLDER}/lib${dll}_delay.a)
+    # Read on the program being linked, not on the library.
+    set(delayed "$<IN_LIST:${dll},$<TARGET_PROPERTY:IVL3_DELAY_IMPORTS>>")
+    target_link_libraries(${library} PUBLIC "$<IF:${delayed},${delay_lib},${dll}>")
+  endforeach()
+endfunction()
+
 function(ivl3_delay_imports target)
-  set(folder ${CMAKE_BINARY_DIR}/delay-imports)
+  set(folder ${IVL3_DELAY_IMPORT_FOLDER})
   # 32-bit standard-call names carry "@bytes"; the DLL exports them without it.
   set(kill_at "")
   set(prefixed OFF)
@@ -32,8 +48,8 @@ function(ivl3_delay_imports target)
       COMMENT "Delay-import library of ${dll}.dll")
     add_custom_target(${target}_delay_${dll} DEPENDS ${delay_lib})
     add_dependencies(${target} ${target}_delay_${dll})
-    # After the target's own libraries and before the plain import libraries they bring in, so the
-    # delay-loading stubs are the ones the linker takes.
-    target_link_libraries(${target} PRIVATE ${delay_lib})
+    # The libraries named with ivl3_system_libraries put the stubs in the plain library's place.
+    set_property(TARGET ${target} APPEND PROPERTY IVL3_DELAY_IMPORTS ${dll})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${delay_lib})
   endforeach()
 endfunction()

@@ -1,9 +1,7 @@
-// Start-up of the launcher, in this order: command line, working folder, marker window, common controls,
-// language pack, base-game check, dialog class, replay folder, then the local patch procedure or the run
-// states.
+// Start-up of the launcher, in this order: command line, working folder, marker window, language pack,
+// base-game check, dialog class, replay folder, then the local patch procedure or the run states. The
+// common controls are loaded by the first dialog that shows them.
 #include "launcher/core/Startup.h"
-
-#include <commctrl.h>
 
 #include "launcher/config/FolderListing.h"
 #include "launcher/config/GameConfig.h"
@@ -121,7 +119,6 @@ int RunLauncher(HINSTANCE instance) {
     app.SplitCommandLine(GetCommandLineW());
     if (!SetWorkingFolder()) return -1;
     CreateMarkerWindow("Ivl3");
-    InitCommonControls();
     if (!CheckLanguagePacks(TheApp().launcherDir)) return -1;
     if (!VerifyBaseGame()) return -1;
     RegisterDialogClass();

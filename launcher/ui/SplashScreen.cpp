@@ -1,5 +1,6 @@
 #include "launcher/ui/SplashScreen.h"
 
+#include "launcher/app/CommonControls.h"
 #include "launcher/base/GameInterface.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/ui/LauncherBitmap.h"
@@ -13,6 +14,7 @@ SplashScreen::~SplashScreen() {
 
 HWND SplashScreen::Create(HWND parent) {
     if (window_) return window_;
+    LoadCommonControls();
     // The dialog belongs to the program's own module; the window handle is recorded at initialisation.
     CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kSplashDialogId), parent, &DialogProc,
                        reinterpret_cast<LPARAM>(this));

@@ -2,8 +2,13 @@
 // and exit code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "launcher/base/ScopedWin.h"
 #include "tests/e2e/ExpectedTexts.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/MenuDriver.h"
@@ -250,4 +255,42 @@ TEST(LocalPatch, StillChecksTheBaseGame) {
     fixture.InstallGood();
     DeleteRegTree(HKEY_LOCAL_MACHINE, kBaseGameKey);
     ExpectOneMessage(fixture.RunLauncher(L"-applyPatch x"), L"", NoBaseGameText(L"english"), -1);
+}
+
+namespace {
+
+// The DLLs that a program's import table names, in lower case, read from the program mapped as an image
+// (not run); empty when it cannot be mapped.
+std::vector<std::string> ImportedLibraries(const std::wstring& program) {
+    std::vector<std::string> names;
+    ScopedModule module(LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    if (!module) return names;
+    // The handle of a module loaded as a resource carries flags in its low bits.
+    const auto* base = reinterpret_cast<const BYTE*>(reinterpret_cast<ULONG_PTR>(module.get()) & ~ULONG_PTR{3});
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (directory.VirtualAddress == 0) return names;
+    for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+         entry->Name != 0; ++entry) {
+        std::string name = reinterpret_cast<const char*>(base + entry->Name);
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        names.push_back(name);
+    }
+    return names;
+}
+
+}  // namespace
+
+// A play start needs neither pictures, sounds, downloads, signature checks nor common controls before it
+// has created the game: those libraries are loaded at their first use, so the program does not import them.
+TEST(PlayStart, LoadsNoLibraryItNeedsOnlyAfterTheGameStarted) {
+    FixtureInstallation fixture;
+    fixture.InstallGood();
+    const std::vector<std::string> imports = ImportedLibraries(fixture.LauncherExe());
+    ASSERT_NE(std::find(imports.begin(), imports.end(), "user32.dll"), imports.end()) << "the table was not read";
+    for (const char* late : {"gdiplus.dll", "ole32.dll", "crypt32.dll", "wininet.dll", "winmm.dll", "comctl32.dll"}) {
+        SCOPED_TRACE(late);
+        EXPECT_EQ(std::find(imports.begin(), imports.end(), late), imports.end());
+    }
 }

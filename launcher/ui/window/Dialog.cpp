@@ -1,5 +1,7 @@
 #include "launcher/ui/window/Dialog.h"
 
+#include "launcher/app/CommonControls.h"
+
 Dialog::~Dialog() {
     if (window_ == nullptr || modal_) return;
     // The owner left the window up: nothing of this object may answer its last messages.
@@ -15,11 +17,13 @@ void Dialog::Destroy() {
 
 INT_PTR Dialog::RunModal(HINSTANCE instance, int templateId, HWND parent) {
     modal_ = true;
+    LoadCommonControls();
     return DialogBoxParamW(instance, MAKEINTRESOURCEW(templateId), parent, Route, reinterpret_cast<LPARAM>(this));
 }
 
 HWND Dialog::CreateModeless(HINSTANCE instance, int templateId, HWND parent) {
     modal_ = false;
+    LoadCommonControls();
     return CreateDialogParamW(instance, MAKEINTRESOURCEW(templateId), parent, Route, reinterpret_cast<LPARAM>(this));
 }
 
