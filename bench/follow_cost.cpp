@@ -9,7 +9,8 @@
 // spent on a processor. The launcher's Linux process is found by its command line (the fixture's own
 // IVL3EP1.exe path) through Wine's Z: drive. Work that the Wine server does for the launcher's calls is
 // not in this figure: the server is shared by every program of the prefix.
-// The aim is less than 0.3 %.
+// The floor is measured the same way on bench_minimal_launcher following the same game with nothing but
+// its 50 ms waits. The aim is less than 0.3 %.
 #include <windows.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 
 #include "tests/e2e/Clock.h"
 #include "tests/e2e/FixtureInstallation.h"
+#include "tests/support/BuildTree.h"
 
 namespace {
 
@@ -101,18 +103,11 @@ struct Look {
     double processorNs = -1;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const int seconds = argc > 1 ? std::max(25, std::atoi(argv[1])) : 60;
-    FixtureInstallation fixture;
-    fixture.InstallGood();
-    ProgramStart start = fixture.LauncherStart(L"");
+// The share of one core that the program of start uses while its game runs; negative when its processor
+// time could not be read. commandPart finds its Linux process: its program path as Wine shows it.
+double FollowShare(ProgramStart start, const std::string& commandPart, int seconds) {
     start.environment.push_back({L"IVL3_GAME0_RUN_MS", std::to_wstring(seconds * 1000)});
     start.timeLimitMs = static_cast<DWORD>(seconds + 30) * 1000;
-
-    // The fixture's launcher path as Wine shows it in the Linux command line.
-    const std::string launcherPath = Utf8(fixture.LauncherExe());
     std::wstring processFolder;
     const long long began = CounterNow();
     Look first;
@@ -120,7 +115,7 @@ int main(int argc, char** argv) {
     start.whileRunning = [&](DWORD) {
         const long long now = CounterNow();
         if (MsBetween(began, now) < kSettleMs) return true;
-        if (processFolder.empty()) processFolder = LinuxProcessFolder(launcherPath);
+        if (processFolder.empty()) processFolder = LinuxProcessFolder(commandPart);
         if (processFolder.empty()) return true;
         if (last.counter != 0 && MsBetween(last.counter, now) < kLookEveryMs) return true;
         const double ns = ThreadsProcessorNs(processFolder);
@@ -131,16 +126,36 @@ int main(int argc, char** argv) {
     };
     RunProgram(start);
     if (first.counter == 0 || last.counter == first.counter) {
-        std::printf("the launcher's processor time could not be read from /proc (process %s)\n",
+        std::printf("the processor time of %s could not be read from /proc (process %s)\n", commandPart.c_str(),
                     processFolder.empty() ? "not found" : "found");
-        return 1;
+        return -1;
     }
     const double wallMs = MsBetween(first.counter, last.counter);
     const double usedMs = (last.processorNs - first.processorNs) / 1e6;
-    std::printf(
-        "follow loop: launcher threads used %.1f ms of processor time in %.1f s of following "
-        "(Linux schedstat of the launcher's Wine process)\n",
-        usedMs, wallMs / 1000);
-    std::printf("share of one core %.3f %% (aim: below 0.3 %%)\n", 100.0 * usedMs / wallMs);
+    std::printf("  %s: threads used %.1f ms of processor time in %.1f s of following\n", commandPart.c_str(), usedMs,
+                wallMs / 1000);
+    return 100.0 * usedMs / wallMs;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::max(25, std::atoi(argv[1])) : 60;
+    FixtureInstallation fixture;
+    fixture.InstallGood();
+    std::printf("follow loop (Linux schedstat of each program's Wine process):\n");
+    // The fixture's launcher path as Wine shows it in the Linux command line.
+    const double share = FollowShare(fixture.LauncherStart(L""), Utf8(fixture.LauncherExe()), seconds);
+
+    // The floor: the minimal launcher follows the same game with one wait per 50 ms round and nothing else.
+    ProgramStart floorStart;
+    floorStart.program = BuildPath(L"bench\\programs\\bench_minimal_launcher.exe");
+    floorStart.arguments = L"\"" + fixture.GameProgram(L"1.0") + L"\"";
+    floorStart.currentFolder = fixture.LauncherDir();
+    floorStart.environment = {{L"IVL3_GAME_LOG", fixture.Game().Path()}, {L"IVL3_MINIMAL_FOLLOW", L"1"}};
+    const double floor = FollowShare(floorStart, Utf8(floorStart.program), seconds);
+    if (share < 0 || floor < 0) return 1;
+    std::printf("share of one core %.3f %% (aim: below 0.3 %%), floor %.3f %% (the minimal launcher's wait)\n", share,
+                floor);
     return 0;
 }

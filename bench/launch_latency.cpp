@@ -15,6 +15,7 @@
 #include "tests/e2e/Clock.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/GameLog.h"
+#include "tests/support/BuildTree.h"
 
 namespace {
 
@@ -58,20 +59,11 @@ double LauncherStartMs(const FixtureInstallation& fixture) {
     return gameStart != 0 ? MsBetween(outcome.startCounter, gameStart) : -1;
 }
 
-// The path of a program beside this one.
-std::wstring BesideThisProgram(const wchar_t* name) {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    folder.resize(folder.find_last_of(L'\\') + 1);
-    return folder + name;
-}
-
 // The floor: the minimal launcher starts the same game from the same folder, with the same environment.
 double FloorStartMs(const FixtureInstallation& fixture) {
     const size_t before = fixture.Game().Starts().size();
     ProgramStart start;
-    start.program = BesideThisProgram(L"bench_minimal_launcher.exe");
+    start.program = BuildPath(L"bench\\programs\\bench_minimal_launcher.exe");
     start.arguments = L"\"" + fixture.GameProgram(L"1.0") + L"\"";
     start.currentFolder = fixture.LauncherDir();
     start.environment = {{L"IVL3_GAME_LOG", fixture.Game().Path()}};

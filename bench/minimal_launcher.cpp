@@ -2,8 +2,10 @@
 // nothing more. A GUI program on the system libraries the launcher itself loads at start (kernel32, user32,
 // gdi32, advapi32) reads one registry value, creates one hidden top-most window as the launcher's marker
 // window does, and starts the program its command line names, with the rest of the line as its arguments.
+// With IVL3_MINIMAL_FOLLOW set it is also the floor of following the game: it waits for the program to end
+// in 50 ms rounds that also wake on window messages, as the launcher's follow loop does, and nothing else.
 //   bench_minimal_launcher.exe "C:\path\game.exe" [arguments]
-// Exits 0 once the program is created, 1 when it could not be.
+// Exits 0 once the program is created (or, when following, has ended), 1 when it could not be created.
 #include <windows.h>
 
 #include <string>
@@ -48,6 +50,18 @@ std::wstring FirstArgument(const wchar_t* line) {
     return first;
 }
 
+// One wait per round, on the process, the 50 ms timeout and the thread's messages; messages are taken off the
+// queue only when they woke the wait.
+void FollowUntilEnded(HANDLE process) {
+    for (;;) {
+        const DWORD result = MsgWaitForMultipleObjects(1, &process, FALSE, 50, QS_ALLINPUT);
+        if (result == WAIT_OBJECT_0 || result == WAIT_FAILED) return;
+        if (result != WAIT_OBJECT_0 + 1) continue;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int) {
@@ -62,6 +76,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int) {
                         &process))
         return 1;
     CloseHandle(process.hThread);
+    if (GetEnvironmentVariableW(L"IVL3_MINIMAL_FOLLOW", nullptr, 0) != 0) FollowUntilEnded(process.hProcess);
     CloseHandle(process.hProcess);
     return 0;
 }

@@ -83,6 +83,7 @@ direct=$(figure "bench_launch_latency-$runs.txt" "game started directly")
 launched=$(figure "bench_launch_latency-$runs.txt" "through IVL3EP1")
 minimal=$(figure "bench_launch_latency-$runs.txt" "through the minimal launcher")
 follow=$(figure "bench_follow_cost-$seconds.txt" "share of one core")
+follow_floor=$(figure "bench_follow_cost-$seconds.txt" "%.*floor")
 menu=$(figure "bench_menu_start-$menu_runs.txt" "IVL3EP1.exe -ui to the menu window: *median")
 dialog=$(figure "bench_menu_start-$menu_runs.txt" "one-dialog program to its dialog: *median")
 browse1k=$(figure "bench_replay_browser_open-$browser_runs 1000.txt" "1000 replays: *median")
@@ -101,7 +102,7 @@ echo "==== summary (this run; the machine's load makes single figures noisy, rat
 row "figure" "measured" "floor" "aim"
 row "start to game: through IVL3EP1 / direct" "$(ratio "$launched" "$direct")x ($launched / $direct ms)" \
   "$(ratio "$minimal" "$direct")x (minimal launcher)" "<= 2.2x"
-row "following a running game: launcher CPU" "${follow} % of a core" "one wake-up per 50 ms" "<= 0.3 %"
+row "following a running game: launcher CPU" "${follow} % of a core" "${follow_floor} % (a wait per 50 ms)" "<= 0.3 %"
 row "menu start / one-dialog program" "$(ratio "$menu" "$dialog")x ($menu / $dialog ms)" "1x" "<= 1.3x"
 row "replay browser, 10 000 replays, full list" "$(ratio "$browse10k" 1000) s" \
   "$(ratio "$floor10k" 1000) s (scan + read a file)" "<= 1.0 s"
@@ -109,7 +110,7 @@ row "replay browser, 1 000 replays, full list" "$(ratio "$browse1k" 1000) s" \
   "$(ratio "$floor1k" 1000) s (scan + read a file)" "<= 0.15 s"
 row "download: DownloadPatches / 16 KB loop" "$(ratio "${own:-?}" "${loop16:-?}")x (MB/s ${own:-?} / ${loop16:-?})" \
   "1x (the bare 16 KB loop)" ">= 0.9x"
-row "download: DownloadPatches / loop that writes and hashes" \
+row "download: DownloadPatches / write+hash loop" \
   "$(ratio "${own:-?}" "${written:-?}")x (MB/s ${own:-?} / ${written:-?})" "1x (writing and hashing too)" ""
 row "peak working set: download" "${download_peak} MB" "" ""
 row "peak working set: large-file patch" "${patch_peak:-?}" "" ""

@@ -49,11 +49,6 @@ bool HasReplaySuffix(const std::wstring& path) {
                           static_cast<int>(length), kReplaySuffix, static_cast<int>(length)) == CSTR_EQUAL;
 }
 
-CReplayBrowser::CReplayBrowser() {
-    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_LISTVIEW_CLASSES};
-    InitCommonControlsEx(&controls);
-}
-
 bool CReplayBrowser::Run(HWND parent) {
     RunModal(GetModuleHandleW(nullptr), kReplayBrowserDialogId, parent);
     return browserResult_ == 0;

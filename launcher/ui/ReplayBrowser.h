@@ -41,7 +41,6 @@ bool HasReplaySuffix(const std::wstring& path);
 
 class CReplayBrowser : public Dialog {
 public:
-    CReplayBrowser();  // makes sure the list view's window class exists before the dialog is built
     // Modal over parent; true when the user chose a replay to watch (browserResult 0).
     bool Run(HWND parent);
     int BrowserResult() const { return browserResult_; }

@@ -36,8 +36,6 @@ bool PatchProgressDialog::Cancelled() {
 bool PatchProgressDialog::Create() {
     cancelled = false;
     Destroy();
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
     const HWND window = CreateModeless(GetModuleHandleW(nullptr), kProgressDialogId, nullptr);
     if (!window) return false;
 
