@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include "launcher/app/Guards.h"
+#include "launcher/core/Startup.h"
 #include "launcher/launch/GameLaunch.h"
 #include "launcher/text/ProductSettings.h"
 #include "launcher/ui/MainWindow.h"
@@ -15,7 +16,6 @@ using enum RunState;
 
 namespace {
 
-constexpr wchar_t kDialogClassName[] = L"RTS_GAME_LAUNCHER";
 // The installer's maintenance program, in the system folder.
 constexpr wchar_t kInstallerName[] = L"\\msiexec.exe";
 
@@ -41,7 +41,7 @@ std::wstring InstallerProgram() {
 // Another launcher shows its menu: bring that one forward instead of opening a second. Between its
 // windows there may be none to find; then nothing is shown.
 void BringOtherMenuForward() {
-    HWND other = FindWindowW(kDialogClassName, nullptr);
+    HWND other = FindWindowW(kMenuDialogClass, nullptr);
     if (other == nullptr) return;
     ShowWindow(other, SW_SHOW);
     SetForegroundWindow(other);

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr wchar_t kDialogClassName[] = L"RTS_GAME_LAUNCHER";
 constexpr WORD kLauncherIconId = IDI_LAUNCHER;
 constexpr size_t kNoBaseGameChars = 512;
 
@@ -148,7 +147,7 @@ void RegisterDialogClass() {
     windowClass.hInstance = AppInstance();
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-    windowClass.lpszClassName = kDialogClassName;
+    windowClass.lpszClassName = kMenuDialogClass;
     // A registered class owns its brush; one that was not registered is ours to delete.
     if (RegisterClassExW(&windowClass) == 0) DeleteObject(windowClass.hbrBackground);
 }

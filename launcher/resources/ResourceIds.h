@@ -5,6 +5,9 @@
 
 #define IDI_LAUNCHER 132
 
+// The menu dialog's window class, by which a second launcher finds an open menu.
+#define IVL3_MENU_CLASS "RTS_GAME_LAUNCHER"
+
 // The menu's button strips and sounds.
 #define IDB_STRIP_MENU 123
 #define IDB_STRIP_LEFT 124
