@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/Median.h"
+#include "launcher/base/ScopedWin.h"
 #include "launcher/config/TextConversion.h"
 #include "launcher/app/MessagePump.h"
 #include "launcher/app/RunStateLoop.h"
@@ -28,13 +30,9 @@
 
 namespace {
 
-struct HandleCloser {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
 struct InternetCloser {
     void operator()(HINTERNET handle) const { InternetCloseHandle(handle); }
 };
-using FileHandle = std::unique_ptr<void, HandleCloser>;
 using InternetHandle = std::unique_ptr<void, InternetCloser>;
 
 double Now() {
@@ -50,7 +48,7 @@ bool MeasureLocalFile(const std::wstring& path, uint32_t& size, uint32_t& hash) 
     HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (raw == INVALID_HANDLE_VALUE) return false;
-    FileHandle file(raw);
+    ScopedHandle file(raw);
     std::vector<uint8_t> block(kPatchHashBlock);
     size = 0;
     hash = 0;
@@ -123,12 +121,6 @@ double TimeReadLoop(const std::string& url, DWORD readSize) {
     return Now() - start;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // One line "<what> <seconds> <bytes>" for the script; nothing when the figure is missing.
 void PrintFigure(const char* what, double seconds, uint32_t bytes) {
     if (seconds >= 0) std::printf("%s %.3f %u\n", what, seconds, bytes);
@@ -145,10 +137,9 @@ double TimeReadWriteHashLoop(const std::string& url) {
     double start = Now();
     InternetHandle source(InternetOpenUrlA(session.get(), url.c_str(), nullptr, 0,
                                            INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_CACHE_WRITE, 0));
-    FileHandle target(
+    ScopedHandle target(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!source || target.get() == INVALID_HANDLE_VALUE) {
-        if (target.get() == INVALID_HANDLE_VALUE) target.release();
+    if (!source || !target) {
         std::printf("WinINet write-and-hash loop could not open %s\n", url.c_str());
         return -1;
     }

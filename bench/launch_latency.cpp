@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Median.h"
 #include "tests/e2e/Clock.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/GameLog.h"
@@ -20,12 +21,6 @@
 namespace {
 
 constexpr DWORD kLimitMs = 30000;
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // The counter at which the newest copy of the game started; 0 when none started since the count.
 long long NewStartCounter(const GameLog& log, size_t startsBefore) {

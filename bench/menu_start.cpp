@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/Median.h"
 #include "tests/e2e/Clock.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/MenuDriver.h"
@@ -17,12 +18,6 @@
 namespace {
 
 constexpr DWORD kLimitMs = 30000;
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // Milliseconds from the start to the first poll that sees a visible top-level window of the class; the
 // program is then closed through its window. -1 when no window came.

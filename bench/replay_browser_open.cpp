@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/Median.h"
 #include "launcher/base/ScopedWin.h"
 #include "launcher/replays/ReplayHeader.h"
+#include "launcher/replays/ReplayHeaderWin.h"
 #include "tests/e2e/Clock.h"
 #include "tests/e2e/ExpectedTexts.h"
 #include "tests/e2e/FixtureInstallation.h"
@@ -25,12 +27,6 @@ constexpr DWORD kLimitMs = 120000;
 constexpr int kReplayList = 1044;
 constexpr int kReplayBrowser = 2109;
 constexpr int kQuit = 2104;
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // The median of runs timings of one piece of work.
 template <typename Work>
@@ -86,29 +82,12 @@ void OpenCloseLoop(const std::wstring& folder) {
     });
 }
 
-std::wstring LocalePicture(LCTYPE type) {
-    wchar_t text[255] = {};
-    GetLocaleInfoW(LOCALE_USER_DEFAULT, type, text, 255);
-    return text;
-}
-
-// Date texts of the files' creation times: the formats looked up by the system for every file, or the
-// pictures looked up once and handed to it.
+// Date texts of the files' creation times, as the launcher writes them: with the locale's pictures looked
+// up again for every file, or once for the whole listing.
 double DateTextsMs(const std::vector<FILETIME>& times, bool picturesOnce, int runs) {
     return MedianMs(runs, [&] {
-        const std::wstring datePicture = picturesOnce ? LocalePicture(LOCALE_SSHORTDATE) : L"";
-        const std::wstring timePicture = picturesOnce ? LocalePicture(LOCALE_STIMEFORMAT) : L"";
-        for (const FILETIME& created : times) {
-            SYSTEMTIME utc = {};
-            SYSTEMTIME local = {};
-            FileTimeToSystemTime(&created, &utc);
-            SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
-            wchar_t date[255] = {};
-            wchar_t time[255] = {};
-            GetDateFormatW(LOCALE_USER_DEFAULT, picturesOnce ? 0 : DATE_SHORTDATE, &local,
-                           picturesOnce ? datePicture.c_str() : nullptr, date, 255);
-            GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &local, picturesOnce ? timePicture.c_str() : nullptr, time, 255);
-        }
+        const FileTimeWriter dates;
+        for (const FILETIME& created : times) picturesOnce ? dates.Text(created) : FileTimeText(created);
     });
 }
 
