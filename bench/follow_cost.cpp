@@ -18,9 +18,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/MinimalLauncher.h"
 #include "tests/e2e/Clock.h"
 #include "tests/e2e/FixtureInstallation.h"
-#include "tests/support/BuildTree.h"
 
 namespace {
 
@@ -148,11 +148,8 @@ int main(int argc, char** argv) {
     const double share = FollowShare(fixture.LauncherStart(L""), Utf8(fixture.LauncherExe()), seconds);
 
     // The floor: the minimal launcher follows the same game with one wait per 50 ms round and nothing else.
-    ProgramStart floorStart;
-    floorStart.program = BuildPath(L"bench\\programs\\bench_minimal_launcher.exe");
-    floorStart.arguments = L"\"" + fixture.GameProgram(L"1.0") + L"\"";
-    floorStart.currentFolder = fixture.LauncherDir();
-    floorStart.environment = {{L"IVL3_GAME_LOG", fixture.Game().Path()}, {L"IVL3_MINIMAL_FOLLOW", L"1"}};
+    ProgramStart floorStart = MinimalLauncherStart(fixture);
+    floorStart.environment.push_back({L"IVL3_MINIMAL_FOLLOW", L"1"});
     const double floor = FollowShare(floorStart, Utf8(floorStart.program), seconds);
     if (share < 0 || floor < 0) return 1;
     std::printf("share of one core %.3f %% (aim: below 0.3 %%), floor %.3f %% (the minimal launcher's wait)\n", share,

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "bench/Median.h"
+#include "bench/MinimalLauncher.h"
 #include "tests/e2e/Clock.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/GameLog.h"
-#include "tests/support/BuildTree.h"
 
 namespace {
 
@@ -41,31 +41,14 @@ double DirectStartMs(const FixtureInstallation& fixture) {
     return gameStart != 0 ? MsBetween(outcome.startCounter, gameStart) : -1;
 }
 
-// A plain start of the launcher; it is ended once the game has started, so no run waits through the
-// following.
-double LauncherStartMs(const FixtureInstallation& fixture) {
+// From the start of a program that starts the game to the game's first instruction. The program is ended
+// once the game has started, so no run waits through the following.
+double GameStartThroughMs(const FixtureInstallation& fixture, ProgramStart start) {
     const size_t before = fixture.Game().Starts().size();
-    ProgramStart start = fixture.LauncherStart(L"");
     start.timeLimitMs = kLimitMs;
     start.whileRunning = [&](DWORD) { return NewStartCounter(fixture.Game(), before) == 0; };
     const ProgramOutcome outcome = RunProgram(start);
-    const long long gameStart = NewStartCounter(fixture.Game(), before);
-    fixture.Game().WaitForEnds(before + 1, kLimitMs);
-    return gameStart != 0 ? MsBetween(outcome.startCounter, gameStart) : -1;
-}
-
-// The floor: the minimal launcher starts the same game from the same folder, with the same environment.
-double FloorStartMs(const FixtureInstallation& fixture) {
-    const size_t before = fixture.Game().Starts().size();
-    ProgramStart start;
-    start.program = BuildPath(L"bench\\programs\\bench_minimal_launcher.exe");
-    start.arguments = L"\"" + fixture.GameProgram(L"1.0") + L"\"";
-    start.currentFolder = fixture.LauncherDir();
-    start.environment = {{L"IVL3_GAME_LOG", fixture.Game().Path()}};
-    start.timeLimitMs = kLimitMs;
-    start.whileRunning = [&](DWORD) { return NewStartCounter(fixture.Game(), before) == 0; };
-    const ProgramOutcome outcome = RunProgram(start);
-    // The minimal launcher ends as soon as the game is created, maybe before the game has written its start.
+    // A launcher may end as soon as the game is created, before the game has written its start.
     fixture.Game().WaitForEnds(before + 1, kLimitMs);
     const long long gameStart = NewStartCounter(fixture.Game(), before);
     return gameStart != 0 ? MsBetween(outcome.startCounter, gameStart) : -1;
@@ -83,8 +66,8 @@ int main(int argc, char** argv) {
     // Taken in turns, so that a slower phase of the machine weighs on all alike.
     for (int i = 0; i < runs; ++i) {
         const double d = DirectStartMs(fixture);
-        const double l = LauncherStartMs(fixture);
-        const double f = FloorStartMs(fixture);
+        const double l = GameStartThroughMs(fixture, fixture.LauncherStart(L""));
+        const double f = GameStartThroughMs(fixture, MinimalLauncherStart(fixture));
         if (d < 0 || l < 0 || f < 0) {
             std::printf("run %d: the game did not start\n", i + 1);
             return 1;

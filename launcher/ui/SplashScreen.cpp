@@ -1,9 +1,9 @@
 #include "launcher/ui/SplashScreen.h"
 
-#include "launcher/app/CommonControls.h"
 #include "launcher/base/GameInterface.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/ui/LauncherBitmap.h"
+#include "launcher/ui/window/CommonControls.h"
 #include "launcher/ui/window/Placement.h"
 
 SplashScreen::SplashScreen() : notifyMessage_(RegisterWindowMessageW(kProcessAnnouncementMessage)) {}

@@ -1,6 +1,6 @@
 #include "launcher/ui/window/Dialog.h"
 
-#include "launcher/app/CommonControls.h"
+#include "launcher/ui/window/CommonControls.h"
 
 Dialog::~Dialog() {
     if (window_ == nullptr || modal_) return;

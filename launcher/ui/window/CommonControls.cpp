@@ -1,4 +1,4 @@
-#include "launcher/app/CommonControls.h"
+#include "launcher/ui/window/CommonControls.h"
 
 #include <windows.h>
 #include <commctrl.h>
