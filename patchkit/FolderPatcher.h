@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <string>
 
-// The caller's callback as the library entry point receives it.
-using PatchLibraryCallback = void*(__stdcall*)(unsigned long id, void* argument);
+#include "base/PatchLibraryInterface.h"
 
 // Status of a patch run; 0 is success.
 enum PatchStatus : int {

@@ -11,7 +11,9 @@
 #include <windows.h>
 
 #include <string>
+#include <type_traits>
 
+#include "base/PatchLibraryInterface.h"
 #include "patchkit/FolderPatcher.h"
 #include "patchkit/PatchCommand.h"
 
@@ -58,6 +60,9 @@ extern "C" PATCH_ENTRY_EXPORT int __stdcall RTPatchApply32(const char* commandTe
     }
     return ApplyPatchFile(AnsiToWide(patchFile), root, reporter);
 }
+
+// The launcher calls this through PatchLibraryEntryPoint: any other convention or argument breaks the build.
+static_assert(std::is_same_v<decltype(&RTPatchApply32), PatchLibraryEntryPoint>);
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);

@@ -141,10 +141,12 @@ run_code_page_scenarios() {  # build folder
 }
 
 # Where the 32-bit build cannot run, its shipped programs are still compiled, so that the build we ship
-# never breaks unseen.
+# never breaks unseen, and what only that build can get wrong across the patch library's boundary is
+# checked: the calling conventions at compile time (static_assert on both sides), the names each side looks
+# up, the large-address flag and the launcher's import table from the built files.
 if [ "${builds[0]}" != windows ]; then
   step "windows build (the shipped programs only, not run here)" bash -c \
-    'cmake --preset windows >/dev/null && cmake --build --preset windows --target IVL3EP1 stagehand patchw32 LauncherSupport'
+    'cmake --preset windows >/dev/null && cmake --build --preset windows --target IVL3EP1 stagehand patchw32 LauncherSupport check_module_boundaries'
 fi
 
 for preset in "${builds[@]}"; do
@@ -158,6 +160,34 @@ for preset in "${builds[@]}"; do
   step "$preset tests under code page 932" run_code_page_scenarios "$build"
   wine_finish
 done
+
+# The README's run command, as a new user runs it: the demo on a fresh prefix of the 64-bit build (made
+# again from nothing, as on a first run), headless, which must end well and leave every screenshot.
+run_demo() {
+  local build=build/windows64 shot status=0
+  local shots=(demo-menu-page1.png demo-menu-page2.png demo-language.png demo-replays.png)
+  rm -rf "$build/wine"
+  for shot in "${shots[@]}"; do rm -f "$build/$shot"; done
+  env -u DISPLAY IVL3_RUN_32BIT=no bash scripts/demo.sh </dev/null || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "demo: scripts/demo.sh exited with $status" >&2
+    return 1
+  fi
+  for shot in "${shots[@]}"; do
+    if [ ! -s "$build/$shot" ]; then
+      echo "demo: the screenshot $build/$shot is missing" >&2
+      status=1
+    fi
+  done
+  return "$status"
+}
+if [ -f build/windows64/launcher/IVL3EP1.exe ]; then
+  if step "the demo (scripts/demo.sh, fresh prefix, 64-bit build)" run_demo; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+  fi
+fi
 
 echo "==== time per step"
 printf '%s\n' "${timings[@]}"

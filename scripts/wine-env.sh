@@ -67,23 +67,36 @@ wine_prepare() {
     wine_start_xvfb
   fi
 
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "wine: creating the prefix $WINEPREFIX"
-    wine wineboot -i >/dev/null 2>&1 || true
-    wineserver -w
-    if [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
-      echo "wine: the prefix could not be created with $WINE_LOADER" >&2
-      rm -rf "$WINEPREFIX"
-      return 1
-    fi
-    mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
-    cp -f /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
-    wine_keep_user_folders_in_prefix
-    wine_use_virtual_desktop
-    wine_substitute_missing_fonts
-    wine_clear_proxy
+  # A prefix is used only when its set-up ran to the end, which its last step marks; one without the mark
+  # (set-up interrupted, or failed half-way) is made again from nothing.
+  if [ ! -f "$WINEPREFIX/$WINE_PREFIX_READY_MARK" ]; then
+    wine_create_prefix || return 1
   fi
   wine_start_server
+}
+
+WINE_PREFIX_READY_MARK=.ivl3-prefix-ready
+
+wine_create_prefix() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+  echo "wine: creating the prefix $WINEPREFIX"
+  wine wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+  if [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
+    echo "wine: the prefix could not be created with $WINE_LOADER" >&2
+    rm -rf "$WINEPREFIX"
+    return 1
+  fi
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  cp -f /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  if ! { wine_keep_user_folders_in_prefix && wine_use_virtual_desktop && wine_substitute_missing_fonts &&
+    wine_clear_proxy; }; then
+    echo "wine: the set-up of the prefix $WINEPREFIX failed; the next start makes it again" >&2
+    return 1
+  fi
+  wineserver -w
+  touch "$WINEPREFIX/$WINE_PREFIX_READY_MARK"
 }
 
 # A persistent server: without it every program start pays for a new one. Its output goes nowhere, so
@@ -122,18 +135,18 @@ wine_substitute_missing_fonts() {
 # user's Internet Settings (and http_proxy, which wine_prepare unsets).
 wine_clear_proxy() {
   local key='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings'
+  # A fresh prefix has neither value: deleting one that is not there is no failure.
+  wine reg delete "$key" /v ProxyServer /f >/dev/null 2>&1 || true
+  wine reg delete "$key" /v AutoConfigURL /f >/dev/null 2>&1 || true
   wine reg add "$key" /v ProxyEnable /t REG_DWORD /d 0 /f >/dev/null 2>&1
-  wine reg delete "$key" /v ProxyServer /f >/dev/null 2>&1
-  wine reg delete "$key" /v AutoConfigURL /f >/dev/null 2>&1
-  true
 }
 
 # All windows open inside one virtual desktop window. Without a window manager on the display, Wine
 # waits about two seconds for every top-level window it hides; inside a virtual desktop it does not.
 wine_use_virtual_desktop() {
-  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
-  wineserver -w
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 &&
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 &&
+    wineserver -w
 }
 
 wine_start_xvfb() {

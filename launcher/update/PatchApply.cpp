@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "base/PatchLibraryInterface.h"
 #include "launcher/base/ScopedWin.h"
 #include "launcher/config/GameConfig.h"
 #include "launcher/config/Paths.h"
@@ -34,10 +36,10 @@ namespace {
 
 constexpr wchar_t kRunOnceKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 constexpr wchar_t kPatchLibrary[] = L"patchw32.dll";
-constexpr char kPatchEntryPoint[] = "RTPatchApply32@12";
 constexpr size_t kMissingFileChars = 512;
 
-using PatchEntryPoint = int(__stdcall*)(const char* command, void*(__stdcall* callBack)(DWORD, void*), int wait);
+// patchw32.dll calls PatchCallBack through PatchLibraryCallback: any other convention breaks the build.
+static_assert(std::is_same_v<decltype(&PatchCallBack), PatchLibraryCallback>);
 
 struct LibraryRelease {
     void operator()(HMODULE module) const { FreeLibrary(module); }
@@ -281,8 +283,8 @@ bool ApplyBinaryPatch(PatchProgressDialog* progress, const std::string& patchFil
         ShowMissingLibrary();
         return false;
     }
-    auto apply =
-        reinterpret_cast<PatchEntryPoint>(reinterpret_cast<void*>(GetProcAddress(library.get(), kPatchEntryPoint)));
+    auto apply = reinterpret_cast<PatchLibraryEntryPoint>(
+        reinterpret_cast<void*>(GetProcAddress(library.get(), kPatchEntryPointName)));
     if (apply == nullptr) {
         ShowLabelMessage("Launcher:BadLibrary", "Launcher:LauncherErrorCaption");
         return false;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/PatchLibraryInterface.h"
 #include "launcher/launch/CProcess.h"
 #include "patchkit/FolderPatcher.h"
 #include "patchkit/PatchFormat.h"
@@ -21,8 +22,8 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Callback = void*(__stdcall*)(unsigned long, void*);
-using ApplyFunction = int(__stdcall*)(const char*, Callback, int);
+using Callback = PatchLibraryCallback;
+using ApplyFunction = PatchLibraryEntryPoint;
 
 // What the library told the callback during one call.
 struct Event {
