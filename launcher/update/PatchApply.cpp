@@ -32,6 +32,7 @@
 #include "launcher/update/StoredPatchFile.h"
 #include "launcher/update/UpdatePaths.h"
 #include "launcher/update/UpdateSequence.h"
+#include "patchkit/HeldFolders.h"
 
 namespace {
 
@@ -107,9 +108,14 @@ bool RunProgram(const std::string& stored, ApplyRun& run) {
 // no other run uses, in a folder the download never empties. What the system start runs or moves is
 // then the checked copy, whatever happens to "patches\%08i.dat" meanwhile.
 bool MakePrivateCopy(StoredPatchFile& file, size_t index, std::wstring& copy) {
-    const std::wstring folder = FullPathOf(ToWide(StoredPatchFolder()) + L"\\deferred");
+    const std::wstring stored = FullPathOf(ToWide(StoredPatchFolder()));
+    const std::wstring folder = stored + L"\\deferred";
     if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
-    if (IsReparsePoint(folder)) return false;
+    // Held from here until the copy is made: the folder cannot be swapped for a link in between.
+    HeldFolders held;
+    if (!held.HoldRoot(stored.substr(0, stored.find_last_of(L'\\'))) || !held.HoldFoldersOf(folder + L"\\x") ||
+        IsReparsePoint(folder))
+        return false;
     FILETIME now = {};
     GetSystemTimeAsFileTime(&now);
     for (DWORD attempt = 0; attempt < 100; ++attempt) {
@@ -166,7 +172,8 @@ DWORD WriteProbeError(const std::wstring& target) {
     return ERROR_SUCCESS;
 }
 
-// A read-only target is made writable first: it is replaced, as the list says, not deferred.
+// A target in use whose move waits for the next start is made writable first, so that the boot-time
+// move can replace it.
 void ClearReadOnly(const std::wstring& target) {
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
@@ -175,34 +182,43 @@ void ClearReadOnly(const std::wstring& target) {
 }
 
 // Only a target in use (the running launcher itself) is moved at the next system start instead: the
-// boot-time move replaces the old file, which is still there. Any other failure is a failed update.
+// boot-time move replaces the old file, which is still there. Any other failure (a read-only target, a
+// folder in the way, access refused) is a failed update, never a restart offer.
 // The file moved is a private copy of the checked stored file (MakePrivateCopy).
 bool MoveIntoPlace(const std::wstring& from, const std::wstring& to, ApplyRun& run) {
+    // A link standing at the target is refused, never replaced or followed.
     if (IsReparsePoint(to)) {
         DeleteFileW(from.c_str());
         return false;
     }
-    ClearReadOnly(to);
-    if (MoveFileExW(from.c_str(), to.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
-        run.changedSomething = true;
-        return true;
+    bool moved =
+        MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH);
+    const DWORD moveError = moved ? ERROR_SUCCESS : GetLastError();
+    if (!moved && IsInUse(moveError, WriteProbeError(to))) {
+        ClearReadOnly(to);
+        moved = MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING);
+        run.restartNeeded = run.restartNeeded || moved;
     }
-    const DWORD moveError = GetLastError();
-    if (!IsInUse(moveError, WriteProbeError(to)) ||
-        !MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING)) {
+    if (!moved) {
         DeleteFileW(from.c_str());
         return false;
     }
-    run.restartNeeded = true;
     run.changedSomething = true;
     return true;
+}
+
+// The folders from the installation down to path, held until the entry is done (HeldFolders.h): what was
+// checked is what is used.
+bool HoldInstallationFoldersOf(HeldFolders& held, const std::wstring& path) {
+    return held.HoldRoot(InstallationFolder()) && held.HoldFoldersOf(path);
 }
 
 bool CopyEntry(const PatchEntry& entry, size_t index, StoredPatchFile& file, std::string& target, ApplyRun& run) {
     std::wstring to;
     std::wstring copy;
-    if (target.empty() || !PrepareTargetPath(entry.name, target, to) || !MakePrivateCopy(file, index, copy))
+    HeldFolders held;
+    if (target.empty() || !PrepareTargetPath(entry.name, target, to) || !HoldInstallationFoldersOf(held, to) ||
+        !MakePrivateCopy(file, index, copy))
         return false;
     return MoveIntoPlace(copy, to, run);
 }
@@ -249,7 +265,10 @@ bool FlushToDisk(const std::wstring& path) {
 // leaves the old file or the new one, never an empty or half-written one.
 bool ReplaceWithCopy(const std::wstring& from, const std::wstring& to, bool swapSkuLines) {
     const std::wstring made = to + L".new~";
-    bool done = CopyFileW(from.c_str(), made.c_str(), FALSE) != FALSE;
+    // A link standing at the name is removed as the link, and the copy only ever makes a new file.
+    if (!RemoveLinkAt(made)) return false;
+    DeleteFileW(made.c_str());  // a stray of an interrupted run
+    bool done = CopyFileW(from.c_str(), made.c_str(), TRUE) != FALSE;
     // The copy takes the source's attributes; it is written and flushed as a plain file, then given them back.
     const DWORD attributes = done ? GetFileAttributesW(made.c_str()) : INVALID_FILE_ATTRIBUTES;
     done = done && attributes != INVALID_FILE_ATTRIBUTES && SetFileAttributesW(made.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -266,7 +285,9 @@ bool ReplaceWithCopy(const std::wstring& from, const std::wstring& to, bool swap
 bool CopyLocalFile(const PatchEntry& entry, std::string& target, bool swapSkuLines) {
     std::wstring from;
     std::wstring to;
-    if (target.empty() || !ResolveInsideInstallation(entry.name, from) || !PrepareTargetPath(entry.name, target, to))
+    HeldFolders held;
+    if (target.empty() || !ResolveInsideInstallation(entry.name, from) || !PrepareTargetPath(entry.name, target, to) ||
+        !HoldInstallationFoldersOf(held, from) || !held.HoldFoldersOf(to) || IsReparsePoint(from) || IsReparsePoint(to))
         return false;
     const DWORD attributes = GetFileAttributesW(to.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
