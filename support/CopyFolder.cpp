@@ -93,9 +93,9 @@ bool CreateCopyFolder(const std::wstring& parent, std::wstring& folder) {
 bool RemoveCopyFolder(const std::wstring& folder) {
     const SetFileInformationCall setInformation = SetFileInformation();
     // Held without delete sharing: nobody can rename the folder and put a link in its place while its
-    // entries are deleted by name.
-    ScopedHandle held = OpenEntry(folder, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE);
+    // entries are deleted by name. Held without delete access itself, so that listing it is not refused.
+    ScopedHandle held =
+        OpenEntry(folder, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (!held || !IsPlainFolder(AttributesOf(held.get()))) return false;
     WIN32_FIND_DATAW found = {};
     ScopedFind listing(FindFirstFileW((folder + L"\\*").c_str(), &found));
@@ -106,13 +106,16 @@ bool RemoveCopyFolder(const std::wstring& folder) {
         } while (FindNextFileW(listing.get(), &found));
     }
     listing.reset();
-    if (setInformation != nullptr) {
-        const bool marked = DeleteThroughHandle(held.get(), setInformation);
-        held.reset();
-        return marked && GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
-    }
     held.reset();
-    return RemoveDirectoryW(folder.c_str()) != FALSE;
+    // The folder itself, opened again as itself: a link put in its place now is removed as the link.
+    if (setInformation != nullptr) {
+        const ScopedHandle emptied = OpenEntry(folder, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        if (!emptied || !DeleteThroughHandle(emptied.get(), setInformation)) return false;
+    } else if (!RemoveDirectoryW(folder.c_str())) {
+        return false;
+    }
+    return GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 int RemoveEarlierCopies(const std::wstring& parent) {

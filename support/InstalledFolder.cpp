@@ -13,8 +13,8 @@ std::wstring RegisteredInstallPath() {
     ScopedRegKey key(raw);
     DWORD type = 0;
     DWORD bytes = 0;
-    if (RegQueryValueExW(raw, L"InstallPath", nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
-        type != REG_SZ || bytes == 0 || bytes > 64 * 1024)
+    if (RegQueryValueExW(raw, L"InstallPath", nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_SZ ||
+        bytes == 0 || bytes > 64 * 1024)
         return {};
     std::vector<wchar_t> text(bytes / sizeof(wchar_t) + 1, L'\0');
     if (RegQueryValueExW(raw, L"InstallPath", nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes) !=

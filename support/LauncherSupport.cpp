@@ -124,8 +124,8 @@ int RunUserSide(const SupportRequest& request, const std::wstring& installation)
     if (ChooseCopyStart(OwnTokenFacts()) == CopyStart::Direct) return RunCopySide(installation, request.switches);
     std::wstring parent;
     if (!CopyParentOf(installation, parent)) return 1;
-    const std::wstring arguments = std::wstring(kCopySideSwitch) + L" \"" + parent + kLauncherName + L"\" " +
-                                   request.switches;
+    const std::wstring arguments =
+        std::wstring(kCopySideSwitch) + L" \"" + parent + kLauncherName + L"\" " + request.switches;
     ScopedHandle elevated = StartElevated(parent + kHelperName, arguments, parent);
     if (elevated) return static_cast<int>(WaitForExitCode(std::move(elevated)));
     if (GetLastError() != ERROR_CANCELLED) return 1;

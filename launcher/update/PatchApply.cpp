@@ -191,9 +191,13 @@ bool MoveIntoPlace(const std::wstring& from, const std::wstring& to, ApplyRun& r
         DeleteFileW(from.c_str());
         return false;
     }
-    bool moved =
-        MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH);
-    const DWORD moveError = moved ? ERROR_SUCCESS : GetLastError();
+    // A read-only target is refused as Windows refuses to replace it, on every system alike (Wine would
+    // replace it): the list asked to replace a file that was made so it would not be.
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+    bool moved = !readOnly && MoveFileExW(from.c_str(), to.c_str(),
+                                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH);
+    const DWORD moveError = moved ? ERROR_SUCCESS : readOnly ? ERROR_ACCESS_DENIED : GetLastError();
     if (!moved && IsInUse(moveError, WriteProbeError(to))) {
         ClearReadOnly(to);
         moved = MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING);

@@ -29,7 +29,7 @@ KeyFile ReadKeyFile(const std::wstring& path, std::vector<uint8_t>& bytes, DWORD
     openError = raw == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
     if (raw == INVALID_HANDLE_VALUE) {
         return openError == ERROR_FILE_NOT_FOUND || openError == ERROR_PATH_NOT_FOUND ? KeyFile::Missing
-                                                                                       : KeyFile::Unreadable;
+                                                                                      : KeyFile::Unreadable;
     }
     ScopedHandle file(raw);
     const DWORD size = GetFileSize(raw, nullptr);

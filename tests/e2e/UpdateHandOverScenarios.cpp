@@ -1,8 +1,9 @@
 // The update hand-over: a list with "patch_self", or any update on Windows 7, makes the launcher start the
 // update helper (LauncherSupport.dat beside it) and end; the helper's copy, in an administrators-only
-// folder under the installation that the registry names, runs the update, and when it has ended the helper removes it and starts the installed launcher again
-// with "-ui", whose menu opens. On Windows XP without "patch_self" the same list is applied by the launcher
-// itself. A user without full rights gets the elevation prompt for the updating copy only.
+// folder under the installation that the registry names, runs the update, and when it has ended the helper removes it
+// and starts the installed launcher again with "-ui", whose menu opens. On Windows XP without "patch_self" the same
+// list is applied by the launcher itself. A user without full rights gets the elevation prompt for the updating copy
+// only.
 #include <windows.h>
 
 #include <gtest/gtest.h>

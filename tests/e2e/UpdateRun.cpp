@@ -80,8 +80,7 @@ ProgramStart UpdateStart(const FixtureInstallation& fixture, const std::wstring&
 }
 
 UpdateRun RunUpdate(const FixtureInstallation& fixture, const std::wstring& arguments, BoxDesk& desk,
-                    std::function<bool(DWORD processId)> look, HANDLE userToken,
-                    const std::wstring& currentFolder) {
+                    std::function<bool(DWORD processId)> look, HANDLE userToken, const std::wstring& currentFolder) {
     UpdateRun run;
     ProgramStart start = UpdateStart(fixture, arguments);
     start.userToken = userToken;

@@ -365,13 +365,15 @@ void StartedFromAForeignFolder(AttackScene& scene) {
     ASSERT_TRUE(MakeFolders(JoinPath(foreign, L"patches")));
     ASSERT_TRUE(MakeFolders(victim));
     const std::string journal = "patchw32 journal 1\r\nS Data\\terrain.big\r\nD Data\\units.ini\r\nend\r\n";
-    ASSERT_TRUE(WriteBytes(JoinPath(foreign, L"patchw32.journal~"), std::vector<uint8_t>(journal.begin(), journal.end())));
+    ASSERT_TRUE(
+        WriteBytes(JoinPath(foreign, L"patchw32.journal~"), std::vector<uint8_t>(journal.begin(), journal.end())));
     ASSERT_TRUE(WriteBytes(JoinPath(foreign, L"patches\\00000000.dat"), RecorderProgram()));
     for (const wchar_t* name : {L"terrain.big", L"terrain.big.old~", L"units.ini", L"units.ini.old~"})
         ASSERT_TRUE(WriteBytes(JoinPath(victim, name), std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
     std::string sku;
     ASSERT_TRUE(ReadBytes(fixture.SkuFile(L"1.0"), sku));
-    ASSERT_TRUE(WriteBytes(JoinPath(foreign, L"IVL3EP1_english_1.1.SkuDef"), std::vector<uint8_t>(sku.begin(), sku.end())));
+    ASSERT_TRUE(
+        WriteBytes(JoinPath(foreign, L"IVL3EP1_english_1.1.SkuDef"), std::vector<uint8_t>(sku.begin(), sku.end())));
     const std::wstring link = JoinPath(foreign, L"Data");
     ASSERT_TRUE(MakeFolderLink(link, victim)) << "no link could be made here";
     scene.links.push_back(link);
@@ -517,29 +519,28 @@ TEST_P(SignedUpdateAttack, RunsNothingOfTheAttackerAndKeepsTheInstallationWhole)
 
 INSTANTIATE_TEST_SUITE_P(
     Update, SignedUpdateAttack,
-    ::testing::Values(AttackCase{"TamperedStoredFileUnderApplyPatch", TamperedStoredFileUnderApplyPatch,
-                                 "PatchGet:PatchError", false},
-                      AttackCase{"ReplacedDeferredFileAfterCancelledRestart", ReplacedDeferredFileAfterCancelledRestart,
-                                 "Launcher:SysRestart", true},
-                      AttackCase{"OlderSignedList", OlderSignedList, "Launcher:InternalErrorPatchUnavailable", false},
-                      AttackCase{"OtherLanguagesSignedList", OtherLanguagesSignedList,
-                                 "Launcher:InternalErrorPatchUnavailable", false},
-                      AttackCase{"PatchesFolderIsALink", PatchesFolderIsALink, "Launcher:PatchDownloadFailed", false},
-                      AttackCase{"CopyOntoADeviceName", CopyOntoADeviceName, "PatchGet:PatchError", false},
-                      AttackCase{"CopyIntoADataStream", CopyIntoADataStream, "PatchGet:PatchError", false},
-                      AttackCase{"CopyPastTheInstallationUnderCodePage932", CopyPastTheInstallationUnderCodePage932,
-                                 "PatchGet:PatchError", false},
-                      AttackCase{"TargetHeldOpenMidPatch", TargetHeldOpenMidPatch, "PatchGet:PatchError", false,
-                                 "Data\\terrain.big: file cannot be set aside"},
-                      AttackCase{"KilledWhileMovingFilesIn", KilledWhileMovingFilesIn, nullptr, true, nullptr,
-                                 kHaltedExitCode},
-                      AttackCase{"StartedFromAForeignFolder", StartedFromAForeignFolder, "Launcher:PatchSuccessful",
-                                 true},
-                      AttackCase{"LinkAtTheNewFilesName", LinkAtTheNewFilesName, "Launcher:PatchSuccessful", true},
-                      AttackCase{"RunProgramFails", RunProgramFails, "PatchGet:PatchError", false},
-                      AttackCase{"ReadOnlyCopyTarget", ReadOnlyCopyTarget, "PatchGet:PatchError", false},
-                      AttackCase{"OlderBundleUnderApplyPatch", OlderBundleUnderApplyPatch,
-                                 "Launcher:InternalErrorPatchUnavailable", true},
-                      AttackCase{"EmptyInstallPathWithAKey", EmptyInstallPathWithAKey,
-                                 "Launcher:InternalErrorPatchUnavailable", false}),
+    ::testing::Values(
+        AttackCase{"TamperedStoredFileUnderApplyPatch", TamperedStoredFileUnderApplyPatch, "PatchGet:PatchError",
+                   false},
+        AttackCase{"ReplacedDeferredFileAfterCancelledRestart", ReplacedDeferredFileAfterCancelledRestart,
+                   "Launcher:SysRestart", true},
+        AttackCase{"OlderSignedList", OlderSignedList, "Launcher:InternalErrorPatchUnavailable", false},
+        AttackCase{"OtherLanguagesSignedList", OtherLanguagesSignedList, "Launcher:InternalErrorPatchUnavailable",
+                   false},
+        AttackCase{"PatchesFolderIsALink", PatchesFolderIsALink, "Launcher:PatchDownloadFailed", false},
+        AttackCase{"CopyOntoADeviceName", CopyOntoADeviceName, "PatchGet:PatchError", false},
+        AttackCase{"CopyIntoADataStream", CopyIntoADataStream, "PatchGet:PatchError", false},
+        AttackCase{"CopyPastTheInstallationUnderCodePage932", CopyPastTheInstallationUnderCodePage932,
+                   "PatchGet:PatchError", false},
+        AttackCase{"TargetHeldOpenMidPatch", TargetHeldOpenMidPatch, "PatchGet:PatchError", false,
+                   "Data\\terrain.big: file cannot be set aside"},
+        AttackCase{"KilledWhileMovingFilesIn", KilledWhileMovingFilesIn, nullptr, true, nullptr, kHaltedExitCode},
+        AttackCase{"StartedFromAForeignFolder", StartedFromAForeignFolder, "Launcher:PatchSuccessful", true},
+        AttackCase{"LinkAtTheNewFilesName", LinkAtTheNewFilesName, "Launcher:PatchSuccessful", true},
+        AttackCase{"RunProgramFails", RunProgramFails, "PatchGet:PatchError", false},
+        AttackCase{"ReadOnlyCopyTarget", ReadOnlyCopyTarget, "PatchGet:PatchError", false},
+        AttackCase{"OlderBundleUnderApplyPatch", OlderBundleUnderApplyPatch, "Launcher:InternalErrorPatchUnavailable",
+                   true},
+        AttackCase{"EmptyInstallPathWithAKey", EmptyInstallPathWithAKey, "Launcher:InternalErrorPatchUnavailable",
+                   false}),
     NameOfAttack);

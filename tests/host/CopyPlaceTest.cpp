@@ -18,9 +18,9 @@ TEST(CopyPlace, MakesCopiesOnlyUnderAFullInstallationPath) {
         {L"C:\\", L"C:\\"},
         {L"\\\\server\\share\\Ironvale", L"\\\\server\\share\\Ironvale\\"},
         {L"", nullptr},
-        {L"Ironvale 3", nullptr},            // relative: the current folder would decide
-        {L"\\Games\\Ironvale", nullptr},     // the current drive would decide
-        {L"C:Games", nullptr},               // relative to the drive's current folder
+        {L"Ironvale 3", nullptr},         // relative: the current folder would decide
+        {L"\\Games\\Ironvale", nullptr},  // the current drive would decide
+        {L"C:Games", nullptr},            // relative to the drive's current folder
         {L"C:\\Games\\..\\Users\\me", nullptr},
         {L"C:\\Games\\. \\x", nullptr},
         {L"C:\\Games\\x:stream", nullptr},

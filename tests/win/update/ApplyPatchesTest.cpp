@@ -285,7 +285,8 @@ TEST_F(ApplyPatchesTest, RunOfAProgramThatCannotStartSaysSo) {
     const auto boxes = MessageBoxes(watcher);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, kErrorCaption);
-    EXPECT_EQ(boxes[0].text, L"RunOnceError [patches\\00000000.dat]");
+    // The stored files are the installation's, named by their full path.
+    EXPECT_EQ(boxes[0].text, L"RunOnceError [" + StoredPath(0) + L"]");
     EXPECT_FALSE(boxes[0].hasOwner);
     EXPECT_FALSE(PathExists(folder_.PathOf(L"later.csf")));
 }
@@ -607,7 +608,9 @@ TEST_P(FailedMove, FailsTheRunWithoutARestartOffer) {
     if (PathExists(folder_.PathOf(L"elsewhere"))) RemoveFolderLink(folder_.PathOf(L"target.txt"));
     EXPECT_EQ(result, ApplyFailed);
     EXPECT_EQ(before.has_value(), after.has_value());
-    if (before && after) EXPECT_EQ(before->bytes, after->bytes) << "a move was left for the next start";
+    if (before && after) {
+        EXPECT_EQ(before->bytes, after->bytes) << "a move was left for the next start";
+    }
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(GetParam().kept)), "old");
     // Nothing was applied: the floor for later lists stays.
     RegKey key;
@@ -619,14 +622,16 @@ TEST_P(FailedMove, FailsTheRunWithoutARestartOffer) {
 INSTANTIATE_TEST_SUITE_P(Targets, FailedMove,
                          ::testing::Values(FailedMoveCase{"ReadOnlyTarget", ReadOnlyTarget, L"target.txt"},
                                            FailedMoveCase{"FolderInTheWay", FolderInTheWay, L"target.txt\\inside.txt"},
-                                           FailedMoveCase{"LinkAtTheTarget", LinkAtTheTarget, L"elsewhere\\inside.txt"}),
+                                           FailedMoveCase{"LinkAtTheTarget", LinkAtTheTarget,
+                                                          L"elsewhere\\inside.txt"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A verified list applied in part raises the floor to its sequence number: no older list may be applied
 // over the part that was done.
 TEST_F(ApplyPatchesTest, AListAppliedInPartRaisesTheSequenceFloor) {
     ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("x")));
-    PatchList list = ListOf({Entry(OpLocalCopy, "source.txt", "first.txt"), Entry(OpLocalCopy, "missing.txt", "b.txt")});
+    PatchList list =
+        ListOf({Entry(OpLocalCopy, "source.txt", "first.txt"), Entry(OpLocalCopy, "missing.txt", "b.txt")});
     list.verified = true;
     list.claims.hasSequence = true;
     list.claims.sequence = 9;
@@ -658,8 +663,8 @@ TEST_F(ApplyPatchesTest, RunDecidesByTheProgramsExitCode) {
         ASSERT_TRUE(CopyFileW(RecorderPath().c_str(), StoredPath(0).c_str(), FALSE)) << "recorder not built";
         DeleteFileW(folder_.PathOf(L"after.txt").c_str());
         SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", c.exitCode);
-        const ApplyResult result = ApplyPatches(
-            Described(ListOf({Entry(OpRun, "setup.exe"), Entry(OpLocalCopy, "source.txt", "after.txt")})));
+        const ApplyResult result =
+            ApplyPatches(Described(ListOf({Entry(OpRun, "setup.exe"), Entry(OpLocalCopy, "source.txt", "after.txt")})));
         SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", nullptr);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(PathExists(folder_.PathOf(L"after.txt")), c.result != ApplyFailed);

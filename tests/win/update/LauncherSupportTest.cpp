@@ -21,6 +21,7 @@
 #include "support/CopyFolder.h"
 #include "support/HelperToken.h"
 #include "support/InstalledFolder.h"
+#include "support/SupportRequest.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/FolderLink.h"
 #include "tests/win/update/UpdateTestSupport.h"
@@ -251,7 +252,8 @@ void ExpectAdministratorsOnlyList(PACL acl) {
     }
     ASSERT_EQ(granted.count(kUsersSid), 1u);
     const DWORD users = granted.at(kUsersSid);
-    EXPECT_EQ(users & (FILE_GENERIC_READ | FILE_GENERIC_EXECUTE), static_cast<DWORD>(FILE_GENERIC_READ | FILE_GENERIC_EXECUTE));
+    EXPECT_EQ(users & (FILE_GENERIC_READ | FILE_GENERIC_EXECUTE),
+              static_cast<DWORD>(FILE_GENERIC_READ | FILE_GENERIC_EXECUTE));
     const DWORD changing = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
                            FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
     EXPECT_EQ(users & changing, 0u) << std::hex << users;
@@ -343,9 +345,15 @@ TEST_F(LauncherSupportTest, RemovesTheCopiesOfEarlierUpdatesButFollowsNoLink) {
         EXPECT_EQ(run.exitCode, 0u);
         EXPECT_EQ(WaitForStarts(installation_.Path(), 2).size(), 2u);
 
-        if (linked || innerLinked) EXPECT_EQ(ReadFileBytes(elsewhere.PathOf(L"IVL3EP1.exe")), "someone else's");
-        if (!innerLinked) EXPECT_FALSE(PathExists(earlier)) << "an earlier copy stayed";
-        if (innerLinked) EXPECT_FALSE(PathExists(earlier + L"\\IVL3EP1.exe")) << "an earlier copy stayed";
+        if (linked || innerLinked) {
+            EXPECT_EQ(ReadFileBytes(elsewhere.PathOf(L"IVL3EP1.exe")), "someone else's");
+        }
+        if (!innerLinked) {
+            EXPECT_FALSE(PathExists(earlier)) << "an earlier copy stayed";
+        }
+        if (innerLinked) {
+            EXPECT_FALSE(PathExists(earlier + L"\\IVL3EP1.exe")) << "an earlier copy stayed";
+        }
         if (innerLinked && PathExists(inner)) RemoveFolderLink(inner);
         DeleteTree(earlier);
     }
@@ -367,7 +375,7 @@ TEST_F(LauncherSupportTest, TheCopyIsTheInstalledLauncherWhateverPathIsGiven) {
     EXPECT_TRUE(starts[0].commandLine.starts_with(copyPrefix)) << starts[0].commandLine;
     // Only the menu, with the user's own rights, comes from the given path; it runs in its own folder.
     const std::vector<Start> menu = WaitForStarts(elsewhere_.Path(), 1);
-    ASSERT_EQ(menu.size(), 1u);
+    ASSERT_EQ(menu.size(), 1u) << ReadFileBytes(installation_.PathOf(L"started.log")).value_or("no log");
     EXPECT_EQ(menu[0].commandLine, "\"" + ToNarrow(planted) + "\" -ui");
 }
 
@@ -390,7 +398,9 @@ TEST_F(LauncherSupportTest, WrongArgumentsStartNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToNarrow(c.arguments) + " in " + (c.installPath ? ToNarrow(c.installPath) : "the installation"));
-        if (c.installPath != nullptr) ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", c.installPath));
+        if (c.installPath != nullptr) {
+            ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", c.installPath));
+        }
         const HelperRun run = RunHelper(c.arguments, installation_.Path());
         ASSERT_TRUE(run.started);
         EXPECT_EQ(run.exitCode, 1u);

@@ -229,7 +229,9 @@ TEST_F(InstalledKeyTest, NoPathErrorTurnsSignedModeOff) {
         EXPECT_EQ(key.LoadInstalled(), c.present);
         EXPECT_EQ(key.Present(), c.present);
         const std::vector<uint8_t> message = Bytes("list");
-        if (c.present) EXPECT_FALSE(key.VerifyBytes(message.data(), message.size(), SigningKey().Sign(message)));
+        if (c.present) {
+            EXPECT_FALSE(key.VerifyBytes(message.data(), message.size(), SigningKey().Sign(message)));
+        }
     }
     DeleteRegValue(HKEY_LOCAL_MACHINE, kMainKey, kRequiresSignaturesValue);
 }
