@@ -93,18 +93,22 @@ bool HeldFolders::HoldFoldersOf(const std::wstring& path) {
 }
 
 bool IsLinkAt(const std::wstring& path) {
+    // Both views: Wine reports a Linux link as a reparse point by its name only.
     const ScopedHandle handle = OpenHeld(path, FILE_FLAG_OPEN_REPARSE_POINT);
-    const DWORD attributes = handle ? AttributesOf(handle.get()) : GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    const DWORD byHandle = handle ? AttributesOf(handle.get()) : INVALID_FILE_ATTRIBUTES;
+    const DWORD byName = GetFileAttributesW(path.c_str());
+    const auto isLink = [](DWORD attributes) {
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    };
+    return isLink(byHandle) || isLink(byName);
 }
 
 bool RemoveLinkAt(const std::wstring& path) {
     if (!IsLinkAt(path)) return true;
     // A link to a folder is removed as a folder, a link to a file as a file; neither call follows it.
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        RemoveDirectoryW(path.c_str());
-    else
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        !RemoveDirectoryW(path.c_str()))
         DeleteFileW(path.c_str());
     return !IsLinkAt(path);
 }

@@ -382,15 +382,15 @@ void StartedFromAForeignFolder(AttackScene& scene) {
     scene.arguments = L"-update -getPatch -patchBase " + WideAscii(scene.baseUrl);
 }
 
-// A link stands at the name the patch engine builds a new file under, "<name>.new~", and leads out of
-// the installation: the engine removes the link itself and writes nothing through it.
+// A link stands at the name the patch engine builds a new file under, "<name>.new~", and leads to a file
+// out of the installation: the engine removes the link itself and writes nothing through it.
 void LinkAtTheNewFilesName(AttackScene& scene) {
     FixtureInstallation& fixture = scene.fixture;
     const std::wstring outside = JoinPath(fixture.Root(), L"elsewhere");
     ASSERT_TRUE(MakeFolders(outside));
     ASSERT_TRUE(WriteBytes(JoinPath(outside, L"keep.txt"), std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
     const std::wstring link = JoinPath(fixture.LauncherDir(), L"Data\\terrain.big.new~");
-    ASSERT_TRUE(MakeFolderLink(link, outside)) << "no link could be made here";
+    if (!MakeFileLink(link, JoinPath(outside, L"keep.txt"))) GTEST_SKIP() << "no link could be made here";
     scene.links.push_back(link);
     ASSERT_TRUE(SignedPatch10(scene).Publish(scene.served, scene.baseUrl));
 }
