@@ -20,11 +20,19 @@ constexpr size_t kLargestTransfer = size_t(1) << 30;
 }  // namespace
 
 bool DiskFile::OpenForReading(const std::wstring& path) {
+    // Opened as itself: a link in a file's place is refused, never read through.
     file_.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     LARGE_INTEGER size;
     if (!file_ || !GetFileSizeEx(file_.get(), &size)) {
         lastError_ = GetLastError();
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information = {};
+    if (!GetFileInformationByHandle(file_.get(), &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        lastError_ = ERROR_CANT_ACCESS_FILE;
+        file_.reset();
         return false;
     }
     size_ = uint64_t(size.QuadPart);

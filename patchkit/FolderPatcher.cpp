@@ -13,6 +13,11 @@
 // A set-aside file that cannot be deleted then (the library itself, loaded by the caller) is left beside
 // its target, and the next run that patches that file removes it. It is not scheduled for deletion at a
 // restart: a later run, killed in its commit, may by then have set aside a file of the same name.
+//
+// Every folder on the way to a file that is read, made, moved or deleted is held open from the moment it
+// is checked until the run ends (HeldFolders): none can be renamed or swapped for a link meanwhile, and a
+// link found on the way, at a target or at the journal's name is refused; a link standing at a new file's
+// name ("<name>.new~", ours alone) is removed as the link before the file is made.
 #include "patchkit/FolderPatcher.h"
 
 #include <windows.h>
@@ -22,6 +27,7 @@
 
 #include "launcher/base/ScopedWin.h"
 #include "patchkit/DiskFile.h"
+#include "patchkit/HeldFolders.h"
 #include "patchkit/PatchFormat.h"
 
 namespace {
@@ -122,6 +128,7 @@ bool CreateFolders(const std::wstring& root, const std::wstring& target, std::ve
 }
 
 void MakeWritable(const std::wstring& path) {
+    if (IsLinkAt(path)) return;  // a link's attributes are not ours to change
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         SetFileAttributesW(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
@@ -158,6 +165,7 @@ private:
 
     std::wstring root_;
     PatchReporter& reporter_;
+    HeldFolders held_;
     DiskFile patch_;
     std::vector<PatchRecord> records_;
     std::vector<Job> jobs_;                  // one for each record, in the same order
@@ -168,6 +176,7 @@ private:
 };
 
 FolderPatch::~FolderPatch() {
+    held_.Release();  // a held folder could not be removed
     // Whatever was not moved into place is not wanted any more, nor the folders made only for it (a folder
     // that holds a file is not removed).
     for (const Job& job : jobs_) DeleteFileW(job.temp.c_str());
@@ -181,6 +190,8 @@ int FolderPatch::Run(const std::wstring& patchFile) {
     std::string error;
     // The patch stays open while it is applied: the bodies are read from it as each file is built.
     if (!ReadPatch(patch_, records_, error)) return Fail(patch_.LastError() ? kPatchUnreadable : kPatchCorrupt, error);
+    if (!held_.HoldRoot(root_))
+        return Fail(kPatchWriteFailed, "the folder to patch cannot be opened" + ErrorNumber(GetLastError()));
     // An interrupted commit is undone before anything is looked at: the targets are then the old tree.
     const int recovered = Recover();
     if (recovered != kPatchDone) return recovered;
@@ -199,6 +210,8 @@ int FolderPatch::Run(const std::wstring& patchFile) {
 
 int FolderPatch::Check() {
     for (Job& job : jobs_) {
+        if (!held_.HoldFoldersOf(job.target) || IsLinkAt(job.target))
+            return Fail(kPatchWrongInstallation, job.record->path + ": the path passes through a link");
         FoundFile found;
         if (!Inspect(job.target, found))
             return Fail(kPatchWrongInstallation,
@@ -245,6 +258,10 @@ int FolderPatch::BuildOne(const Job& job) {
         return Fail(kPatchCorrupt, record.path + ": reference file differs");
     if (!CreateFolders(root_, job.target, madeFolders_))
         return Fail(kPatchWriteFailed, record.path + ": folder cannot be created" + ErrorNumber(GetLastError()));
+    if (!held_.HoldFoldersOf(job.target))
+        return Fail(kPatchWriteFailed, record.path + ": the path passes through a link");
+    if (!RemoveLinkAt(job.temp))
+        return Fail(kPatchWriteFailed, record.path + ": a link at the new file's name cannot be removed");
     DiskFile made;
     if (!made.CreateForWriting(job.temp, record.newSize))
         return Fail(kPatchWriteFailed, record.path + ": new file cannot be written" + ErrorNumber(made.LastError()));
@@ -283,6 +300,7 @@ bool FolderPatch::WriteJournal(const std::vector<CommitFile>& files) {
     std::string text = std::string(kJournalHeader) + "\r\n";
     for (const CommitFile& file : files) text += char(file.kind) + (" " + file.path + "\r\n");
     text += std::string(kJournalEnd) + "\r\n";
+    if (!RemoveLinkAt(JournalPath())) return false;
     ScopedHandle journal(
         CreateFileW(JournalPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
@@ -412,6 +430,8 @@ int FolderPatch::Recover() {
             if ((kind != 'S' && kind != 'A' && kind != 'D') || !IsSafePatchPath(line.substr(2)))
                 return Fail(kPatchWriteFailed, "the journal of an interrupted patch is damaged");
             files.push_back(FileOf(MoveKind(kind), line.substr(2)));
+            if (!held_.HoldFoldersOf(files.back().target))
+                return Fail(kPatchWriteFailed, files.back().path + ": the journal's path passes through a link");
         }
         std::string failure;
         if (!Undo(files, failure)) return Fail(kPatchWriteFailed, failure + ": an interrupted patch cannot be undone");

@@ -1,60 +1,61 @@
 // LauncherSupport.dat: the update helper. Its command line is its own path, the launcher's path in
 // double quotes and the switches for the new launcher:
 //   LauncherSupport.dat "<launcher path>" -update -getPatch -patchBase <base>
-// It copies the launcher into a new private folder under the temporary folder and starts that copy with
-// the same switches, in the current folder it was given, so the copy can replace the installed launcher's
-// files. A token that can gain rights (a filtered administrator, a standard user) starts the copy through
-// the elevation prompt; only the copy is elevated. The helper waits for the copy, removes it and then opens
-// the installed launcher's menu itself, with its own rights: the menu and the game never run elevated
-// because of an update. Copies left by earlier updates are removed first.
-// Exit code 0 once the copy has run, 1 when it could not be copied or started; it shows nothing.
+// The update runs in a copy of the installed launcher, so that the copy can replace the installed
+// launcher's files. The copy runs elevated, so it is made where only administrators can write: in a new
+// folder under the installation folder that the registry names (never the temporary folder, the current
+// folder or a path from the command line), with an access list of its own, and it is started with the
+// installation folder as its current folder. A token that can gain rights (a filtered administrator, a
+// standard user) starts the installed helper again through the elevation prompt, with "-copySide" in
+// front of the path; that elevated helper makes, runs and removes the copy. Otherwise the helper does so
+// itself. Either way the helper then opens the launcher's menu with its own rights: the menu and the game
+// never run elevated because of an update. Copies left by earlier updates are removed first, through
+// handles that never follow a link.
+// Exit code 0 once the update has run, 1 when nothing could be started; it shows nothing.
 #include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
 
 #include <string>
 
+#include "launcher/base/DllSearchWin.h"
 #include "launcher/base/ScopedWin.h"
 #include "support/CopyFolder.h"
 #include "support/CopyStart.h"
 #include "support/HelperToken.h"
+#include "support/InstalledFolder.h"
 #include "support/SupportRequest.h"
 
 namespace {
 
-std::wstring FileNameOf(const std::wstring& path) {
+constexpr wchar_t kLauncherName[] = L"IVL3EP1.exe";
+constexpr wchar_t kHelperName[] = L"LauncherSupport.dat";
+
+std::wstring FolderOf(const std::wstring& path) {
     const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
-std::wstring TemporaryFolder() {
-    wchar_t temp[MAX_PATH] = {};
-    const DWORD length = GetTempPathW(MAX_PATH, temp);
-    return (length > 0 && length < MAX_PATH) ? std::wstring(temp, length) : std::wstring();
+bool FileExists(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::wstring CurrentFolder() {
-    wchar_t folder[MAX_PATH * 2] = {};
-    const DWORD length = GetCurrentDirectoryW(MAX_PATH * 2, folder);
-    return (length > 0 && length < MAX_PATH * 2) ? std::wstring(folder, length) : std::wstring();
-}
-
-// Starts a program with the helper's own rights; it inherits no handles and the current folder stays.
-ScopedHandle StartDirect(const std::wstring& program, const std::wstring& arguments) {
+// Starts a program with the helper's own rights in the given folder; it inherits no handles.
+ScopedHandle StartDirect(const std::wstring& program, const std::wstring& arguments, const std::wstring& folder) {
     std::wstring commandLine = L"\"" + program + L"\"";
     if (!arguments.empty()) commandLine += L" " + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION started = {};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &started))
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &started))
         return ScopedHandle();
     CloseHandle(started.hThread);
     return ScopedHandle(started.hProcess);
 }
 
-// Starts the copy through the elevation prompt, in the given folder (the elevated process does not
-// inherit the current folder). ERROR_CANCELLED when the user refuses.
+// Starts a program through the elevation prompt, in the given folder. ERROR_CANCELLED when the user refuses.
 ScopedHandle StartElevated(const std::wstring& program, const std::wstring& arguments, const std::wstring& folder) {
     SHELLEXECUTEINFOW execute = {};
     execute.cbSize = sizeof(execute);
@@ -62,49 +63,49 @@ ScopedHandle StartElevated(const std::wstring& program, const std::wstring& argu
     execute.lpVerb = L"runas";
     execute.lpFile = program.c_str();
     execute.lpParameters = arguments.c_str();
-    execute.lpDirectory = folder.empty() ? nullptr : folder.c_str();
+    execute.lpDirectory = folder.c_str();
     execute.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&execute)) return ScopedHandle();
     return ScopedHandle(execute.hProcess);
 }
 
-// The copy that runs the update. When the prompt is refused the copy still runs with the user's own
-// rights: it finds them short, says so in the player's language and changes nothing.
-ScopedHandle StartCopy(const std::wstring& copy, const std::wstring& switches) {
-    ScopedHandle process;
-    HANDLE token = nullptr;
-    TokenFacts facts;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        ScopedHandle owned(token);
-        facts = ReadTokenFacts(token);
-    }
-    if (ChooseCopyStart(facts) == CopyStart::Elevated) {
-        process = StartElevated(copy, switches, CurrentFolder());
-        if (process || GetLastError() != ERROR_CANCELLED) return process;
-    }
-    return StartDirect(copy, switches);
+DWORD WaitForExitCode(ScopedHandle process) {
+    WaitForSingleObject(process.get(), INFINITE);
+    DWORD code = 1;
+    if (!GetExitCodeProcess(process.get(), &code)) code = 1;
+    return code;
 }
 
-std::wstring OwnUserSid() {
+TokenFacts OwnTokenFacts() {
     HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return TokenFacts();
     ScopedHandle owned(token);
-    return TokenUserSidText(token);
+    return ReadTokenFacts(token);
 }
 
-int Run() {
-    SupportRequest request;
-    if (!ReadSupportRequest(GetCommandLineW(), request)) return 1;
-    const std::wstring name = FileNameOf(request.launcherPath);
-    const std::wstring temp = TemporaryFolder();
-    if (name.empty() || temp.empty()) return 1;
-    RemoveEarlierCopies(temp);
+// The copy side: make the copy of the installed launcher in a new administrators-only folder under the
+// installation, run it there with the installation as its current folder, wait, remove it. Where no
+// folder can be made there (a user without rights on Windows XP), the installed launcher runs the update
+// in place with the same switches: it has no rights to gain, finds them short and says so.
+int RunCopySide(const std::wstring& installation, const std::wstring& switches) {
+    std::wstring parent;
+    if (!CopyParentOf(installation, parent)) return 1;
+    const std::wstring installed = parent + kLauncherName;
+    if (!FileExists(installed)) return 1;
+    // The installation, not the folder this helper was started in, is where anything relative is found.
+    if (!SetCurrentDirectoryW(parent.c_str())) return 1;
+    RemoveEarlierCopies(parent);
 
     std::wstring folder;
-    if (!CreateCopyFolder(temp, OwnUserSid(), folder)) return 1;
-    const std::wstring copy = folder + L"\\" + name;
+    if (!CreateCopyFolder(parent, folder)) {
+        ScopedHandle inPlace = StartDirect(installed, switches, parent);
+        if (!inPlace) return 1;
+        WaitForExitCode(std::move(inPlace));
+        return 0;
+    }
+    const std::wstring copy = folder + L"\\" + kLauncherName;
     ScopedHandle process;
-    if (CopyFileW(request.launcherPath.c_str(), copy.c_str(), TRUE)) process = StartCopy(copy, request.switches);
+    if (CopyFileW(installed.c_str(), copy.c_str(), TRUE)) process = StartDirect(copy, switches, parent);
     if (!process) {
         // Nothing runs from the folder: leave nothing behind.
         RemoveCopyFolder(folder);
@@ -113,13 +114,43 @@ int Run() {
     WaitForSingleObject(process.get(), INFINITE);
     process.reset();
     RemoveCopyFolder(folder);
-    StartDirect(request.launcherPath, L"-ui");
     return 0;
+}
+
+// The helper the user started: the copy side itself where no prompt can give more rights, else the
+// installed helper again through the prompt. When the prompt is refused the installed launcher runs the
+// update in place with the user's own rights, finds them short and says so in the player's language.
+int RunUserSide(const SupportRequest& request, const std::wstring& installation) {
+    if (ChooseCopyStart(OwnTokenFacts()) == CopyStart::Direct) return RunCopySide(installation, request.switches);
+    std::wstring parent;
+    if (!CopyParentOf(installation, parent)) return 1;
+    const std::wstring arguments =
+        std::wstring(kCopySideSwitch) + L" \"" + parent + kLauncherName + L"\" " + request.switches;
+    ScopedHandle elevated = StartElevated(parent + kHelperName, arguments, parent);
+    if (elevated) return static_cast<int>(WaitForExitCode(std::move(elevated)));
+    if (GetLastError() != ERROR_CANCELLED) return 1;
+    ScopedHandle inPlace = StartDirect(parent + kLauncherName, request.switches, parent);
+    if (!inPlace) return 1;
+    WaitForExitCode(std::move(inPlace));
+    return 0;
+}
+
+int Run() {
+    SupportRequest request;
+    if (!ReadSupportRequest(GetCommandLineW(), request)) return 1;
+    const std::wstring installation = RegisteredInstallPath();
+    if (request.copySide) return RunCopySide(installation, request.switches);
+    if (!FileExists(request.launcherPath)) return 1;
+    const int result = RunUserSide(request, installation);
+    if (result == 0) StartDirect(request.launcherPath, L"-ui", FolderOf(request.launcherPath));
+    return result;
 }
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Before anything loads a library: the helper may run elevated.
+    RestrictDllSearch();
     // The shell's elevation path wants COM on the calling thread.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     const int result = Run();

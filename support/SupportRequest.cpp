@@ -26,6 +26,10 @@ size_t SkipBlanks(const std::wstring& line, size_t at) {
 
 bool ReadSupportRequest(const std::wstring& line, SupportRequest& request) {
     size_t at = SkipBlanks(line, SkipProgramName(line));
+    const std::wstring copySide = kCopySideSwitch;
+    request.copySide = line.compare(at, copySide.size(), copySide) == 0 && at + copySide.size() < line.size() &&
+                       IsBlank(line[at + copySide.size()]);
+    if (request.copySide) at = SkipBlanks(line, at + copySide.size());
     if (at >= line.size() || line[at] != L'"') return false;
     const size_t close = line.find(L'"', at + 1);
     if (close == std::wstring::npos || close == at + 1) return false;

@@ -3,10 +3,14 @@
 #include <windows.h>
 
 #include "launcher/app/Messages.h"
+#include "launcher/base/DllSearchWin.h"
 #include "launcher/core/Startup.h"
 #include "launcher/ui/GdiplusOnDemand.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    // Before anything loads a library: an update may run this program elevated, and a library planted in
+    // its folder or the current one would then run with those rights.
+    RestrictDllSearch();
     if (!IsSupportedOs()) {
         // No string file is loaded yet: these are the texts the string manager has without one.
         ShowLabelMessage("Launcher:InvalidOS", "Launcher:ErrorCaption");

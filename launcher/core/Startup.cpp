@@ -32,18 +32,13 @@ void MakeCurrentFolder(const std::wstring& folder) {
     SetCurrentDirectoryW(folder.c_str());
 }
 
-// The update hand-over starts this launcher in the temporary folder it prepared: that folder is kept.
-void UseCurrentFolderAsLauncherDir() {
-    wchar_t current[MAX_PATH] = {};
-    GetCurrentDirectoryW(MAX_PATH, current);
-    TheApp().launcherDir = std::wstring(current) + L"\\";
-}
-
-// A local patch list is applied to the installation, so the installation is the current folder. Without
-// an installation path nothing can be patched: say so in the player's language and stop.
-bool UseInstallPathForLocalPatch() {
+// A launcher that changes the installation (the update hand-over's copy, a local patch list) takes the
+// installation from the registry and makes it the current folder: the folder it was started in, or its
+// own, belongs to whoever started it. Without an installation path nothing can be patched: say so in the
+// player's language and stop.
+bool UseInstallPathForUpdate() {
     const std::wstring installPath = TheGameConfig().InstallPath();
-    if (installPath.empty()) {
+    if (installPath.empty() || !SetCurrentDirectoryW(installPath.c_str())) {
         TheApp().launcherDir = GetExeDirectory();
         MakeCurrentFolder(TheApp().launcherDir);
         CheckLanguagePacks(
@@ -51,7 +46,6 @@ bool UseInstallPathForLocalPatch() {
         ShowLabelMessage("PatchGet:InstallProblem", "Launcher:Caption");
         return false;
     }
-    MakeCurrentFolder(installPath);
     return true;
 }
 
@@ -59,10 +53,13 @@ bool UseInstallPathForLocalPatch() {
 bool SetWorkingFolder() {
     LauncherApp& app = TheApp();
     if (app.updateMode) {
-        UseCurrentFolderAsLauncherDir();
+        // The copy's own folder holds only the copy: language packs and SKU files are the installation's.
+        if (!UseInstallPathForUpdate()) return false;
+        app.launcherDir = TheGameConfig().InstallPath();
+        if (app.launcherDir.back() != L'\\') app.launcherDir += L'\\';
         return true;
     }
-    if (!app.applyPatch.empty()) return UseInstallPathForLocalPatch();
+    if (!app.applyPatch.empty()) return UseInstallPathForUpdate();
     app.launcherDir = GetExeDirectory();
     MakeCurrentFolder(app.launcherDir);
     return true;

@@ -27,7 +27,7 @@ bool CProcess::Create(const std::wstring& path, const wchar_t* arguments) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION created = {};
-    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                         nullptr, &startup, &created);
     // The first thread's handle is never used.
     if (created.hThread != nullptr) CloseHandle(created.hThread);

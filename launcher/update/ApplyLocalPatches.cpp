@@ -1,6 +1,6 @@
 // The "-applyPatch" procedure: a patch list and its stored files that lie beside the launcher are applied
 // to the installation without any download, once the installed version is at least the one the list was
-// made for. Every outcome ends in one message.
+// made for (with the publisher's key: exactly that version). Every outcome ends in one message.
 #include <string>
 
 #include "launcher/config/Paths.h"
@@ -16,6 +16,7 @@
 #include "launcher/text/StringManager.h"
 #include "launcher/update/PatchApply.h"
 #include "launcher/update/PatchDownload.h"
+#include "launcher/update/PublisherKey.h"
 #include "launcher/update/UpdateStates.h"
 #include "launcher/update/UpdatePaths.h"
 
@@ -64,8 +65,12 @@ void ApplyLocalPatches() {
         return;
     }
     PatchList list;
-    // The list answers for the product, the language and the version that its name gives.
-    const PatchListRequest request{ToNarrow(TheProductSettings().GetSku()), ToNarrow(language), ToNarrow(required)};
+    // The list answers for the product, the language and the version that its name gives. With the
+    // publisher's key it must answer for the installed version itself: a genuine bundle made for an older
+    // version would otherwise take a newer installation back.
+    PublisherKey key;
+    const std::wstring answersFor = key.LoadInstalled() ? installed : required;
+    const PatchListRequest request{ToNarrow(TheProductSettings().GetSku()), ToNarrow(language), ToNarrow(answersFor)};
     if (ParsePatchList(list, ToNarrow(GetExeDirectory() + L"\\" + argument), request) != PatchesAvailable) {
         ShowUnavailable();
         return;

@@ -5,6 +5,8 @@
 // on disk after the download (or one that came with an offline update) is never run or applied.
 #include "launcher/update/PatchApply.h"
 
+#include "launcher/update/ApplyRules.h"
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "base/PatchLibraryInterface.h"
+#include "launcher/base/DllSearchWin.h"
 #include "launcher/base/ScopedWin.h"
 #include "launcher/config/GameConfig.h"
 #include "launcher/config/Paths.h"
@@ -31,6 +34,7 @@
 #include "launcher/update/StoredPatchFile.h"
 #include "launcher/update/UpdatePaths.h"
 #include "launcher/update/UpdateSequence.h"
+#include "patchkit/HeldFolders.h"
 
 namespace {
 
@@ -51,6 +55,9 @@ struct ApplyRun {
     PatchProgressDialog progress;
     PublisherKey key;
     bool restartNeeded = false;
+    // Some entry changed the installation or ran: a verified list then raises the sequence floor even if
+    // a later entry fails, so that no older list can be applied over the part that was done.
+    bool changedSomething = false;
 };
 
 void ShowErrorWithPath(const char* label, const std::wstring& argument, size_t maxChars = 0) {
@@ -58,10 +65,12 @@ void ShowErrorWithPath(const char* label, const std::wstring& argument, size_t m
     ShowTextMessage(FormatText(strings.Get(label), {argument}, maxChars), strings.Get("Launcher:LauncherErrorCaption"));
 }
 
-// "patches" of the current folder; beside the program for a local patch list.
+// "patches" of the installation (never of whatever folder is current); beside the program for a local
+// patch list. Empty without an installation.
 std::string StoredPatchFolder() {
-    if (TheApp().applyPatch.empty()) return "patches";
-    return ToNarrow(GetExeDirectory()) + "\\patches";
+    if (!TheApp().applyPatch.empty()) return ToNarrow(GetExeDirectory()) + "\\patches";
+    const std::wstring installation = InstallationFolder();
+    return installation.empty() ? std::string() : ToNarrow(installation) + "\\patches";
 }
 
 // "patches\%08i.dat" in that folder.
@@ -81,15 +90,19 @@ std::wstring FullPathOf(const std::wstring& path) {
     return full.empty() ? path : full;
 }
 
-bool RunProgram(const std::string& stored) {
+// The program's exit code decides: a failed program is a failed update, and an installer's "restart
+// required" is passed on as the restart offer.
+bool RunProgram(const std::string& stored, ApplyRun& run) {
     CProcess process;
     if (!process.Create(ToWide(stored), nullptr)) {
         ShowErrorWithPath("Launcher:RunOnceError", ToWide(stored));
         return false;
     }
-    process.WaitForExit();  // the program's exit code does not decide anything
+    run.changedSomething = true;
+    const ProgramOutcome outcome = ProgramOutcomeOf(process.WaitForExit());
     process.Close();
-    return true;
+    if (outcome == ProgramOutcome::DoneRestartNeeded) run.restartNeeded = true;
+    return outcome != ProgramOutcome::Failed;
 }
 
 // A private copy of a checked file for work that happens later or elsewhere (at the next system start, or
@@ -97,9 +110,14 @@ bool RunProgram(const std::string& stored) {
 // no other run uses, in a folder the download never empties. What the system start runs or moves is
 // then the checked copy, whatever happens to "patches\%08i.dat" meanwhile.
 bool MakePrivateCopy(StoredPatchFile& file, size_t index, std::wstring& copy) {
-    const std::wstring folder = FullPathOf(ToWide(StoredPatchFolder()) + L"\\deferred");
+    const std::wstring stored = FullPathOf(ToWide(StoredPatchFolder()));
+    const std::wstring folder = stored + L"\\deferred";
     if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
-    if (IsReparsePoint(folder)) return false;
+    // Held from here until the copy is made: the folder cannot be swapped for a link in between.
+    HeldFolders held;
+    if (!held.HoldRoot(stored.substr(0, stored.find_last_of(L'\\'))) || !held.HoldFoldersOf(folder + L"\\x") ||
+        IsReparsePoint(folder))
+        return false;
     FILETIME now = {};
     GetSystemTimeAsFileTime(&now);
     for (DWORD attempt = 0; attempt < 100; ++attempt) {
@@ -113,48 +131,100 @@ bool MakePrivateCopy(StoredPatchFile& file, size_t index, std::wstring& copy) {
     return false;
 }
 
+// Under the first name of the entry that no earlier registration holds: a second update before the
+// restart keeps the first one's program.
+bool WriteFreeRunOnceValue(HKEY key, size_t index, const std::wstring& path) {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring name = RunOnceValueName(index, attempt);
+        if (RegQueryValueExW(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) != ERROR_FILE_NOT_FOUND) continue;
+        return RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                              static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    }
+    return false;
+}
+
 bool RegisterRunOnce(size_t index, const std::string& stored, StoredPatchFile& file, ApplyRun& run) {
     std::wstring copy;
     if (!MakePrivateCopy(file, index, copy)) return false;
     RegKey key;
     const bool opened = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                                         KEY_ALL_ACCESS, nullptr, key.receive(), nullptr) == ERROR_SUCCESS;
-    const std::wstring valueName = L"EXEPatch" + std::to_wstring(index);
     // Quoted: the logon runner splits an unquoted command at its first blank, so with a blank in the
     // installation's path it would start whatever program stands at the shorter name.
     const std::wstring path = L"\"" + copy + L"\"";
     // A value that could not be written would never run: that is a failure too, not a pending restart.
-    const bool written =
-        opened && RegSetValueExW(key.get(), valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                                 static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    const bool written = opened && WriteFreeRunOnceValue(key.get(), index, path);
     if (!written) {
         DeleteFileW(copy.c_str());
         ShowErrorWithPath("Launcher:RunOnceError", ToWide(stored));
         return false;
     }
     run.restartNeeded = true;
+    run.changedSomething = true;
     return true;
 }
 
-// A target in use (the running launcher itself) is moved at the next system start instead. The boot-time
-// move replaces the old file, which is still there: without that the update would never arrive.
+// What opening the target for writing answers, with every sharing allowed and a link not followed: a
+// sharing violation for a running program or a file held open.
+DWORD WriteProbeError(const std::wstring& target) {
+    HANDLE raw = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) return GetLastError();
+    CloseHandle(raw);
+    return ERROR_SUCCESS;
+}
+
+// A target in use whose move waits for the next start is made writable first, so that the boot-time
+// move can replace it.
+void ClearReadOnly(const std::wstring& target) {
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+}
+
+// Only a target in use (the running launcher itself) is moved at the next system start instead: the
+// boot-time move replaces the old file, which is still there. Any other failure (a read-only target, a
+// folder in the way, access refused) is a failed update, never a restart offer.
 // The file moved is a private copy of the checked stored file (MakePrivateCopy).
 bool MoveIntoPlace(const std::wstring& from, const std::wstring& to, ApplyRun& run) {
-    if (MoveFileExW(from.c_str(), to.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
-        return true;
-    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING)) {
+    // A link standing at the target is refused, never replaced or followed.
+    if (IsReparsePoint(to)) {
         DeleteFileW(from.c_str());
         return false;
     }
-    run.restartNeeded = true;
+    // A read-only target is refused as Windows refuses to replace it, on every system alike (Wine would
+    // replace it): the list asked to replace a file that was made so it would not be.
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+    bool moved = !readOnly && MoveFileExW(from.c_str(), to.c_str(),
+                                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH);
+    const DWORD moveError = moved ? ERROR_SUCCESS : readOnly ? ERROR_ACCESS_DENIED : GetLastError();
+    if (!moved && IsInUse(moveError, WriteProbeError(to))) {
+        ClearReadOnly(to);
+        moved = MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING);
+        run.restartNeeded = run.restartNeeded || moved;
+    }
+    if (!moved) {
+        DeleteFileW(from.c_str());
+        return false;
+    }
+    run.changedSomething = true;
     return true;
+}
+
+// The folders from the installation down to path, held until the entry is done (HeldFolders.h): what was
+// checked is what is used.
+bool HoldInstallationFoldersOf(HeldFolders& held, const std::wstring& path) {
+    return held.HoldRoot(InstallationFolder()) && held.HoldFoldersOf(path);
 }
 
 bool CopyEntry(const PatchEntry& entry, size_t index, StoredPatchFile& file, std::string& target, ApplyRun& run) {
     std::wstring to;
     std::wstring copy;
-    if (target.empty() || !PrepareTargetPath(entry.name, target, to) || !MakePrivateCopy(file, index, copy))
+    HeldFolders held;
+    if (target.empty() || !PrepareTargetPath(entry.name, target, to) || !HoldInstallationFoldersOf(held, to) ||
+        !MakePrivateCopy(file, index, copy))
         return false;
     return MoveIntoPlace(copy, to, run);
 }
@@ -201,7 +271,10 @@ bool FlushToDisk(const std::wstring& path) {
 // leaves the old file or the new one, never an empty or half-written one.
 bool ReplaceWithCopy(const std::wstring& from, const std::wstring& to, bool swapSkuLines) {
     const std::wstring made = to + L".new~";
-    bool done = CopyFileW(from.c_str(), made.c_str(), FALSE) != FALSE;
+    // A link standing at the name is removed as the link, and the copy only ever makes a new file.
+    if (!RemoveLinkAt(made)) return false;
+    DeleteFileW(made.c_str());  // a stray of an interrupted run
+    bool done = CopyFileW(from.c_str(), made.c_str(), TRUE) != FALSE;
     // The copy takes the source's attributes; it is written and flushed as a plain file, then given them back.
     const DWORD attributes = done ? GetFileAttributesW(made.c_str()) : INVALID_FILE_ATTRIBUTES;
     done = done && attributes != INVALID_FILE_ATTRIBUTES && SetFileAttributesW(made.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -218,7 +291,9 @@ bool ReplaceWithCopy(const std::wstring& from, const std::wstring& to, bool swap
 bool CopyLocalFile(const PatchEntry& entry, std::string& target, bool swapSkuLines) {
     std::wstring from;
     std::wstring to;
-    if (target.empty() || !ResolveInsideInstallation(entry.name, from) || !PrepareTargetPath(entry.name, target, to))
+    HeldFolders held;
+    if (target.empty() || !ResolveInsideInstallation(entry.name, from) || !PrepareTargetPath(entry.name, target, to) ||
+        !HoldInstallationFoldersOf(held, from) || !held.HoldFoldersOf(to) || IsReparsePoint(from) || IsReparsePoint(to))
         return false;
     const DWORD attributes = GetFileAttributesW(to.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
@@ -237,14 +312,19 @@ bool ApplyEntry(size_t index, const PatchEntry& entry, ApplyRun& run) {
     StoredPatchFile file;
     if (UsesStoredFile(entry.op) && !file.OpenChecked(ToWide(stored), entry, run.key)) return false;
     switch (entry.op) {
-    case OpRun: return RunProgram(stored);
+    case OpRun: return RunProgram(stored, run);
     case OpRunReboot: return RegisterRunOnce(index, stored, file, run);
-    case OpPatch: return ApplyBinaryPatch(&run.progress, stored);
+    case OpPatch: return ApplyBinaryPatch(&run.progress, stored) && (run.changedSomething = true);
     case OpCopy: return CopyEntry(entry, index, file, target, run);
-    case OpLocalCopy: return CopyLocalFile(entry, target, false);
-    case OpLocalCopySku: return CopyLocalFile(entry, target, true);
+    case OpLocalCopy: return CopyLocalFile(entry, target, false) && (run.changedSomething = true);
+    case OpLocalCopySku: return CopyLocalFile(entry, target, true) && (run.changedSomething = true);
     default: return false;
     }
+}
+
+// Only a list whose signature and claims the key checked may raise the floor for later lists.
+void RaiseSequenceFloor(const PatchList& list) {
+    if (list.verified && list.claims.hasSequence) StoreUpdateSequence(list.claims.sequence);
 }
 
 void ShowMissingLibrary() {
@@ -256,7 +336,8 @@ void ShowMissingLibrary() {
 ApplyResult ApplyPatches(const PatchList& list) {
     if (!IsUserAdmin()) return ApplyNotAdministrator;
     // A link in place of the stored files' folder could hand any file to the entries: nothing is applied.
-    if (IsReparsePoint(ToWide(StoredPatchFolder()))) return ApplyFailed;
+    const std::string storedFolder = StoredPatchFolder();
+    if (storedFolder.empty() || IsReparsePoint(ToWide(storedFolder))) return ApplyFailed;
     ApplyRun run;
     run.key.LoadInstalled();
     run.progress.Create();
@@ -268,17 +349,21 @@ ApplyResult ApplyPatches(const PatchList& list) {
         run.progress.SetFile(static_cast<int>(i) + 1, count, entry.name);
         run.progress.SetStep(static_cast<int>(i), count);
         PumpMessages();
-        if (!ApplyEntry(i, entry, run)) return ApplyFailed;
+        if (!ApplyEntry(i, entry, run)) {
+            // Applied in part: no older list may be applied over what was done.
+            if (run.changedSomething) RaiseSequenceFloor(list);
+            return ApplyFailed;
+        }
     }
-    // Only a list whose signature and claims the key checked may raise the floor for later lists.
-    if (list.verified && list.claims.hasSequence) StoreUpdateSequence(list.claims.sequence);
+    RaiseSequenceFloor(list);
     return run.restartNeeded ? ApplyDoneRestartNeeded : ApplyDone;
 }
 
 bool ApplyBinaryPatch(PatchProgressDialog* progress, const std::string& patchFile) {
-    // Loaded from the installation for each patch, so a library that a patch replaced is the one used next.
-    const std::wstring installPath = TheGameConfig().InstallPath();
-    Library library(installPath.empty() ? nullptr : LoadLibraryW((installPath + L"\\" + kPatchLibrary).c_str()));
+    // Loaded from the installation for each patch, so a library that a patch replaced is the one used next;
+    // by its full path, with its own folder and the system folder for what it imports.
+    const std::wstring installation = InstallationFolder();
+    Library library(installation.empty() ? nullptr : LoadLibraryByFullPath(installation + L"\\" + kPatchLibrary));
     if (!library) {
         ShowMissingLibrary();
         return false;
@@ -289,7 +374,8 @@ bool ApplyBinaryPatch(PatchProgressDialog* progress, const std::string& patchFil
         ShowLabelMessage("Launcher:BadLibrary", "Launcher:LauncherErrorCaption");
         return false;
     }
-    // The library updates the current folder.
+    // The library updates the current folder: the installation, whatever folder was current before.
+    if (!SetCurrentDirectoryW(installation.c_str())) return false;
     const std::string command = "\"" + patchFile + "\" .";
     SetPatchCallBackProgress(progress);
     const int status = apply(command.c_str(), PatchCallBack, 1);

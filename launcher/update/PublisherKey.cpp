@@ -6,6 +6,10 @@
 #include "launcher/base/ScopedWin.h"
 #include "launcher/config/GameConfig.h"
 #include "launcher/config/Paths.h"
+#include "launcher/config/Registry.h"
+#include "launcher/config/RegistryKeys.h"
+#include "launcher/update/KeyPresence.h"
+#include "launcher/update/UpdateSequence.h"
 
 namespace {
 
@@ -18,12 +22,14 @@ struct LocalFreer {
 
 enum class KeyFile { Missing, Unreadable, Read };
 
-KeyFile ReadKeyFile(const std::wstring& path, std::vector<uint8_t>& bytes) {
+// openError receives what opening the file answered (0 when it opened).
+KeyFile ReadKeyFile(const std::wstring& path, std::vector<uint8_t>& bytes, DWORD& openError) {
     HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                              nullptr);
+    openError = raw == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
     if (raw == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? KeyFile::Missing : KeyFile::Unreadable;
+        return openError == ERROR_FILE_NOT_FOUND || openError == ERROR_PATH_NOT_FOUND ? KeyFile::Missing
+                                                                                      : KeyFile::Unreadable;
     }
     ScopedHandle file(raw);
     const DWORD size = GetFileSize(raw, nullptr);
@@ -32,6 +38,22 @@ KeyFile ReadKeyFile(const std::wstring& path, std::vector<uint8_t>& bytes) {
     DWORD read = 0;
     if (!ReadFile(raw, bytes.data(), size, &read, nullptr) || read != size) return KeyFile::Unreadable;
     return KeyFile::Read;
+}
+
+// A machine on which a signed update was applied, or whose installer said so, never drops to the unsigned
+// mode: both values live under the product's key, which only administrators can change.
+bool MachineRequiresSignatures() {
+    RegKey key;
+    uint32_t required = 0;
+    if (OpenRegKeyForRead(HKEY_LOCAL_MACHINE, kMainKey, key) &&
+        ReadRegNumber(key.get(), kRequiresSignaturesValue, required) && required != 0)
+        return true;
+    return StoredUpdateSequence() != 0;
+}
+
+bool IsFolder(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace
@@ -51,22 +73,37 @@ void PublisherKey::Release() {
 }
 
 bool PublisherKey::LoadInstalled() {
+    Release();
+    // Signed mode fails closed: whatever goes wrong while looking for the key keeps it (KeyPresence.h).
+    KeyLookup lookup;
     const std::wstring installPath = TheGameConfig().InstallPath();
-    if (installPath.empty()) {
-        Release();
-        return false;
+    lookup.installationKnown = !installPath.empty();
+    lookup.installationExists = lookup.installationKnown && IsFolder(installPath);
+    lookup.signaturesRequired = MachineRequiresSignatures();
+    std::vector<uint8_t> der;
+    KeyFile file = KeyFile::Missing;
+    if (lookup.installationExists) {
+        std::wstring path = installPath;
+        if (path.back() != L'\\') path += L'\\';
+        file = ReadKeyFile(path + kPublisherKeyFile, der, lookup.openError);
     }
-    return LoadFile(CombinePath(installPath, kPublisherKeyFile));
+    if (!KeyCountsAsPresent(lookup)) return false;
+    return Import(file == KeyFile::Read, der);
 }
 
 bool PublisherKey::LoadFile(const std::wstring& path) {
     Release();
     std::vector<uint8_t> der;
-    const KeyFile file = path.empty() ? KeyFile::Missing : ReadKeyFile(path, der);
+    DWORD openError = 0;
+    const KeyFile file = path.empty() ? KeyFile::Missing : ReadKeyFile(path, der, openError);
     if (file == KeyFile::Missing) return false;
-    // From here on the key counts as present: a damaged or unreadable key refuses every signature.
+    return Import(file == KeyFile::Read, der);
+}
+
+bool PublisherKey::Import(bool fileRead, const std::vector<uint8_t>& der) {
+    // From here on the key counts as present: a missing, damaged or unreadable key refuses every signature.
     present_ = true;
-    if (file != KeyFile::Read) return true;
+    if (!fileRead) return true;
 
     if (!CryptAcquireContextW(&provider_, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
         provider_ = 0;

@@ -15,6 +15,9 @@
 constexpr char kSignatureSuffix[] = ".sig";
 constexpr wchar_t kPublisherKeyFile[] = L"publisher.key";
 constexpr size_t kMaxSignatureBytes = 1024;
+// HKEY_LOCAL_MACHINE, the expansion's main key, REG_DWORD: not 0 when the installer says that updates
+// must be signed. A stored "UpdateSequence" (of a signed update applied) says the same.
+constexpr wchar_t kRequiresSignaturesValue[] = L"RequiresSignatures";
 
 class PublisherKey {
 public:
@@ -23,9 +26,12 @@ public:
     PublisherKey& operator=(const PublisherKey&) = delete;
     ~PublisherKey();
 
-    // Loads "<InstallPath>\publisher.key". False when there is no such file; a file that is present but
-    // cannot be imported still counts as present, and then every signature check fails.
+    // Loads "<InstallPath>\publisher.key". False (the unsigned mode) only when the system reports that
+    // file missing from an installation folder that exists, on a machine that does not require signatures
+    // (KeyPresence.h); in every other case the key counts as present, and a key that cannot be read or
+    // imported makes every signature check fail.
     bool LoadInstalled();
+    // Loads a key file at path; false when it does not exist.
     bool LoadFile(const std::wstring& path);
     bool Present() const { return present_; }
 
@@ -37,6 +43,7 @@ public:
 
 private:
     void Release();
+    bool Import(bool fileRead, const std::vector<uint8_t>& der);
     bool present_ = false;
     HCRYPTPROV provider_ = 0;
     HCRYPTKEY key_ = 0;

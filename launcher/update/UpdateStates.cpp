@@ -18,6 +18,7 @@
 #include "launcher/launch/CProcess.h"
 #include "launcher/update/PatchApply.h"
 #include "launcher/update/PatchDownload.h"
+#include "launcher/update/UpdatePaths.h"
 
 using enum RunState;
 
@@ -96,6 +97,13 @@ RunState RunPatchSession(const PatchList& list) {
     // Both return only in a launcher that already runs as the hand-over's copy.
     if (list.Contains(OpPatchSelf)) RelaunchForUpdate();
     if (SystemNeedsHandOver()) RelaunchForUpdate();
+    // Everything relative (the stored files, the patch library's folder) is the installation's, whatever
+    // folder this launcher was started in.
+    const std::wstring installation = InstallationFolder();
+    if (installation.empty() || !SetCurrentDirectoryW(installation.c_str())) {
+        ShowLabelMessage("PatchGet:InstallProblem", "Launcher:Caption");
+        return AfterSession();
+    }
 
     const DownloadResult downloaded = DownloadPatches(list);
     if (downloaded == NotAdministrator) {

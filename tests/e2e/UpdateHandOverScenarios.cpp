@@ -1,8 +1,9 @@
 // The update hand-over: a list with "patch_self", or any update on Windows 7, makes the launcher start the
-// update helper (LauncherSupport.dat beside it) and end; the helper's copy under the temporary folder
-// runs the update, and when it has ended the helper removes it and starts the installed launcher again
-// with "-ui", whose menu opens. On Windows XP without "patch_self" the same list is applied by the launcher
-// itself. A user without full rights gets the elevation prompt for the updating copy only.
+// update helper (LauncherSupport.dat beside it) and end; the helper's copy, in an administrators-only
+// folder under the installation that the registry names, runs the update, and when it has ended the helper removes it
+// and starts the installed launcher again with "-ui", whose menu opens. On Windows XP without "patch_self" the same
+// list is applied by the launcher itself. A user without full rights gets the elevation prompt for the updating copy
+// only.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ void WaitForEnd(DWORD processId) {
     }
 }
 
-// Launcher copies that the update helper left below the temporary folder.
+// Launcher copies that the update helper left below a folder.
 int LauncherCopiesBelow(const std::wstring& folder) {
     WIN32_FIND_DATAW entry;
     HANDLE listing = FindFirstFileW(JoinPath(folder, L"*").c_str(), &entry);
@@ -87,6 +88,19 @@ int LauncherCopiesBelow(const std::wstring& folder) {
         else if (SamePath(name, L"IVL3EP1.exe"))
             ++count;
     } while (FindNextFileW(listing, &entry));
+    return count;
+}
+
+// The update helper's copy folders left in the installation.
+int CopyFoldersIn(const std::wstring& installation) {
+    WIN32_FIND_DATAW entry;
+    HANDLE listing = FindFirstFileW(JoinPath(installation, L"ivl3update-*").c_str(), &entry);
+    if (listing == INVALID_HANDLE_VALUE) return 0;
+    int count = 0;
+    do {
+        ++count;
+    } while (FindNextFileW(listing, &entry));
+    FindClose(listing);
     return count;
 }
 
@@ -134,6 +148,7 @@ TEST_P(HandOver, UpdatesAndOpensTheInstalledLaunchersMenu) {
         ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
         EXPECT_TRUE(run.menuShown);
         EXPECT_EQ(LauncherCopiesBelow(fixture.TempDir()), 0);
+        EXPECT_EQ(CopyFoldersIn(fixture.LauncherDir()), 0);
         EXPECT_TRUE(IsUpdated11(fixture));
         return;
     }
@@ -167,10 +182,17 @@ TEST_P(HandOver, UpdatesAndOpensTheInstalledLaunchersMenu) {
     const DWORD updater = desk.Seen()[0].processId;
     EXPECT_NE(updater, menuProcess);
     WaitForEnd(updater);
-    EXPECT_EQ(LauncherCopiesBelow(fixture.TempDir()), 0) << "the helper left its launcher copy behind";
+    EXPECT_EQ(LauncherCopiesBelow(fixture.TempDir()), 0) << "a launcher copy was made in the temporary folder";
+    EXPECT_EQ(CopyFoldersIn(fixture.LauncherDir()), 0) << "the helper left its launcher copy behind";
     EXPECT_TRUE(IsUpdated11(fixture));
     EXPECT_TRUE(fixture.Game().Starts().empty()) << "the relaunched launcher started the game";
-    EXPECT_TRUE(updaterProgram.starts_with(fixture.TempDir())) << "the update ran in " << updaterProgram;
+    // The copy that ran the update lay in a folder of its own under the installation, never in one the
+    // user can write.
+    const std::wstring copyFolders = JoinPath(fixture.LauncherDir(), L"ivl3update-");
+    EXPECT_TRUE(updaterProgram.size() > copyFolders.size() &&
+                CompareStringOrdinal(updaterProgram.c_str(), static_cast<int>(copyFolders.size()), copyFolders.c_str(),
+                                     -1, TRUE) == CSTR_EQUAL)
+        << "the update ran in " << updaterProgram;
 }
 
 INSTANTIATE_TEST_SUITE_P(Update, HandOver,

@@ -80,10 +80,11 @@ ProgramStart UpdateStart(const FixtureInstallation& fixture, const std::wstring&
 }
 
 UpdateRun RunUpdate(const FixtureInstallation& fixture, const std::wstring& arguments, BoxDesk& desk,
-                    std::function<bool(DWORD processId)> look, HANDLE userToken) {
+                    std::function<bool(DWORD processId)> look, HANDLE userToken, const std::wstring& currentFolder) {
     UpdateRun run;
     ProgramStart start = UpdateStart(fixture, arguments);
     start.userToken = userToken;
+    if (!currentFolder.empty()) start.currentFolder = currentFolder;
     HWND closed = nullptr;
     start.whileRunning = [&](DWORD processId) {
         if (look && !look(processId)) return false;

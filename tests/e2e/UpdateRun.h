@@ -60,9 +60,11 @@ struct UpdateRun {
 ProgramStart UpdateStart(const FixtureInstallation& fixture, const std::wstring& arguments);
 // Starts the launcher (UpdateStart), lets the desk answer every box and closes the launcher's menu as soon
 // as it opens. look, when given, sees the launcher every poll and may end it by returning false.
-// userToken, when given, starts the launcher as the user it stands for.
+// userToken, when given, starts the launcher as the user it stands for; currentFolder, when not empty,
+// is the folder it is started in.
 UpdateRun RunUpdate(const FixtureInstallation& fixture, const std::wstring& arguments, BoxDesk& desk,
-                    std::function<bool(DWORD processId)> look = {}, HANDLE userToken = nullptr);
+                    std::function<bool(DWORD processId)> look = {}, HANDLE userToken = nullptr,
+                    const std::wstring& currentFolder = {});
 
 // A primary token of a filtered administrator, the rights a user has on Vista and later until asked to
 // elevate: this process's own token when it is one, else the filtered token linked to it. Null when

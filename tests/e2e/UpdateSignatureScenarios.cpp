@@ -45,6 +45,13 @@ void SetStoredSequence(uint32_t sequence) {
     ASSERT_TRUE(SetRegRaw(HKEY_LOCAL_MACHINE, kMainKey, L"UpdateSequence", value));
 }
 
+// What an attacker's link is after the run: still the link itself, or removed; never a file or folder
+// written in its place.
+bool IsLinkOrGone(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 // Every file below folder, except those below the one left out, with its bytes.
 void ListFiles(const std::wstring& folder, const std::wstring& leftOut, std::map<std::wstring, std::string>& files) {
     WIN32_FIND_DATAW entry;
@@ -173,6 +180,10 @@ struct AttackScene {
     std::function<void()> afterRun;
     // A file the attacker holds open while the launcher runs.
     ScopedHandle held;
+    // The folder the launcher is started in; empty: the fixture's.
+    std::wstring currentFolder;
+    // Links the attacker made, removed after the run (never what they lead to).
+    std::vector<std::wstring> links;
 };
 
 // The attacker's program: the recorder, which leaves a log beside itself when it runs. The genuine
@@ -342,6 +353,107 @@ void KilledWhileMovingFilesIn(AttackScene& scene) {
     };
 }
 
+// The launcher started as the update helper starts its copy ("-update -getPatch"), but from a folder of
+// the user's that looks like an installation: a journal of an interrupted patch naming the update's files,
+// a "patches" folder with the attacker's program as a stored file, SKU files that claim version 1.1, and
+// "Data" as a link to a folder elsewhere. The launcher takes the installation from the registry: nothing
+// of that folder is read, run, renamed or deleted, and the genuine update is applied to the installation.
+void StartedFromAForeignFolder(AttackScene& scene) {
+    FixtureInstallation& fixture = scene.fixture;
+    const std::wstring foreign = JoinPath(fixture.Root(), L"foreign");
+    const std::wstring victim = JoinPath(fixture.Root(), L"victim");
+    ASSERT_TRUE(MakeFolders(JoinPath(foreign, L"patches")));
+    ASSERT_TRUE(MakeFolders(victim));
+    const std::string journal = "patchw32 journal 1\r\nS Data\\terrain.big\r\nD Data\\units.ini\r\nend\r\n";
+    ASSERT_TRUE(
+        WriteBytes(JoinPath(foreign, L"patchw32.journal~"), std::vector<uint8_t>(journal.begin(), journal.end())));
+    ASSERT_TRUE(WriteBytes(JoinPath(foreign, L"patches\\00000000.dat"), RecorderProgram()));
+    for (const wchar_t* name : {L"terrain.big", L"terrain.big.old~", L"units.ini", L"units.ini.old~"})
+        ASSERT_TRUE(WriteBytes(JoinPath(victim, name), std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+    std::string sku;
+    ASSERT_TRUE(ReadBytes(fixture.SkuFile(L"1.0"), sku));
+    ASSERT_TRUE(
+        WriteBytes(JoinPath(foreign, L"IVL3EP1_english_1.1.SkuDef"), std::vector<uint8_t>(sku.begin(), sku.end())));
+    const std::wstring link = JoinPath(foreign, L"Data");
+    ASSERT_TRUE(MakeFolderLink(link, victim)) << "no link could be made here";
+    scene.links.push_back(link);
+    ASSERT_TRUE(SignedPatch10(scene).Publish(scene.served, scene.baseUrl));
+    scene.currentFolder = foreign;
+    scene.arguments = L"-update -getPatch -patchBase " + WideAscii(scene.baseUrl);
+}
+
+// A link stands at the name the patch engine builds a new file under, "<name>.new~", and leads to a file
+// out of the installation: the engine removes the link itself and writes nothing through it.
+void LinkAtTheNewFilesName(AttackScene& scene) {
+    FixtureInstallation& fixture = scene.fixture;
+    const std::wstring outside = JoinPath(fixture.Root(), L"elsewhere");
+    ASSERT_TRUE(MakeFolders(outside));
+    ASSERT_TRUE(WriteBytes(JoinPath(outside, L"keep.txt"), std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+    const std::wstring link = JoinPath(fixture.LauncherDir(), L"Data\\terrain.big.new~");
+    if (!MakeFileLink(link, JoinPath(outside, L"keep.txt"))) GTEST_SKIP() << "no link could be made here";
+    scene.links.push_back(link);
+    ASSERT_TRUE(SignedPatch10(scene).Publish(scene.served, scene.baseUrl));
+}
+
+// A program of the update fails (exit code 1): the update fails, nothing after it is applied, and no
+// restart is offered.
+void RunProgramFails(AttackScene& scene) {
+    UpdateSource update("IVL3EP1", "english", "1.0");
+    update.AddFile(OpRun, "setup-helper.exe", GenuineProgram());
+    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
+    update.SetSequence(5);
+    TestSigningKey& key = scene.key;
+    update.SignWith([&key](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); });
+    ASSERT_TRUE(update.Publish(scene.served, scene.baseUrl));
+    SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", L"1");
+    scene.afterRun = [] { SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", nullptr); };
+}
+
+// A read-only file of the installation that a copy entry replaces: the copy fails, no restart is offered
+// and the sequence floor stays where it was.
+void ReadOnlyCopyTarget(AttackScene& scene) {
+    FixtureInstallation& fixture = scene.fixture;
+    const std::wstring target = JoinPath(fixture.LauncherDir(), L"Data\\units.ini");
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    UpdateSource update("IVL3EP1", "english", "1.0");
+    update.AddFile(OpCopy, "units.ini", std::vector<uint8_t>{'n', 'e', 'w'}, "Data\\units.ini");
+    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
+    update.SetSequence(30);
+    TestSigningKey& key = scene.key;
+    update.SignWith([&key](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); });
+    ASSERT_TRUE(update.Publish(scene.served, scene.baseUrl));
+    SetStoredSequence(4);
+    scene.afterRun = [target] {
+        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(StoredSequence().value_or(0), 4u) << "the floor rose although nothing was applied";
+    };
+}
+
+// A genuine offline bundle made for 1.0, applied to an installation that is already at 1.1: with the
+// key, a list must be made for the installed version itself, so nothing is taken back.
+void OlderBundleUnderApplyPatch(AttackScene& scene) {
+    FixtureInstallation& fixture = scene.fixture;
+    WriteFiles(fixture, UpdatedFiles11());
+    ASSERT_TRUE(DeleteFileW(JoinPath(fixture.LauncherDir(), L"Data\\retired.txt").c_str()));
+    UpdateSource update = SignedPatch10(scene);
+    ASSERT_TRUE(update.Store(fixture.LauncherDir(), "IVL3EP1_english_1.0.patchinfo"));
+    scene.arguments = L"-applyPatch IVL3EP1_english_1.0.patchinfo";
+}
+
+// The installation path is empty while the installation carries the key: the update is refused, never
+// taken as unsigned. The list served is unsigned.
+void EmptyInstallPathWithAKey(AttackScene& scene) {
+    UpdateSource update("IVL3EP1", "english", "1.0");
+    update.AddFile(OpRun, "setup-helper.exe", RecorderProgram());
+    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
+    ASSERT_TRUE(update.Publish(scene.served, scene.baseUrl));
+    ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", L""));
+    FixtureInstallation& fixture = scene.fixture;
+    scene.afterRun = [&fixture] {
+        ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", fixture.LauncherDir()));
+    };
+}
+
 struct AttackCase {
     const char* name;
     void (*prepare)(AttackScene&);
@@ -372,7 +484,7 @@ TEST_P(SignedUpdateAttack, RunsNothingOfTheAttackerAndKeepsTheInstallationWhole)
     ListFiles(fixture.Root(), fixture.LauncherDir(), outsideBefore);
 
     BoxDesk desk;
-    UpdateRun run = RunUpdate(fixture, scene.arguments, desk);
+    UpdateRun run = RunUpdate(fixture, scene.arguments, desk, {}, nullptr, scene.currentFolder);
     if (c.message == nullptr) {
         ExpectQuietEnd(run.outcome, c.exitCode);
     } else if (c.engineReport == nullptr) {
@@ -386,6 +498,10 @@ TEST_P(SignedUpdateAttack, RunsNothingOfTheAttackerAndKeepsTheInstallationWhole)
     }
     scene.held.reset();
     if (scene.afterRun) scene.afterRun();
+    for (const std::wstring& link : scene.links) {
+        EXPECT_TRUE(IsLinkOrGone(link)) << "something was written in place of the link";
+        if (PathExists(link)) RemoveFolderLink(link);
+    }
 
     WIN32_FIND_DATAW log;
     HANDLE logs = FindFirstFileW(JoinPath(fixture.LauncherDir(), L"patches\\*.log").c_str(), &log);
@@ -403,20 +519,28 @@ TEST_P(SignedUpdateAttack, RunsNothingOfTheAttackerAndKeepsTheInstallationWhole)
 
 INSTANTIATE_TEST_SUITE_P(
     Update, SignedUpdateAttack,
-    ::testing::Values(AttackCase{"TamperedStoredFileUnderApplyPatch", TamperedStoredFileUnderApplyPatch,
-                                 "PatchGet:PatchError", false},
-                      AttackCase{"ReplacedDeferredFileAfterCancelledRestart", ReplacedDeferredFileAfterCancelledRestart,
-                                 "Launcher:SysRestart", true},
-                      AttackCase{"OlderSignedList", OlderSignedList, "Launcher:InternalErrorPatchUnavailable", false},
-                      AttackCase{"OtherLanguagesSignedList", OtherLanguagesSignedList,
-                                 "Launcher:InternalErrorPatchUnavailable", false},
-                      AttackCase{"PatchesFolderIsALink", PatchesFolderIsALink, "Launcher:PatchDownloadFailed", false},
-                      AttackCase{"CopyOntoADeviceName", CopyOntoADeviceName, "PatchGet:PatchError", false},
-                      AttackCase{"CopyIntoADataStream", CopyIntoADataStream, "PatchGet:PatchError", false},
-                      AttackCase{"CopyPastTheInstallationUnderCodePage932", CopyPastTheInstallationUnderCodePage932,
-                                 "PatchGet:PatchError", false},
-                      AttackCase{"TargetHeldOpenMidPatch", TargetHeldOpenMidPatch, "PatchGet:PatchError", false,
-                                 "Data\\terrain.big: file cannot be set aside"},
-                      AttackCase{"KilledWhileMovingFilesIn", KilledWhileMovingFilesIn, nullptr, true, nullptr,
-                                 kHaltedExitCode}),
+    ::testing::Values(
+        AttackCase{"TamperedStoredFileUnderApplyPatch", TamperedStoredFileUnderApplyPatch, "PatchGet:PatchError",
+                   false},
+        AttackCase{"ReplacedDeferredFileAfterCancelledRestart", ReplacedDeferredFileAfterCancelledRestart,
+                   "Launcher:SysRestart", true},
+        AttackCase{"OlderSignedList", OlderSignedList, "Launcher:InternalErrorPatchUnavailable", false},
+        AttackCase{"OtherLanguagesSignedList", OtherLanguagesSignedList, "Launcher:InternalErrorPatchUnavailable",
+                   false},
+        AttackCase{"PatchesFolderIsALink", PatchesFolderIsALink, "Launcher:PatchDownloadFailed", false},
+        AttackCase{"CopyOntoADeviceName", CopyOntoADeviceName, "PatchGet:PatchError", false},
+        AttackCase{"CopyIntoADataStream", CopyIntoADataStream, "PatchGet:PatchError", false},
+        AttackCase{"CopyPastTheInstallationUnderCodePage932", CopyPastTheInstallationUnderCodePage932,
+                   "PatchGet:PatchError", false},
+        AttackCase{"TargetHeldOpenMidPatch", TargetHeldOpenMidPatch, "PatchGet:PatchError", false,
+                   "Data\\terrain.big: file cannot be set aside"},
+        AttackCase{"KilledWhileMovingFilesIn", KilledWhileMovingFilesIn, nullptr, true, nullptr, kHaltedExitCode},
+        AttackCase{"StartedFromAForeignFolder", StartedFromAForeignFolder, "Launcher:PatchSuccessful", true},
+        AttackCase{"LinkAtTheNewFilesName", LinkAtTheNewFilesName, "Launcher:PatchSuccessful", true},
+        AttackCase{"RunProgramFails", RunProgramFails, "PatchGet:PatchError", false},
+        AttackCase{"ReadOnlyCopyTarget", ReadOnlyCopyTarget, "PatchGet:PatchError", false},
+        AttackCase{"OlderBundleUnderApplyPatch", OlderBundleUnderApplyPatch, "Launcher:InternalErrorPatchUnavailable",
+                   true},
+        AttackCase{"EmptyInstallPathWithAKey", EmptyInstallPathWithAKey, "Launcher:InternalErrorPatchUnavailable",
+                   false}),
     NameOfAttack);

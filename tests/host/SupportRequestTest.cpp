@@ -13,7 +13,12 @@ TEST(SupportRequest, ReadsTheQuotedLauncherPathAndTheSwitches) {
         bool valid;
         const wchar_t* launcherPath;
         const wchar_t* switches;
+        bool copySide = false;
     } cases[] = {
+        {L"LauncherSupport.dat -copySide \"C:\\IVL3EP1.exe\" -update", true, L"C:\\IVL3EP1.exe", L"-update", true},
+        {L"LauncherSupport.dat -copySide\"C:\\IVL3EP1.exe\" -update", false, L"", L""},
+        {L"LauncherSupport.dat -copySideX \"C:\\IVL3EP1.exe\"", false, L"", L""},
+        {L"LauncherSupport.dat \"C:\\IVL3EP1.exe\" -copySide", true, L"C:\\IVL3EP1.exe", L"-copySide"},
         {L"LauncherSupport.dat \"C:\\Games\\IVL3EP1.exe\" -update -getPatch -patchBase http://h/x", true,
          L"C:\\Games\\IVL3EP1.exe", L"-update -getPatch -patchBase http://h/x"},
         {L"\"C:\\Program Files\\LauncherSupport.dat\"  \t\"C:\\Program Files\\IVL3EP1.exe\"", true,
@@ -31,6 +36,7 @@ TEST(SupportRequest, ReadsTheQuotedLauncherPathAndTheSwitches) {
         if (!c.valid) continue;
         EXPECT_EQ(request.launcherPath, c.launcherPath);
         EXPECT_EQ(request.switches, c.switches);
+        EXPECT_EQ(request.copySide, c.copySide);
     }
 }
 

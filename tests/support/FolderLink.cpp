@@ -73,6 +73,21 @@ bool MakeLinuxLink(const std::wstring& link, const std::wstring& target) {
 
 }  // namespace
 
+bool MakeFileLink(const std::wstring& link, const std::wstring& target) {
+    const std::wstring unixLink = UnixPathOf(link);
+    const std::wstring unixTarget = UnixPathOf(target);
+    if (unixLink.empty() || unixTarget.empty()) return false;
+    constexpr wchar_t kLn[] = L"Z:\\bin\\ln";
+    if (!StartLinuxProgram(kLn, Quoted(kLn) + L" -s " + Quoted(unixTarget) + L" " + Quoted(unixLink))) return false;
+    const ULONGLONG deadline = GetTickCount64() + 20000;
+    for (;;) {
+        const DWORD attributes = GetFileAttributesW(link.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if (GetTickCount64() > deadline) return false;
+        Sleep(20);
+    }
+}
+
 bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
     return MakeJunction(link, target) || MakeLinuxLink(link, target);
 }

@@ -285,7 +285,8 @@ TEST_F(ApplyPatchesTest, RunOfAProgramThatCannotStartSaysSo) {
     const auto boxes = MessageBoxes(watcher);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, kErrorCaption);
-    EXPECT_EQ(boxes[0].text, L"RunOnceError [patches\\00000000.dat]");
+    // The stored files are the installation's, named by their full path.
+    EXPECT_EQ(boxes[0].text, L"RunOnceError [" + StoredPath(0) + L"]");
     EXPECT_FALSE(boxes[0].hasOwner);
     EXPECT_FALSE(PathExists(folder_.PathOf(L"later.csf")));
 }
@@ -561,3 +562,131 @@ TEST_F(ApplyPatchesTest, AStoredFileInUseCannotBeChangedOrReplaced) {
 }
 
 }  // namespace
+
+// Failures are failures: only a target in use waits for the next start. A read-only target, a folder in
+// the way or a link at the target fails the run, with no restart offer and no move left for the next
+// start, and the target stays as it was.
+namespace {
+
+struct FailedMoveCase {
+    const char* name;
+    void (*arrange)(const TempFolder& installation);
+    const wchar_t* kept;  // still holds "old" afterwards
+};
+
+void ReadOnlyTarget(const TempFolder& installation) {
+    ASSERT_TRUE(installation.WriteFile(L"target.txt", std::string("old")));
+    ASSERT_TRUE(SetFileAttributesW(installation.PathOf(L"target.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+}
+void FolderInTheWay(const TempFolder& installation) {
+    ASSERT_TRUE(installation.MakeFolder(L"target.txt"));
+    ASSERT_TRUE(installation.WriteFile(L"target.txt\\inside.txt", std::string("old")));
+}
+void LinkAtTheTarget(const TempFolder& installation) {
+    ASSERT_TRUE(installation.MakeFolder(L"elsewhere"));
+    ASSERT_TRUE(installation.WriteFile(L"elsewhere\\inside.txt", std::string("old")));
+    if (!MakeFolderLink(installation.PathOf(L"target.txt"), installation.PathOf(L"elsewhere")))
+        GTEST_SKIP() << "no link could be made here";
+}
+
+class FailedMove : public InstallationTest, public ::testing::WithParamInterface<FailedMoveCase> {};
+
+}  // namespace
+
+TEST_P(FailedMove, FailsTheRunWithoutARestartOffer) {
+    GetParam().arrange(folder_);
+    if (IsSkipped() || HasFatalFailure()) return;
+    const auto before = GetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames);
+    Store(0, Bytes("new"));
+    PatchList list = Described(ListOf({Entry(OpCopy, "target.txt", "target.txt")}));
+    list.verified = true;
+    list.claims.hasSequence = true;
+    list.claims.sequence = 7;
+
+    const ApplyResult result = ApplyPatches(list);
+    const auto after = GetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames);
+    if (PathExists(folder_.PathOf(L"elsewhere"))) RemoveFolderLink(folder_.PathOf(L"target.txt"));
+    EXPECT_EQ(result, ApplyFailed);
+    EXPECT_EQ(before.has_value(), after.has_value());
+    if (before && after) {
+        EXPECT_EQ(before->bytes, after->bytes) << "a move was left for the next start";
+    }
+    EXPECT_EQ(ReadFileBytes(folder_.PathOf(GetParam().kept)), "old");
+    // Nothing was applied: the floor for later lists stays.
+    RegKey key;
+    uint32_t sequence = 0;
+    if (OpenRegKeyForRead(HKEY_LOCAL_MACHINE, kMainKey, key)) ReadRegNumber(key.get(), L"UpdateSequence", sequence);
+    EXPECT_EQ(sequence, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FailedMove,
+                         ::testing::Values(FailedMoveCase{"ReadOnlyTarget", ReadOnlyTarget, L"target.txt"},
+                                           FailedMoveCase{"FolderInTheWay", FolderInTheWay, L"target.txt\\inside.txt"},
+                                           FailedMoveCase{"LinkAtTheTarget", LinkAtTheTarget,
+                                                          L"elsewhere\\inside.txt"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A verified list applied in part raises the floor to its sequence number: no older list may be applied
+// over the part that was done.
+TEST_F(ApplyPatchesTest, AListAppliedInPartRaisesTheSequenceFloor) {
+    ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("x")));
+    PatchList list =
+        ListOf({Entry(OpLocalCopy, "source.txt", "first.txt"), Entry(OpLocalCopy, "missing.txt", "b.txt")});
+    list.verified = true;
+    list.claims.hasSequence = true;
+    list.claims.sequence = 9;
+    EXPECT_EQ(ApplyPatches(list), ApplyFailed);
+    RegKey key;
+    uint32_t sequence = 0;
+    ASSERT_TRUE(OpenRegKeyForRead(HKEY_LOCAL_MACHINE, kMainKey, key));
+    EXPECT_TRUE(ReadRegNumber(key.get(), L"UpdateSequence", sequence));
+    EXPECT_EQ(sequence, 9u);
+}
+
+// A program of the update decides by its exit code: 0 is done, the installers' "restart required" codes
+// are done with the restart offer, anything else fails the run before the next entry.
+TEST_F(ApplyPatchesTest, RunDecidesByTheProgramsExitCode) {
+    const struct {
+        const wchar_t* exitCode;
+        ApplyResult result;
+    } cases[] = {
+        {L"0", ApplyDone},
+        {L"3010", ApplyDoneRestartNeeded},
+        {L"1641", ApplyDoneRestartNeeded},
+        {L"1", ApplyFailed},
+        {L"1603", ApplyFailed},
+    };
+    ASSERT_TRUE(folder_.MakeFolder(L"patches"));
+    ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("x")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToNarrow(c.exitCode));
+        ASSERT_TRUE(CopyFileW(RecorderPath().c_str(), StoredPath(0).c_str(), FALSE)) << "recorder not built";
+        DeleteFileW(folder_.PathOf(L"after.txt").c_str());
+        SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", c.exitCode);
+        const ApplyResult result =
+            ApplyPatches(Described(ListOf({Entry(OpRun, "setup.exe"), Entry(OpLocalCopy, "source.txt", "after.txt")})));
+        SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", nullptr);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(PathExists(folder_.PathOf(L"after.txt")), c.result != ApplyFailed);
+    }
+}
+
+// Two updates registered before the restart: the second takes a name of its own and both programs run at
+// the next start.
+TEST_F(ApplyPatchesTest, TwoRegistrationsBeforeARestartKeepBoth) {
+    const std::wstring names[] = {L"EXEPatch0", L"EXEPatch0-2"};
+    for (const std::wstring& name : names) DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, name);
+    std::vector<std::wstring> registered;
+    for (const char* program : {"first program", "second program"}) {
+        Store(0, Bytes(program));
+        EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpRunReboot, "later.exe")}))), ApplyDoneRestartNeeded);
+    }
+    for (const std::wstring& name : names) {
+        const auto value = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, name);
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, name);
+        ASSERT_TRUE(value.has_value()) << ToNarrow(name);
+        registered.push_back(value->substr(1, value->size() - 2));
+    }
+    EXPECT_EQ(ReadFileBytes(registered[0]), "first program");
+    EXPECT_EQ(ReadFileBytes(registered[1]), "second program");
+}

@@ -1,8 +1,9 @@
-// The update helper LauncherSupport.dat, run for real: it copies the program named on its command line
-// into a new private folder under the temporary folder, starts the copy with the switches that follow in
-// the current folder it was given (through the elevation prompt when its token can gain rights), waits for
-// it, removes it and opens the named program's menu with its own rights. A recording double stands in for
-// the launcher: its log in the current folder shows each start's command line and elevation type.
+// The update helper LauncherSupport.dat, run for real: it copies the installed launcher (of the folder
+// that the registry's "InstallPath" names) into a new administrators-only folder under the installation,
+// starts the copy with the switches that follow, in the installation folder (through the installed
+// helper started with the elevation prompt when its token can gain rights), waits for it, removes it and
+// opens the named program's menu with its own rights. A recording double stands in for the launcher: its
+// log in the current folder shows each start's command line and elevation type.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include <sddl.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +20,9 @@
 #include "launcher/config/FolderListing.h"
 #include "support/CopyFolder.h"
 #include "support/HelperToken.h"
+#include "support/InstalledFolder.h"
+#include "support/SupportRequest.h"
+#include "tests/support/TestRegistry.h"
 #include "tests/support/FolderLink.h"
 #include "tests/win/update/UpdateTestSupport.h"
 
@@ -27,15 +32,10 @@ using namespace update_test;
 
 constexpr char kAdministratorsSid[] = "S-1-5-32-544";
 constexpr char kSystemSid[] = "S-1-5-18";
+constexpr char kUsersSid[] = "S-1-5-32-545";
 
 std::wstring RightsRecorderPath() {
     return ModuleFolder() + L"\\..\\doubles\\rightsrecorder.exe";
-}
-
-std::wstring TemporaryFolder() {
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    return temp;
 }
 
 ScopedHandle OwnToken() {
@@ -96,15 +96,14 @@ HelperRun RunHelper(const std::wstring& arguments, const std::wstring& currentFo
     return run;
 }
 
-// The copy folders that the helper with this process id left under the temporary folder.
-std::vector<std::wstring> HelperFolders(DWORD processId) {
+// The copy folders left in a folder.
+std::vector<std::wstring> CopyFoldersIn(const std::wstring& parent) {
     std::vector<std::wstring> folders;
-    const std::wstring temp = TemporaryFolder();
     WIN32_FIND_DATAW found = {};
-    FolderListing listing(temp + kCopyFolderPrefix + std::to_wstring(processId) + L"-*", found);
+    FolderListing listing(parent + L"\\" + kCopyFolderPrefix + L"*", found);
     if (!listing.IsOpen()) return folders;
     do {
-        folders.push_back(temp + found.cFileName);
+        folders.push_back(parent + L"\\" + found.cFileName);
     } while (listing.Next(found));
     return folders;
 }
@@ -136,20 +135,25 @@ std::string ElevationTypeOf(HANDLE token) {
     return std::to_string(ReadTokenFacts(token).elevationType);
 }
 
-class LauncherSupportTest : public ::testing::Test {
+// An installation as the installer leaves it: the launcher (the recording double) and the helper in the
+// folder that "InstallPath" names.
+class LauncherSupportTest : public CleanRegistryTest {
 protected:
     void SetUp() override {
+        CleanRegistryTest::SetUp();
         ASSERT_TRUE(PathExists(UpdateHelperPath())) << "LauncherSupport.dat not built";
-        ASSERT_TRUE(CopyFileW(RightsRecorderPath().c_str(), launcherFolder_.PathOf(L"IVL3EP1.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(RightsRecorderPath().c_str(), Launcher().c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(UpdateHelperPath().c_str(), installation_.PathOf(L"LauncherSupport.dat").c_str(), FALSE));
+        ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", installation_.Path()));
     }
 
-    std::wstring Launcher() const { return launcherFolder_.PathOf(L"IVL3EP1.exe"); }
+    std::wstring Launcher() const { return installation_.PathOf(L"IVL3EP1.exe"); }
 
-    TempFolder launcherFolder_;
     TempFolder installation_;
+    TempFolder elsewhere_;  // a folder the user controls
 };
 
-TEST_F(LauncherSupportTest, RunsACopyFromTheTemporaryFolderThenOpensTheMenuWithTheUsersRights) {
+TEST_F(LauncherSupportTest, RunsACopyUnderTheInstallationThenOpensTheMenuWithTheUsersRights) {
     const struct {
         const char* name;
         bool filteredUser;
@@ -165,22 +169,23 @@ TEST_F(LauncherSupportTest, RunsACopyFromTheTemporaryFolderThenOpensTheMenuWithT
         DeleteFileW(installation_.PathOf(L"started.log").c_str());
         ScopedHandle user = c.filteredUser ? FilteredToken() : OwnToken();
         ASSERT_TRUE(user) << "no token to run the helper with";
-        const HelperRun run = RunHelper(L"\"" + Launcher() + L"\"" + c.blanks + c.switches, installation_.Path(),
+        // Started from a folder of the user's: the installation is the registry's all the same.
+        const HelperRun run = RunHelper(L"\"" + Launcher() + L"\"" + c.blanks + c.switches, elsewhere_.Path(),
                                         c.filteredUser ? user.get() : nullptr);
         ASSERT_TRUE(run.started);
         EXPECT_EQ(run.exitCode, 0u);
 
         const std::vector<Start> starts = WaitForStarts(installation_.Path(), 2);
         ASSERT_EQ(starts.size(), 2u) << "the copy and then the menu were not both started";
-        const std::string copyPrefix =
-            "\"" + ToNarrow(TemporaryFolder()) + ToNarrow(kCopyFolderPrefix) + std::to_string(run.processId) + "-";
+        const std::string copyPrefix = "\"" + ToNarrow(installation_.Path()) + "\\" + ToNarrow(kCopyFolderPrefix);
         EXPECT_TRUE(starts[0].commandLine.starts_with(copyPrefix)) << starts[0].commandLine;
         EXPECT_TRUE(starts[0].commandLine.ends_with("\\IVL3EP1.exe\" " + ToNarrow(c.switches)))
             << starts[0].commandLine;
         // The menu comes from the installed program, as the user who ran the helper.
         EXPECT_EQ(starts[1].commandLine, "\"" + ToNarrow(Launcher()) + "\" -ui");
         EXPECT_EQ(starts[1].elevationType, ElevationTypeOf(user.get()));
-        EXPECT_TRUE(HelperFolders(run.processId).empty()) << "the copy was left behind";
+        EXPECT_TRUE(CopyFoldersIn(installation_.Path()).empty()) << "the copy was left behind";
+        EXPECT_FALSE(PathExists(elsewhere_.PathOf(L"started.log"))) << "something ran in the user's folder";
     }
 }
 
@@ -219,23 +224,39 @@ std::string SidText(PSID sid) {
     return result;
 }
 
-// The entries of an access list as SID texts, each checked for full control granted.
-std::set<std::string> FullControlTrustees(PACL acl) {
-    ULONG count = 0;
-    EXPLICIT_ACCESS_W* entries = nullptr;
-    EXPECT_EQ(GetExplicitEntriesFromAclW(acl, &count, &entries), static_cast<DWORD>(ERROR_SUCCESS));
-    std::set<std::string> trustees;
-    for (ULONG i = 0; i < count; ++i) {
-        EXPECT_EQ(entries[i].Trustee.TrusteeForm, TRUSTEE_IS_SID);
-        const std::string sid = SidText(reinterpret_cast<PSID>(entries[i].Trustee.ptstrName));
-        SCOPED_TRACE(sid);
-        EXPECT_EQ(entries[i].grfAccessMode, GRANT_ACCESS);
-        EXPECT_EQ(entries[i].grfAccessPermissions & FILE_ALL_ACCESS, static_cast<DWORD>(FILE_ALL_ACCESS));
-        trustees.insert(sid);
+// The entries of an access list: each SID text with the rights granted to it. Every entry must grant.
+std::map<std::string, DWORD> GrantedRights(PACL acl) {
+    std::map<std::string, DWORD> granted;
+    ACL_SIZE_INFORMATION size = {};
+    if (!GetAclInformation(acl, &size, sizeof(size), AclSizeInformation)) return granted;
+    for (DWORD i = 0; i < size.AceCount; ++i) {
+        void* raw = nullptr;
+        if (!GetAce(acl, i, &raw)) continue;
+        auto* header = static_cast<ACE_HEADER*>(raw);
+        EXPECT_EQ(header->AceType, ACCESS_ALLOWED_ACE_TYPE);
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(raw);
+        granted[SidText(&allowed->SidStart)] |= allowed->Mask;
     }
-    LocalFree(entries);
-    EXPECT_EQ(trustees.size(), count) << "a trustee is named twice";
-    return trustees;
+    return granted;
+}
+
+// Administrators and SYSTEM full control; the users read and run, and can neither write, delete nor
+// change the list; nobody else is named.
+void ExpectAdministratorsOnlyList(PACL acl) {
+    const std::map<std::string, DWORD> granted = GrantedRights(acl);
+    ASSERT_EQ(granted.size(), 3u);
+    for (const char* sid : {kAdministratorsSid, kSystemSid}) {
+        ASSERT_EQ(granted.count(sid), 1u) << sid;
+        EXPECT_EQ(granted.at(sid) & FILE_ALL_ACCESS, static_cast<DWORD>(FILE_ALL_ACCESS)) << sid;
+    }
+    ASSERT_EQ(granted.count(kUsersSid), 1u);
+    const DWORD users = granted.at(kUsersSid);
+    EXPECT_EQ(users & (FILE_GENERIC_READ | FILE_GENERIC_EXECUTE),
+              static_cast<DWORD>(FILE_GENERIC_READ | FILE_GENERIC_EXECUTE));
+    const DWORD changing = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
+                           FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+    EXPECT_EQ(users & changing, 0u) << std::hex << users;
 }
 
 bool IsProtected(PSECURITY_DESCRIPTOR descriptor) {
@@ -244,31 +265,18 @@ bool IsProtected(PSECURITY_DESCRIPTOR descriptor) {
     return GetSecurityDescriptorControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED);
 }
 
-class LauncherSupportCopyFolder : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ScopedHandle own = OwnToken();
-        userSid_ = TokenUserSidText(own.get());
-        ASSERT_FALSE(userSid_.empty());
-    }
-    std::set<std::string> Expected() const { return {ToNarrow(userSid_), kAdministratorsSid, kSystemSid}; }
-
-    std::wstring userSid_;
-};
-
-// The access list the copy folder is made with: the user, the Administrators and SYSTEM with full
-// control, nothing inherited from the temporary folder.
-TEST_F(LauncherSupportCopyFolder, IsMadeForTheUserAdministratorsAndSystemOnly) {
-    const ScopedLocalMemory security = CopyFolderSecurity(userSid_);
+// The access list the copy folder is made with: Administrators and SYSTEM with full control, the users
+// read and run, nothing inherited from the installation folder.
+TEST(LauncherSupportCopyFolder, IsMadeForAdministratorsAndSystemOnly) {
+    const ScopedLocalMemory security = CopyFolderSecurity();
     ASSERT_TRUE(security);
-    EXPECT_TRUE(IsProtected(security.get())) << "the temporary folder's entries would be inherited";
+    EXPECT_TRUE(IsProtected(security.get())) << "the parent's entries would be inherited";
     BOOL present = FALSE;
     BOOL defaulted = FALSE;
     PACL acl = nullptr;
     ASSERT_TRUE(GetSecurityDescriptorDacl(security.get(), &present, &acl, &defaulted));
     ASSERT_TRUE(present && acl != nullptr);
-    EXPECT_EQ(FullControlTrustees(acl), Expected());
-    EXPECT_FALSE(CopyFolderSecurity(L""));
+    ExpectAdministratorsOnlyList(acl);
 }
 
 bool IsProtectedOnDisk(const std::wstring& path) {
@@ -298,29 +306,31 @@ bool FileSystemKeepsAccessLists(const TempFolder& parent) {
 
 // The same list read back from a folder made by the helper's code, where the file system keeps access
 // lists. Wine 8 accepts them but keeps none (it reports one made from the Unix mode bits).
-TEST_F(LauncherSupportCopyFolder, TheFileSystemKeepsTheList) {
+TEST(LauncherSupportCopyFolder, TheFileSystemKeepsTheList) {
     TempFolder parent;
     if (!FileSystemKeepsAccessLists(parent)) GTEST_SKIP() << "this file system keeps no access lists";
     std::wstring folder;
-    ASSERT_TRUE(CreateCopyFolder(parent.Path() + L"\\", userSid_, folder));
+    ASSERT_TRUE(CreateCopyFolder(parent.Path() + L"\\", folder));
     PACL acl = nullptr;
     PSECURITY_DESCRIPTOR raw = nullptr;
     ASSERT_EQ(GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl,
                                     nullptr, &raw),
               static_cast<DWORD>(ERROR_SUCCESS));
     const ScopedLocalMemory descriptor(raw);
-    EXPECT_TRUE(IsProtected(raw)) << "the temporary folder's entries are inherited";
-    EXPECT_EQ(FullControlTrustees(acl), Expected());
+    EXPECT_TRUE(IsProtected(raw)) << "the installation folder's entries are inherited";
+    ExpectAdministratorsOnlyList(acl);
     EXPECT_TRUE(RemoveCopyFolder(folder));
 }
 
-// Copies that earlier updates left are removed before the new one is made; a link with a copy folder's
-// name is not followed and what it leads to stays whole.
+// Copies that earlier updates left under the installation are removed before the new one is made, through
+// handles: a link with a copy folder's name is not followed, a link inside a copy folder is removed as
+// the link, and what either leads to stays whole.
 TEST_F(LauncherSupportTest, RemovesTheCopiesOfEarlierUpdatesButFollowsNoLink) {
-    const std::wstring temp = TemporaryFolder();
-    const std::wstring earlier = temp + kCopyFolderPrefix + L"1-2-3";
-    const std::wstring link = temp + kCopyFolderPrefix + L"0-" + std::to_wstring(GetCurrentProcessId()) + L"-0";
+    const std::wstring earlier = installation_.PathOf(std::wstring(kCopyFolderPrefix) + L"1-2-3");
+    const std::wstring link = installation_.PathOf(std::wstring(kCopyFolderPrefix) + L"0-4-0");
+    const std::wstring inner = earlier + L"\\inner";
     bool linked = false;
+    bool innerLinked = false;
     {
         TempFolder elsewhere;
         ASSERT_TRUE(elsewhere.WriteFile(L"IVL3EP1.exe", std::string("someone else's")));
@@ -328,34 +338,76 @@ TEST_F(LauncherSupportTest, RemovesTheCopiesOfEarlierUpdatesButFollowsNoLink) {
         ASSERT_TRUE(CopyFileW(Launcher().c_str(), (earlier + L"\\IVL3EP1.exe").c_str(), FALSE));
         ASSERT_TRUE(SetFileAttributesW((earlier + L"\\IVL3EP1.exe").c_str(), FILE_ATTRIBUTE_READONLY));
         linked = MakeFolderLink(link, elsewhere.Path());
+        innerLinked = MakeFolderLink(inner, elsewhere.Path());
 
-        const HelperRun run = RunHelper(L"\"" + Launcher() + L"\" -update", installation_.Path());
+        const HelperRun run = RunHelper(L"\"" + Launcher() + L"\" -update", elsewhere_.Path());
         ASSERT_TRUE(run.started);
         EXPECT_EQ(run.exitCode, 0u);
         EXPECT_EQ(WaitForStarts(installation_.Path(), 2).size(), 2u);
 
-        EXPECT_FALSE(PathExists(earlier)) << "an earlier copy stayed";
-        if (linked) EXPECT_EQ(ReadFileBytes(elsewhere.PathOf(L"IVL3EP1.exe")), "someone else's");
+        if (linked || innerLinked) {
+            EXPECT_EQ(ReadFileBytes(elsewhere.PathOf(L"IVL3EP1.exe")), "someone else's");
+        }
+        if (!innerLinked) {
+            EXPECT_FALSE(PathExists(earlier)) << "an earlier copy stayed";
+        }
+        if (innerLinked) {
+            EXPECT_FALSE(PathExists(earlier + L"\\IVL3EP1.exe")) << "an earlier copy stayed";
+        }
+        if (innerLinked && PathExists(inner)) RemoveFolderLink(inner);
         DeleteTree(earlier);
     }
     // Wine removes a Linux link only once it leads nowhere.
     if (linked) RemoveFolderLink(link);
 }
 
+// The launcher path on the command line only names the program whose menu opens afterwards: what runs the
+// update is always the registry's installed launcher, copied under the installation.
+TEST_F(LauncherSupportTest, TheCopyIsTheInstalledLauncherWhateverPathIsGiven) {
+    const std::wstring planted = elsewhere_.PathOf(L"IVL3EP1.exe");
+    ASSERT_TRUE(CopyFileW(RightsRecorderPath().c_str(), planted.c_str(), FALSE));
+    const HelperRun run = RunHelper(L"\"" + planted + L"\" -update -getPatch", elsewhere_.Path());
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 0u);
+    const std::vector<Start> starts = WaitForStarts(installation_.Path(), 1);
+    ASSERT_EQ(starts.size(), 1u);
+    const std::string copyPrefix = "\"" + ToNarrow(installation_.Path()) + "\\" + ToNarrow(kCopyFolderPrefix);
+    EXPECT_TRUE(starts[0].commandLine.starts_with(copyPrefix)) << starts[0].commandLine;
+    // Only the menu, with the user's own rights, comes from the given path; it runs in its own folder.
+    const std::vector<Start> menu = WaitForStarts(elsewhere_.Path(), 1);
+    ASSERT_EQ(menu.size(), 1u) << ReadFileBytes(installation_.PathOf(L"started.log")).value_or("no log");
+    EXPECT_EQ(menu[0].commandLine, "\"" + ToNarrow(planted) + "\" -ui");
+}
+
 TEST_F(LauncherSupportTest, WrongArgumentsStartNothing) {
-    const std::wstring missing = launcherFolder_.PathOf(L"missing.exe");
+    const std::wstring missing = elsewhere_.PathOf(L"missing.exe");
     const std::wstring unquoted = Launcher();
-    const std::wstring cases[] = {
-        L"", unquoted + L" -update", L"\"" + missing + L"\" -update", L"\"\" -update", L"\"" + unquoted,
+    const struct {
+        std::wstring arguments;
+        const wchar_t* installPath;  // null: as set up
+    } cases[] = {
+        {L"", nullptr},
+        {unquoted + L" -update", nullptr},
+        {L"\"" + missing + L"\" -update", nullptr},
+        {L"\"\" -update", nullptr},
+        {L"\"" + unquoted, nullptr},
+        // The installation is only ever the registry's: without it, or with a relative one, nothing runs.
+        {L"\"" + unquoted + L"\" -update", L""},
+        {L"\"" + unquoted + L"\" -update", L"."},
+        {std::wstring(kCopySideSwitch) + L" \"" + unquoted + L"\" -update", L""},
     };
-    for (const std::wstring& arguments : cases) {
-        SCOPED_TRACE(ToNarrow(arguments));
-        const HelperRun run = RunHelper(arguments, installation_.Path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToNarrow(c.arguments) + " in " + (c.installPath ? ToNarrow(c.installPath) : "the installation"));
+        if (c.installPath != nullptr) {
+            ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", c.installPath));
+        }
+        const HelperRun run = RunHelper(c.arguments, installation_.Path());
         ASSERT_TRUE(run.started);
         EXPECT_EQ(run.exitCode, 1u);
-        const std::vector<std::wstring> folders = HelperFolders(run.processId);
+        const std::vector<std::wstring> folders = CopyFoldersIn(installation_.Path());
         for (const std::wstring& folder : folders) DeleteTree(folder);
         EXPECT_TRUE(folders.empty());
+        ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", installation_.Path()));
     }
     EXPECT_FALSE(PathExists(installation_.PathOf(L"started.log")));
 }

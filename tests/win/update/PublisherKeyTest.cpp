@@ -200,4 +200,49 @@ TEST_F(InstalledKeyTest, KeyBesideTheProgramButNotInTheInstallationFolderIsNotUs
     EXPECT_FALSE(key.LoadInstalled());
 }
 
+// Signed mode fails closed: only a key file reported missing from an installation folder that exists
+// means the unsigned mode. Whatever else goes wrong in finding it, the key counts as present and every
+// signature is refused.
+TEST_F(InstalledKeyTest, NoPathErrorTurnsSignedModeOff) {
+    const struct {
+        const char* name;
+        std::wstring installPath;
+        bool requiresSignatures;
+        bool present;
+    } cases[] = {
+        {"key file missing from the installation", folder_.Path(), false, false},
+        {"the same, with a trailing backslash", folder_.Path() + L"\\", false, false},
+        {"no installation path", L"", false, true},
+        {"installation folder missing", folder_.PathOf(L"gone"), false, true},
+        {"path too long for the key file", folder_.Path() + L"\\" + std::wstring(300, L'x'), false, true},
+        {"the machine requires signatures", folder_.Path(), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", c.installPath));
+        if (c.requiresSignatures)
+            ASSERT_TRUE(SetRegNumber(HKEY_LOCAL_MACHINE, kMainKey, kRequiresSignaturesValue, 1));
+        else
+            DeleteRegValue(HKEY_LOCAL_MACHINE, kMainKey, kRequiresSignaturesValue);
+        TheGameConfig() = GameConfig();
+        PublisherKey key;
+        EXPECT_EQ(key.LoadInstalled(), c.present);
+        EXPECT_EQ(key.Present(), c.present);
+        const std::vector<uint8_t> message = Bytes("list");
+        if (c.present) {
+            EXPECT_FALSE(key.VerifyBytes(message.data(), message.size(), SigningKey().Sign(message)));
+        }
+    }
+    DeleteRegValue(HKEY_LOCAL_MACHINE, kMainKey, kRequiresSignaturesValue);
+}
+
+// A machine on which a signed update was applied keeps asking for signatures when the key file goes away.
+TEST_F(InstalledKeyTest, AStoredSequenceKeepsSignedMode) {
+    ASSERT_TRUE(SetRegNumber(HKEY_LOCAL_MACHINE, kMainKey, L"UpdateSequence", 3));
+    PublisherKey key;
+    EXPECT_TRUE(key.LoadInstalled());
+    DeleteRegValue(HKEY_LOCAL_MACHINE, kMainKey, L"UpdateSequence");
+    EXPECT_FALSE(key.LoadInstalled());
+}
+
 }  // namespace
