@@ -80,6 +80,12 @@ void PatchProgressDialog::SetBytes(uint32_t done, uint32_t total) {
     }
 }
 
+void PatchProgressDialog::SetRetry(uint32_t seconds) {
+    if (!Handle()) return;
+    const std::wstring text = FormatText(Label("PatchGet:RetryingIn").c_str(), {seconds});
+    SetDlgItemTextW(Handle(), kFileTextId, text.c_str());
+}
+
 void PatchProgressDialog::SetTimeText(const std::wstring& text) {
     if (text == timeText_) return;
     timeText_ = text;

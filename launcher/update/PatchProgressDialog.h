@@ -31,6 +31,8 @@ public:
     void Destroy();  // the window and its banner
     void SetFile(int position, int count, const std::string& name);
     void SetBytes(uint32_t done, uint32_t total);
+    // The file line while the download waits to try again: "Connection lost. Retrying in 4 s...".
+    void SetRetry(uint32_t seconds);
     void SetStep(int index, int count);
     void SetStepPercent(int percent);
     void HideCancel();

@@ -49,6 +49,7 @@ const char* const kLauncherLabels[] = {
     "PatchGet:FileCaption",
     "PatchGet:BytesRead",
     "PatchGet:TimeRemaining",
+    "PatchGet:RetryingIn",
     "PatchGet:PatchesAvailable",
     "PatchGet:NoPatchesAvailable",
     "FtpError:CouldNotConnect",
@@ -82,6 +83,7 @@ const std::map<std::string, std::string> kFormatConversions = {
     {"launcher:cantstartgame", "s"},  {"launcher:missingfile", "s"},
     {"launcher:runonceerror", "s"},   {"patchget:bytesread", "ss"},
     {"patchget:timeremaining", "uu"}, {"patchget:filecaption", "dd"},
+    {"patchget:retryingin", "u"},
 };
 
 // Labels are looked up without regard to ASCII letter case.
