@@ -31,8 +31,8 @@ bool SetFileEnd(HANDLE file, uint64_t size) {
 }
 
 bool ReadRecord(const std::wstring& path, std::string& text) {
-    HANDLE raw =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
     if (raw == INVALID_HANDLE_VALUE) return false;
     ScopedHandle file(raw);
     char bytes[1024];
@@ -64,8 +64,7 @@ uint64_t KeptBytes(State& s, HANDLE part) {
     uint64_t fed = 0;
     while (fed < offset && !s.stopped) {
         DWORD read = 0;
-        if (!ReadFile(part, s.buffer.data(), static_cast<DWORD>(s.buffer.size()), &read, nullptr) || read == 0)
-            break;
+        if (!ReadFile(part, s.buffer.data(), static_cast<DWORD>(s.buffer.size()), &read, nullptr) || read == 0) break;
         s.check->Add(s.buffer.data(), read);
         fed += read;
         s.fileBytes = fed;
@@ -95,8 +94,8 @@ uint32_t ReadChunk(PatchFetcher& fetcher, uint8_t* buffer, uint32_t count) {
 AttemptResult Transfer(State& s, HANDLE part, uint64_t from) {
     uint64_t remaining = s.job.record.size - from;
     while (remaining != 0) {
-        const uint32_t request = remaining < s.buffer.size() ? static_cast<uint32_t>(remaining)
-                                                             : static_cast<uint32_t>(s.buffer.size());
+        const uint32_t request =
+            remaining < s.buffer.size() ? static_cast<uint32_t>(remaining) : static_cast<uint32_t>(s.buffer.size());
         const uint32_t read = ReadChunk(s.fetcher, s.buffer.data(), request);
         if (s.stopped) return AttemptResult::Stopped;
         if (read != 0) {

@@ -209,9 +209,10 @@ enum class BaseOutcome { Stored, Lost, Refused, Failed };
 
 // The file from one base: continued from a kept partial file where it binds to the entry, started over
 // when the kept bytes or the server's rest prove wrong. Lost: the connection failed (the partial is kept);
-// Refused: this base has no such file or another one; Failed: cancelled, or the disk failed.
+// Refused: this base has no such file or another one; Failed: cancelled, or the disk failed. progressed
+// is set when a byte arrived.
 BaseOutcome FetchFromBase(const PatchList& list, size_t index, const std::string& base, PublisherKey& key,
-                          Progress& progress, const NetworkTimes& times) {
+                          Progress& progress, const NetworkTimes& times, bool& progressed) {
     const PatchEntry& entry = list.entries[index];
     AttemptJob job;
     job.location = base + entry.name;
@@ -226,6 +227,8 @@ BaseOutcome FetchFromBase(const PatchList& list, size_t index, const std::string
         if (!attempt.Start()) return BaseOutcome::Failed;
         const AttemptResult result = WatchAttempt(attempt, progress, times);
         if (PatchProgressDialog::Cancelled()) return BaseOutcome::Failed;
+        // Progress is what the next attempt keeps: whole hash blocks beyond where this one started.
+        if (ResumeOffset(attempt.FileBytes(), job.record.size) > attempt.ResumedFrom()) progressed = true;
         switch (result) {
         case AttemptResult::Complete:
             if (StoreCheckedFile(index, job.location, attempt, key, times)) return BaseOutcome::Stored;
@@ -246,8 +249,10 @@ BaseOutcome FetchFromBase(const PatchList& list, size_t index, const std::string
     }
 }
 
-// One entry: every base in turn, the list's own first; when the connection failed at all of them, again
-// after a growing wait, a bounded number of times. A base that refused the file is not asked again.
+// One entry: every base in turn, the list's own first, each continuing what the one before kept. A base
+// that refused the file is not asked again. When the connection failed at every base that is left, they
+// are tried again: at once when bytes arrived since the last try (a connection that carried data is
+// likely to work again), otherwise after a growing wait, at most kMaxRetries times in a row.
 bool DownloadEntry(const PatchList& list, size_t index, PublisherKey& key, Progress& progress,
                    const NetworkTimes& times) {
     const PatchEntry& entry = list.entries[index];
@@ -259,24 +264,28 @@ bool DownloadEntry(const PatchList& list, size_t index, PublisherKey& key, Progr
 
     const std::vector<std::string> bases = list.Bases();
     std::vector<bool> refused(bases.size(), false);
-    for (int retry = 0; retry <= kMaxRetries; ++retry) {
-        if (retry > 0) {
-            if (!WaitBeforeRetry(progress.dialog, RetryDelayMs(retry, times.retryBaseMs))) return false;
-            showFile();
-        }
-        bool anyLeft = false;
+    int idleRounds = 0;
+    for (;;) {
+        bool anyLost = false;
+        bool progressed = false;
         for (size_t b = 0; b < bases.size(); ++b) {
             if (refused[b]) continue;
-            switch (FetchFromBase(list, index, bases[b], key, progress, times)) {
+            switch (FetchFromBase(list, index, bases[b], key, progress, times, progressed)) {
             case BaseOutcome::Stored: progress.earlierFiles += static_cast<uint32_t>(entry.size); return true;
             case BaseOutcome::Failed: return false;
             case BaseOutcome::Refused: refused[b] = true; break;
-            case BaseOutcome::Lost: anyLeft = true; break;
+            case BaseOutcome::Lost: anyLost = true; break;
             }
         }
-        if (!anyLeft) return false;
+        if (!anyLost) return false;
+        if (progressed) {
+            idleRounds = 0;
+            continue;
+        }
+        if (++idleRounds > kMaxRetries) return false;
+        if (!WaitBeforeRetry(progress.dialog, RetryDelayMs(idleRounds, times.retryBaseMs))) return false;
+        showFile();
     }
-    return false;
 }
 
 }  // namespace

@@ -122,6 +122,8 @@ void PatchFetcher::SetReceiveTimeout(DWORD milliseconds) {
 
 namespace {
 
+constexpr DWORD kRangeNotSatisfiable = 416;  // not among the status names of every SDK's wininet.h
+
 // A text header of the answer; empty when it has none.
 std::string QueryHeader(HINTERNET request, DWORD which) {
     char text[256] = {};
@@ -162,8 +164,7 @@ FileAnswer PatchFetcher::OpenFile(const std::string& location, uint64_t offset, 
     return OpenHttpFile(location, offset, size, startsAt);
 }
 
-FileAnswer PatchFetcher::OpenHttpFile(const std::string& location, uint64_t offset, uint64_t size,
-                                      uint64_t& startsAt) {
+FileAnswer PatchFetcher::OpenHttpFile(const std::string& location, uint64_t offset, uint64_t size, uint64_t& startsAt) {
     const std::string range = offset != 0 ? RangeRequestHeader(offset) : std::string();
     HINTERNET url = InternetOpenUrlA(session_, location.c_str(), range.empty() ? nullptr : range.c_str(),
                                      range.empty() ? 0 : static_cast<DWORD>(-1), requestFlags_, 0);
@@ -190,7 +191,7 @@ FileAnswer PatchFetcher::OpenHttpFile(const std::string& location, uint64_t offs
                            (length < 0 || static_cast<uint64_t>(length) == size - offset);
         answer = exact ? FileAnswer::Opened : FileAnswer::StartOver;
         if (exact) startsAt = offset;
-    } else if (status == HTTP_STATUS_RANGE_NOT_SATISFIABLE && offset != 0) {
+    } else if (status == kRangeNotSatisfiable && offset != 0) {
         answer = FileAnswer::StartOver;
     } else if (status >= 400 && status < 500) {
         answer = FileAnswer::NotThere;  // the server's answer about this file: asking again changes nothing
@@ -216,9 +217,9 @@ FileAnswer PatchFetcher::OpenFtpFileAt(const std::string& location, uint64_t off
     parts.dwUrlPathLength = sizeof path;
     if (!InternetCrackUrlA(location.c_str(), 0, 0, &parts)) return FileAnswer::StartOver;
 
-    HINTERNET connection = InternetConnectA(session_, host, parts.nPort, user[0] ? user : nullptr,
-                                            password[0] ? password : nullptr, INTERNET_SERVICE_FTP,
-                                            INTERNET_FLAG_PASSIVE, 0);
+    HINTERNET connection =
+        InternetConnectA(session_, host, parts.nPort, user[0] ? user : nullptr, password[0] ? password : nullptr,
+                         INTERNET_SERVICE_FTP, INTERNET_FLAG_PASSIVE, 0);
     if (!connection) {
         Fail(GetLastError());
         return FileAnswer::Failed;

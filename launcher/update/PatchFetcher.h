@@ -65,7 +65,7 @@ private:
     HINTERNET session_ = nullptr;
     HINTERNET url_ = nullptr;
     HINTERNET ftpConnection_ = nullptr;  // the FTP connection of a file opened after "REST"
-    CRITICAL_SECTION handles_;            // url_ and ftpConnection_ between a read and Abort
+    CRITICAL_SECTION handles_;           // url_ and ftpConnection_ between a read and Abort
     volatile LONG aborted_ = 0;
     HANDLE file_ = INVALID_HANDLE_VALUE;
     bool failed_ = false;

@@ -43,8 +43,8 @@ struct PatchListClaims {
     std::string language;     // "@language"
     std::string fromVersion;  // "@from": the installed version the list updates
     bool hasSequence = false;
-    uint32_t sequence = 0;  // "@sequence": grows with every list the publisher signs
-    uint32_t expires = 0;   // "@expires" YYYY-MM-DD as YYYYMMDD; 0 when not given or not a date
+    uint32_t sequence = 0;             // "@sequence": grows with every list the publisher signs
+    uint32_t expires = 0;              // "@expires" YYYY-MM-DD as YYYYMMDD; 0 when not given or not a date
     std::vector<std::string> mirrors;  // "@mirror": further bases of the same files, "/" appended, in order
 };
 

@@ -9,6 +9,7 @@
 
 #include "launcher/resources/ResourceIds.h"
 #include "launcher/ui/window/Dialog.h"
+#include "launcher/update/TransferRate.h"
 
 // Only the initialisation is answered; the close box and everything else get the default handling,
 // which leaves the window up until the query ends.
@@ -49,6 +50,7 @@ private:
     HBITMAP banner_ = nullptr;
     DWORD startTick_ = 0;
     std::wstring timeText_;  // as shown: the estimate changes once a second, the redraws come more often
+    TransferRate rate_;      // the smoothed speed, for the speed shown and the time left
 };
 
 // Dialog templates and controls of the two windows.

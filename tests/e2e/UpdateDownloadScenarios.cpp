@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Update, DownloadFailure,
                          NameOf<DownloadCase>);
 
 // Cancel while the second of two files arrives: the first is stored whole, the part of the second that
-// arrived is deleted, and nothing is applied.
+// arrived is kept only under its arriving name, and nothing is applied.
 TEST(UpdateDownload, CancelDuringTheSecondFileAppliesNothing) {
     FixtureInstallation fixture;
     InstallUpdatable(fixture);
@@ -241,7 +241,9 @@ TEST(UpdateDownload, CancelDuringTheSecondFileAppliesNothing) {
     std::string published;
     ASSERT_TRUE(ReadBytes(JoinPath(served, L"update-1.1.ivp"), published));
     EXPECT_EQ(first, published) << "the first file is not complete";
-    // The cancelled file is deleted: nothing unchecked is left under its stored name or its arriving one.
+    // Nothing unchecked stands under the cancelled file's stored name; what arrived of it is kept under its
+    // arriving name with the record that binds it to the entry, for the next download to continue.
     EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"patches\\00000001.dat")));
-    EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"patches\\00000001.dat.part")));
+    EXPECT_EQ(PathExists(JoinPath(fixture.LauncherDir(), L"patches\\00000001.dat.part")),
+              PathExists(JoinPath(fixture.LauncherDir(), L"patches\\00000001.dat.part.rec")));
 }

@@ -6,6 +6,7 @@
 #include "launcher/update/PartialRecord.h"
 #include "launcher/update/PatchHash.h"
 #include "launcher/update/RetryPolicy.h"
+#include "launcher/update/TransferRate.h"
 
 namespace {
 
@@ -81,8 +82,7 @@ TEST(ResumeOffset, ContinuesAtTheLastWholeHashBlockBeforeTheEnd) {
         {5, 0, 0},
         {0, 0, 0},
     };
-    for (const ResumeCase& c : cases)
-        EXPECT_EQ(ResumeOffset(c.part, c.size), c.offset) << c.part << " of " << c.size;
+    for (const ResumeCase& c : cases) EXPECT_EQ(ResumeOffset(c.part, c.size), c.offset) << c.part << " of " << c.size;
 }
 
 TEST(ContentRange, OnlyTheExactRestOfAFileOfTheListedSizeMatches) {
@@ -112,6 +112,47 @@ TEST(RetryPolicy, ATestMayOnlyShortenTheTimes) {
     EXPECT_EQ(ShortenedStallTimeoutMs("2s"), kStallTimeoutMs);
     EXPECT_EQ(ShortenedRetryBaseMs("200"), 200u);
     EXPECT_EQ(ShortenedRetryBaseMs("5000"), kRetryBaseMs);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TransferRate, IsUnknownUntilTwoSamplesHalfASecondApart) {
+    TransferRate rate;
+    rate.Sample(0, 1000);
+    rate.Sample(50000, 1200);
+    EXPECT_FALSE(rate.Known());
+    rate.Sample(100000, 2000);
+    ASSERT_TRUE(rate.Known());
+    EXPECT_DOUBLE_EQ(rate.BytesPerSecond(), 100000.0);
+    EXPECT_EQ(rate.SecondsLeft(100000, 1100000), 10u);
+}
+
+TEST(TransferRate, FollowsAChangeSmoothly) {
+    TransferRate rate;
+    uint64_t bytes = 0;
+    uint32_t now = 0xFFFFF000u;  // across the wrap of the tick count
+    rate.Sample(bytes, now);
+    for (int i = 0; i < 20; ++i) rate.Sample(bytes += 100000, now += 1000);  // 100 KB/s for 20 s
+    EXPECT_NEAR(rate.BytesPerSecond(), 100000.0, 1.0);
+    rate.Sample(bytes += 10000, now += 1000);  // one slow second
+    EXPECT_GT(rate.BytesPerSecond(), 60000.0);
+    EXPECT_LT(rate.BytesPerSecond(), 90000.0);
+    for (int i = 0; i < 20; ++i) rate.Sample(bytes += 10000, now += 1000);
+    EXPECT_NEAR(rate.BytesPerSecond(), 10000.0, 100.0);
+}
+
+TEST(TransferRate, BytesThatGoBackStartANewBaseline) {
+    TransferRate rate;
+    rate.Sample(500000, 0);
+    rate.Sample(700000, 1000);
+    ASSERT_TRUE(rate.Known());
+    rate.Sample(0, 1500);       // the file started over
+    rate.Sample(100000, 2500);  // 100 KB in a second, not a count that went below zero
+    EXPECT_GT(rate.BytesPerSecond(), 100000.0);
+    EXPECT_LT(rate.BytesPerSecond(), 200000.0);
+    EXPECT_EQ(TransferRate().SecondsLeft(0, 100), 0xFFFFFFFFu);
 }
 
 }  // namespace

@@ -9,14 +9,15 @@
 enum class ServerKind {
     Http,
     Ftp,
-    DroppingHttp,   // the full Content-Length, half the body, then a close; ranges ignored
-    OversizeHttp,   // the file and 64 KB more, all of it in the Content-Length
-    UnsizedHttp,    // the file and 64 KB more, no Content-Length
-    FlakyHttp,      // ranges honoured; every connection dropped after "drop_every" bytes of body
-    StallingHttp,   // a file's first request: headers, half the body, then silence for "stall_seconds"
-    NoRangeHttp,    // a file's first request dropped half-way; later ones get 200 and the whole file
-    BadRangeHttp,   // ... later ones get 206 with a Content-Range one byte off what was asked
-    SwappingHttp,   // ... later ones get the rest of another file of the same size
+    DroppingHttp,  // the full Content-Length, half the body, then a close; ranges ignored
+    OversizeHttp,  // the file and 64 KB more, all of it in the Content-Length
+    UnsizedHttp,   // the file and 64 KB more, no Content-Length
+    FlakyHttp,     // ranges honoured; every connection dropped after "drop_every" bytes of body
+    StallingHttp,  // a file's first request: headers, half the body, then silence for "stall_seconds";
+                   // the next ones up to the "stalls"-th: headers, then silence
+    NoRangeHttp,   // a file's first request dropped half-way; later ones get 200 and the whole file
+    BadRangeHttp,  // ... later ones get 206 with a Content-Range one byte off what was asked
+    SwappingHttp,  // ... later ones get the rest of another file of the same size
 };
 
 class LocalServer {

@@ -14,7 +14,8 @@ under Wine cannot wait on a Linux process:
     stop     created by the caller to ask for the end
     stopped  written when the server has closed its port, just before the script exits
     options  written by the caller before the start, KEY=VALUE lines for the faulty servers
-             (drop_every: bytes per connection; stall_seconds: how long the stall lasts)
+             (drop_every: bytes per connection; stall_seconds: how long a stall lasts; stalls: how
+             many requests of a file stall)
     requests.log  one line per file requested: "GET <path> <status> <Range or -> <bytes sent>"; the FTP
              server writes "RETR <path> - <bytes=N- after REST N, or -> -"
 
@@ -346,17 +347,21 @@ def mode_flaky(handler, body, start, count):
 
 
 def mode_stalling(handler, body, start, count):
-    # The first request of a file gets the headers and half the body, then nothing until stall_seconds
-    # have passed (or the server stops); later ones are served, ranges honoured.
-    if count > 1:
+    # The first request of a file gets the headers and half the body (the rest when a range is asked),
+    # then nothing until stall_seconds have passed (or the server stops); the next ones up to the
+    # "stalls"-th get the headers only, then the same silence. Later ones are served, ranges honoured.
+    if count > handler.options.get("stalls", 1):
         ranged(handler, body, start)
         return
-    handler.send_response(200)
+    first = start or 0
+    handler.send_response(206 if start else 200)
     handler.send_header("Content-Type", "application/octet-stream")
-    handler.send_header("Content-Length", str(len(body)))
+    handler.send_header("Content-Length", str(len(body) - first))
+    if start:
+        handler.send_header("Content-Range", f"bytes {first}-{len(body) - 1}/{len(body)}")
     handler.end_headers()
-    sent = handler.send_body(body, len(body) // 2)
-    handler.log_request_line(200, sent)
+    sent = handler.send_body(body[first:], (len(body) - first) // 2 if count == 1 else 0)
+    handler.log_request_line(206 if start else 200, sent)
     deadline = time.monotonic() + handler.options.get("stall_seconds", 60)
     while time.monotonic() < deadline and not stop_requested(handler.control, deadline):
         time.sleep(POLL_SECONDS)
