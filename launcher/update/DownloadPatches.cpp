@@ -209,10 +209,10 @@ enum class BaseOutcome { Stored, Lost, Refused, Failed };
 
 // The file from one base: continued from a kept partial file where it binds to the entry, started over
 // when the kept bytes or the server's rest prove wrong. Lost: the connection failed (the partial is kept);
-// Refused: this base has no such file or another one; Failed: cancelled, or the disk failed. progressed
-// is set when a byte arrived.
+// Refused: this base has no such file or another one; Failed: cancelled, or the disk failed. furthest is
+// the most of the file kept so far by any attempt; it grows when an attempt kept more.
 BaseOutcome FetchFromBase(const PatchList& list, size_t index, const std::string& base, PublisherKey& key,
-                          Progress& progress, const NetworkTimes& times, bool& progressed) {
+                          Progress& progress, const NetworkTimes& times, uint64_t& furthest) {
     const PatchEntry& entry = list.entries[index];
     AttemptJob job;
     job.location = base + entry.name;
@@ -227,8 +227,10 @@ BaseOutcome FetchFromBase(const PatchList& list, size_t index, const std::string
         if (!attempt.Start()) return BaseOutcome::Failed;
         const AttemptResult result = WatchAttempt(attempt, progress, times);
         if (PatchProgressDialog::Cancelled()) return BaseOutcome::Failed;
-        // Progress is what the next attempt keeps: whole hash blocks beyond where this one started.
-        if (ResumeOffset(attempt.FileBytes(), job.record.size) > attempt.ResumedFrom()) progressed = true;
+        // Progress is what the next attempt keeps: whole hash blocks beyond the furthest point reached
+        // before (a server that sends the first half again and again makes none).
+        const uint64_t kept = ResumeOffset(attempt.FileBytes(), job.record.size);
+        if (kept > furthest) furthest = kept;
         switch (result) {
         case AttemptResult::Complete:
             if (StoreCheckedFile(index, job.location, attempt, key, times)) return BaseOutcome::Stored;
@@ -265,20 +267,25 @@ bool DownloadEntry(const PatchList& list, size_t index, PublisherKey& key, Progr
     const std::vector<std::string> bases = list.Bases();
     std::vector<bool> refused(bases.size(), false);
     int idleRounds = 0;
+    uint64_t furthest = 0;
     for (;;) {
         bool anyLost = false;
-        bool progressed = false;
+        const uint64_t before = furthest;
         for (size_t b = 0; b < bases.size(); ++b) {
             if (refused[b]) continue;
-            switch (FetchFromBase(list, index, bases[b], key, progress, times, progressed)) {
+            switch (FetchFromBase(list, index, bases[b], key, progress, times, furthest)) {
             case BaseOutcome::Stored: progress.earlierFiles += static_cast<uint32_t>(entry.size); return true;
             case BaseOutcome::Failed: return false;
             case BaseOutcome::Refused: refused[b] = true; break;
             case BaseOutcome::Lost: anyLost = true; break;
             }
         }
-        if (!anyLost) return false;
-        if (progressed) {
+        if (!anyLost) {
+            // Every base refused the file: nothing of it is worth keeping.
+            DeletePartial(index);
+            return false;
+        }
+        if (furthest > before) {
             idleRounds = 0;
             continue;
         }

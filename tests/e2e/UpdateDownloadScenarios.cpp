@@ -16,6 +16,7 @@
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/MenuDriver.h"
 #include "tests/e2e/ScenarioChecks.h"
+#include "tests/e2e/ScopedEnvironment.h"
 #include "tests/e2e/UpdateFiles.h"
 #include "tests/e2e/UpdateRun.h"
 #include "tests/e2e/UpdateSource.h"
@@ -179,6 +180,8 @@ struct DownloadCase {
 class DownloadFailure : public ::testing::TestWithParam<DownloadCase> {};
 
 TEST_P(DownloadFailure, AppliesNothing) {
+    // A dropped connection is retried five times; short waits keep the scenario short.
+    ScopedEnvironment retry(L"IVL3_UPDATE_RETRY_MS", L"100");
     FixtureInstallation fixture;
     InstallUpdatable(fixture);
     LauncherWindowsVersion xp(L"winxp");

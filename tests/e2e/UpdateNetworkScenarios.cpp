@@ -21,6 +21,7 @@
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/MenuDriver.h"
 #include "tests/e2e/ScenarioChecks.h"
+#include "tests/e2e/ScopedEnvironment.h"
 #include "tests/e2e/UpdateFiles.h"
 #include "tests/e2e/UpdateRun.h"
 #include "tests/e2e/UpdateSource.h"
@@ -44,16 +45,6 @@ std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
     return info.param.name;
 }
 
-// An environment variable of this process, which the launchers it starts inherit, for the scenario.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const wchar_t* name, const wchar_t* value) : name_(name) { SetEnvironmentVariableW(name, value); }
-    ~ScopedEnvironment() { SetEnvironmentVariableW(name_, nullptr); }
-
-private:
-    const wchar_t* name_;
-};
-
 // One line of the server's request log.
 struct Request {
     std::string path;
@@ -65,12 +56,13 @@ struct Request {
 std::vector<Request> RequestsFor(const LocalServer& server, const std::string& name) {
     std::vector<Request> requests;
     for (const std::string& line : server.Requests()) {
+        char method[16] = {};
         char path[512] = {};
         char status[16] = {};
         char range[64] = {};
         char sent[32] = {};
-        if (std::sscanf(line.c_str(), "%*s %511s %15s %63s %31s", path, status, range, sent) != 4) continue;
-        if (std::string(path) != "/" + name) continue;
+        if (std::sscanf(line.c_str(), "%15s %511s %15s %63s %31s", method, path, status, range, sent) != 5) continue;
+        if (std::string(method) == "STALL" || std::string(path) != "/" + name) continue;
         Request request;
         request.path = path;
         request.status = std::atoi(status);

@@ -16,8 +16,9 @@ under Wine cannot wait on a Linux process:
     options  written by the caller before the start, KEY=VALUE lines for the faulty servers
              (drop_every: bytes per connection; stall_seconds: how long a stall lasts; stalls: how
              many requests of a file stall)
-    requests.log  one line per file requested: "GET <path> <status> <Range or -> <bytes sent>"; the FTP
-             server writes "RETR <path> - <bytes=N- after REST N, or -> -"
+    requests.log  one line per file requested: "GET <path> <status> <Range or -> <bytes sent>", the faulty
+             servers add the request's arrival (seconds since 1970) and write "STALL <path> - - - <time>"
+             when a stall begins; the FTP server writes "RETR <path> - <bytes=N- after REST N, or -> -"
 
 The script also ends when CONTROL_DIR disappears or after a lifetime limit, so that no server outlives a
 test that crashed. Run it with /usr/bin/python3, which has pyftpdlib.
@@ -248,7 +249,8 @@ class FaultyHandler(BaseHTTPRequestHandler):
     lock = threading.Lock()
 
     def log_request_line(self, status, sent):
-        line = f"GET {urllib.parse.urlsplit(self.path).path} {status} {self.headers.get('Range') or '-'} {sent}\n"
+        line = (f"GET {urllib.parse.urlsplit(self.path).path} {status} {self.headers.get('Range') or '-'} {sent} "
+                f"{self.arrived:.3f}\n")
         with self.lock:
             with open(os.path.join(self.control, REQUEST_LOG), "a") as out:
                 out.write(line)
@@ -283,6 +285,7 @@ class FaultyHandler(BaseHTTPRequestHandler):
             pass
 
     def do_GET(self):
+        self.arrived = time.time()
         path = served_file(self.root, self.path)
         if path is None:
             self.send_error(404)
@@ -362,6 +365,9 @@ def mode_stalling(handler, body, start, count):
     handler.end_headers()
     sent = handler.send_body(body[first:], (len(body) - first) // 2 if count == 1 else 0)
     handler.log_request_line(206 if start else 200, sent)
+    with handler.lock:
+        with open(os.path.join(handler.control, REQUEST_LOG), "a") as out:
+            out.write(f"STALL {urllib.parse.urlsplit(handler.path).path} - - - {time.time():.3f}\n")
     deadline = time.monotonic() + handler.options.get("stall_seconds", 60)
     while time.monotonic() < deadline and not stop_requested(handler.control, deadline):
         time.sleep(POLL_SECONDS)
