@@ -115,11 +115,9 @@ AttemptResult Transfer(State& s, HANDLE part, uint64_t from) {
 }
 
 AttemptResult Run(State& s) {
-    HANDLE raw = CreateFileW(s.job.partPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (raw == INVALID_HANDLE_VALUE) return AttemptResult::LocalFailure;
-    ScopedHandle part(raw);
-    if (!RestartCheck(s)) return AttemptResult::LocalFailure;
+    HANDLE raw = s.job.part;
+    LARGE_INTEGER start = {};
+    if (!SetFilePointerEx(raw, start, nullptr, FILE_BEGIN) || !RestartCheck(s)) return AttemptResult::LocalFailure;
 
     uint64_t offset = KeptBytes(s, raw);
     if (offset == 0 && !RestartCheck(s)) return AttemptResult::LocalFailure;

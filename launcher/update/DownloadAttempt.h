@@ -30,7 +30,11 @@ enum class AttemptResult {
 
 struct AttemptJob {
     std::string location;
-    std::wstring partPath;    // "patches\%08i.dat.part"
+    // "patches\%08i.dat.part", opened by the caller for reading and writing without sharing and closed by
+    // it after the attempt. An attempt stopped while its read waits may be left to end by itself (Wine
+    // ends such a read neither by the receive timeout nor by closing its handle); it touches the file no
+    // more once stopped.
+    HANDLE part = INVALID_HANDLE_VALUE;
     std::wstring recordPath;  // its record beside it
     PartialRecord record;     // what the partial bytes must belong to
     DWORD receiveTimeoutMs = 0;

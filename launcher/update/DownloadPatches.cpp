@@ -97,9 +97,11 @@ NetworkTimes ReadNetworkTimes() {
 // every 100 ms, since each redraw costs about 2 ms under Wine and nobody reads a counter faster.
 constexpr DWORD kPumpIntervalMs = 15;
 constexpr DWORD kRedrawIntervalMs = 100;
-// After Cancel, the window waits this long for the transfer thread; one that still waits on the network
-// is left to end by itself.
+// After Cancel or a stall, the window waits this long for the transfer thread; one that still waits on
+// the network is left to end by itself (Wine ends a waiting read neither by WinINet's receive timeout nor
+// by closing its handle, only when the server closes).
 constexpr DWORD kCancelGraceMs = 800;
+constexpr DWORD kStallGraceMs = 1000;
 // A file whose kept bytes or whose server's idea of the rest proved wrong starts over at most this often.
 constexpr int kMaxStartOvers = 2;
 
@@ -132,6 +134,7 @@ void WaitAndPump(DownloadAttempt& attempt, DWORD ms) {
 AttemptResult WatchAttempt(DownloadAttempt& attempt, Progress& progress, const NetworkTimes& times) {
     uint64_t seen = attempt.FileBytes();
     DWORD lastArrival = GetTickCount();
+    DWORD stalledAt = 0;
     bool stalled = false;
     while (!attempt.Finished()) {
         WaitAndPump(attempt, kPumpIntervalMs);
@@ -147,7 +150,10 @@ AttemptResult WatchAttempt(DownloadAttempt& attempt, Progress& progress, const N
             lastArrival = GetTickCount();
         } else if (!stalled && GetTickCount() - lastArrival >= times.stallMs) {
             stalled = true;
+            stalledAt = GetTickCount();
             attempt.Stop();
+        } else if (stalled && GetTickCount() - stalledAt >= kStallGraceMs) {
+            return AttemptResult::Dropped;  // the thread is left to its waiting read
         }
         progress.ShowWhenDue(bytes);
     }
@@ -216,16 +222,22 @@ BaseOutcome FetchFromBase(const PatchList& list, size_t index, const std::string
     const PatchEntry& entry = list.entries[index];
     AttemptJob job;
     job.location = base + entry.name;
-    job.partPath = ArrivingPatchPath(index);
     job.recordPath = PartialRecordPath(index);
     // A negative size reads as a huge count: the transfer runs to the end of the data and the entry fails.
     job.record = {PartialBinding(list, index), static_cast<uint32_t>(entry.size)};
     job.receiveTimeoutMs = times.stallMs;
 
     for (int startOvers = 0;;) {
+        // Open for this download alone; closed before the file is moved or deleted.
+        ScopedHandle part(CreateFileW(ArrivingPatchPath(index).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!part) return BaseOutcome::Failed;
+        job.part = part.get();
         DownloadAttempt attempt(job, entry, key);
         if (!attempt.Start()) return BaseOutcome::Failed;
         const AttemptResult result = WatchAttempt(attempt, progress, times);
+        attempt.Stop();  // a thread left to a waiting read touches the file no more
+        part.reset();
         if (PatchProgressDialog::Cancelled()) return BaseOutcome::Failed;
         // Progress is what the next attempt keeps: whole hash blocks beyond the furthest point reached
         // before (a server that sends the first half again and again makes none).

@@ -115,9 +115,17 @@ void PatchFetcher::Abort() {
 }
 
 void PatchFetcher::SetReceiveTimeout(DWORD milliseconds) {
-    if (!session_) return;
-    InternetSetOptionW(session_, INTERNET_OPTION_RECEIVE_TIMEOUT, &milliseconds, sizeof milliseconds);
-    InternetSetOptionW(session_, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &milliseconds, sizeof milliseconds);
+    receiveTimeoutMs_ = milliseconds;
+    if (session_) ApplyReceiveTimeout(session_);
+}
+
+// On the session for the requests it opens, and again on each request, since not every WinINet takes it
+// over from the session.
+void PatchFetcher::ApplyReceiveTimeout(HINTERNET handle) {
+    if (receiveTimeoutMs_ == 0 || !handle) return;
+    DWORD ms = receiveTimeoutMs_;
+    InternetSetOptionW(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &ms, sizeof ms);
+    InternetSetOptionW(handle, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &ms, sizeof ms);
 }
 
 namespace {
@@ -179,6 +187,7 @@ FileAnswer PatchFetcher::OpenHttpFile(const std::string& location, uint64_t offs
         Close();
         return FileAnswer::Failed;
     }
+    ApplyReceiveTimeout(url);
 
     const DWORD status = QueryStatus(url);
     const int64_t length = ContentLength(url);
@@ -227,10 +236,11 @@ FileAnswer PatchFetcher::OpenFtpFileAt(const std::string& location, uint64_t off
     EnterCriticalSection(&handles_);
     ftpConnection_ = connection;
     LeaveCriticalSection(&handles_);
-    // "REST" makes the next "RETR" on this connection start at offset; a server without it answers with
-    // an error, and the file is then fetched whole.
+    // "REST" makes the next "RETR" on this connection start at offset; servers take it in binary mode
+    // only, and a server without it answers with an error: the file is then fetched whole.
     const std::string rest = "REST " + std::to_string(offset);
-    if (aborted_ || !FtpCommandA(connection, FALSE, FTP_TRANSFER_TYPE_BINARY, rest.c_str(), 0, nullptr)) {
+    if (aborted_ || !FtpCommandA(connection, FALSE, FTP_TRANSFER_TYPE_BINARY, "TYPE I", 0, nullptr) ||
+        !FtpCommandA(connection, FALSE, FTP_TRANSFER_TYPE_BINARY, rest.c_str(), 0, nullptr)) {
         Close();
         return aborted_ ? FileAnswer::Failed : FileAnswer::StartOver;
     }
@@ -243,6 +253,7 @@ FileAnswer PatchFetcher::OpenFtpFileAt(const std::string& location, uint64_t off
     EnterCriticalSection(&handles_);
     url_ = file;
     LeaveCriticalSection(&handles_);
+    ApplyReceiveTimeout(file);
     return FileAnswer::Opened;
 }
 

@@ -60,6 +60,7 @@ private:
     FileAnswer OpenFtpFileAt(const std::string& location, uint64_t offset);
     FileAnswer OpenLocalFile(const std::string& location, uint64_t offset, uint64_t size, uint64_t& startsAt);
     HINTERNET CurrentUrl();
+    void ApplyReceiveTimeout(HINTERNET handle);
 
     DWORD requestFlags_;
     HINTERNET session_ = nullptr;
@@ -67,6 +68,7 @@ private:
     HINTERNET ftpConnection_ = nullptr;  // the FTP connection of a file opened after "REST"
     CRITICAL_SECTION handles_;           // url_ and ftpConnection_ between a read and Abort
     volatile LONG aborted_ = 0;
+    DWORD receiveTimeoutMs_ = 0;
     HANDLE file_ = INVALID_HANDLE_VALUE;
     bool failed_ = false;
     DWORD firstError_ = 0;
