@@ -126,8 +126,10 @@ double Seconds(DWORD from) {
     return (GetTickCount() - from) / 1000.0;
 }
 
-// A read that waits on a server that sent the headers and half the file and then nothing: the receive
-// timeout ends it, if the platform honours it, and Abort from another thread ends it in any case.
+// A read that waits on a server that sent the headers and half the file and then nothing: the figures say
+// whether the receive timeout or Abort from another thread ends it (under Wine neither does: the read ends
+// when the server closes, which is why the download leaves such a read to its thread); after Abort every
+// read fails.
 TEST_F(PatchFetcherTest, AWaitingReadEndsByTheReceiveTimeoutOrByAbort) {
     LocalServer server(ServerKind::StallingHttp, root_.Path(), "stall_seconds=8\nstalls=9\n");
     ASSERT_TRUE(server.Running());
@@ -155,9 +157,9 @@ TEST_F(PatchFetcherTest, AWaitingReadEndsByTheReceiveTimeoutOrByAbort) {
     const double abortedAfter = Seconds(start);
     stopper.join();
     EXPECT_LT(before.size(), kFileSize);
-    EXPECT_TRUE(aborted.Failed());
     uint8_t byte = 0;
     EXPECT_EQ(aborted.Read(&byte, 1), 0u) << "a read after Abort";
+    EXPECT_TRUE(aborted.Failed());
     std::printf("[ figures  ] Abort after 1 s: the waiting read ended after %.1f s; the server stalls 8 s\n",
                 abortedAfter);
 }
