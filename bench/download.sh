@@ -2,6 +2,9 @@
 # The download benchmark: one large file served by nginx on 127.0.0.1, fetched natively by curl (the
 # reference), then under Wine by the launcher's own DownloadPatches and by plain WinINet read loops (16 KB
 # reads, the same writing and hashing the file, 256 KB reads), and the progress window's updates alone.
+# Then the launcher's download once more through a server that drops the connection every 20 MB (bytes
+# the server sent / file size, time / the clean download's time) and through one that stalls half-way
+# (time from the stall to the launcher's next request, 30 s of silence plus the reaction).
 # Prints seconds, MB/s and each rate as a share of curl's; asserts nothing. It builds
 # bench_download_speed in a configured Windows build (default build/windows; build/windows64 for the 64-bit one).
 #   bash bench/download.sh [build folder] [megabytes, default 200]
@@ -29,28 +32,38 @@ if [ "$(stat -c %s "$served/$file_name" 2>/dev/null || echo 0)" != $((megabytes 
   head -c "$((megabytes * 1048576))" /dev/urandom > "$served/$file_name"
 fi
 
-stop_server() {
-  if [ -d "$control" ]; then
-    touch "$control/stop"
-    for _ in $(seq 1 50); do
-      [ -f "$control/stopped" ] && break
-      sleep 0.1
-    done
-    rm -rf "$control"
-  fi
+# The servers: nginx, one that drops every connection after 20 MB, one that stalls half-way through a file.
+servers=(http flaky-http stalling-http)
+options=("" "drop_every=20971520" "stall_seconds=120")
+stop_servers() {
+  for kind in "${servers[@]}"; do
+    local control="$work/control-$kind"
+    if [ -d "$control" ]; then
+      touch "$control/stop"
+      for _ in $(seq 1 50); do
+        [ -f "$control/stopped" ] && break
+        sleep 0.1
+      done
+    fi
+  done
 }
-
-rm -rf "$control"
-mkdir -p "$control"
-trap stop_server EXIT
-/usr/bin/python3 tests/servers/serve.py http "$served" "$control" </dev/null >/dev/null 2>&1 &
-for _ in $(seq 1 100); do
-  [ -f "$control/port" ] || [ -f "$control/failed" ] || { sleep 0.1; continue; }
-  break
+trap stop_servers EXIT
+declare -A bases
+for i in "${!servers[@]}"; do
+  kind=${servers[$i]}
+  control="$work/control-$kind"
+  rm -rf "$control"
+  mkdir -p "$control"
+  [ -n "${options[$i]}" ] && printf '%s\n' "${options[$i]}" > "$control/options"
+  /usr/bin/python3 tests/servers/serve.py "$kind" "$served" "$control" </dev/null >/dev/null 2>&1 &
+  for _ in $(seq 1 100); do
+    [ -f "$control/port" ] || [ -f "$control/failed" ] || { sleep 0.1; continue; }
+    break
+  done
+  [ -f "$control/port" ] || { echo "bench: the $kind server did not start (see $control)" >&2; exit 1; }
+  bases[$kind]="http://127.0.0.1:$(cat "$control/port")"
 done
-[ -f "$control/port" ] || { echo "bench: the server did not start (see $control)" >&2; exit 1; }
-port=$(cat "$control/port")
-base="http://127.0.0.1:$port"
+base=${bases[http]}
 
 # A prefix of its own: an installation with a publisher key in the build's prefix (the demo's) would make
 # the launcher fetch and check signatures too, which is not what is measured here.
@@ -59,7 +72,7 @@ source scripts/wine-env.sh
 # The prefix's first creation has steps that may report failure harmlessly; the prefix is checked instead.
 wine_prepare "$work" "$(wine_build_bits "$build")" >/dev/null || true
 [ -f "$WINEPREFIX/system.reg" ] || { echo "bench: no Wine prefix in $WINEPREFIX" >&2; exit 1; }
-trap 'stop_server; wine_finish' EXIT
+trap 'stop_servers; wine_finish' EXIT
 
 figures="$work/figures.txt"
 : > "$figures"
@@ -71,7 +84,8 @@ log="$work/wine-output.txt"
 local_copy="Z:$(printf '%s' "$served/$file_name" | tr '/' '\\')"
 echo "bench: the launcher's DownloadPatches and WinINet read loops under Wine"
 status=0
-wine "$program" "$base" "$file_name" "$local_copy" > "$log" 2>&1 </dev/null || status=$?
+wine "$program" "$base" "$file_name" "$local_copy" 3 "${bases[flaky-http]}" "${bases[stalling-http]}" \
+  > "$log" 2>&1 </dev/null || status=$?
 tr -d '\r' < "$log" | grep -E '^[A-Za-z0-9-]+ [0-9.]+ [0-9]+$' >> "$figures" || true
 tr -d '\r' < "$log" | grep -vE '^[A-Za-z0-9-]+ [0-9.]+ [0-9]+$' || true
 
@@ -82,4 +96,21 @@ awk '
     for (i = 1; i <= NR; i++)
       printf "%-22s %10.3f %10.1f %13.2fx\n", name[i], seconds[i], rate[i], (rate[1] > 0) ? rate[i] / rate[1] : 0
   }' "$figures"
+
+# The loop's cost: DownloadPatches against the read-write-hash loop (goal 0.95x or better).
+awk '$1 == "DownloadPatches" { own = $2 } $1 == "WinINet-16KB-write-hash" { floor = $2 }
+  END { if (own > 0) printf "DownloadPatches rate / read-write-hash loop rate: %.2fx\n", floor / own }' "$figures"
+# Dropped every 20 MB: what the server sent against the file, and the time against the clean download.
+size=$((megabytes * 1048576))
+sent=$(awk '$1 == "GET" && $5 ~ /^[0-9]+$/ { total += $5 } END { print total + 0 }' "$work/control-flaky-http/requests.log" 2>/dev/null || echo 0)
+awk -v sent="$sent" -v size="$size" '$1 == "DownloadPatches" { clean = $2 } $1 == "DownloadPatches-dropping" { dropped = $2 }
+  END {
+    printf "dropped every 20 MB: bytes sent / size %.3f (goal <= 1.05)", sent / size
+    if (clean > 0 && dropped > 0) printf ", time / clean time %.2f (goal <= 1.3)", dropped / clean
+    printf "\n"
+  }' "$figures"
+# Stalled: from the start of the silence to the launcher's next request for the file.
+awk '$1 == "STALL" { stall = $6 } $1 == "GET" && stall > 0 && $6 > stall && !retry { retry = $6 }
+  END { if (stall > 0 && retry > 0) printf "stalled half-way: %.1f s from the stall to the retry\n", retry - stall }' \
+  "$work/control-stalling-http/requests.log" 2>/dev/null || true
 exit "$status"

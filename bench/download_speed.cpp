@@ -4,8 +4,10 @@
 // floor of a checked download), and 256 KB reads, so that the cost of the 16 KB transfer chunk shows; and
 // finally the cost of the progress window's updates alone. The first three are timed ROUNDS times in turns
 // (default 3) and printed as medians.
-//   bench_download_speed BASE_URL FILE_NAME LOCAL_COPY [ROUNDS]
-// BASE_URL ends without "/"; LOCAL_COPY is the same file on disk, for its size and hash. Each figure is
+//   bench_download_speed BASE_URL FILE_NAME LOCAL_COPY [ROUNDS [DROPPING_BASE [STALLING_BASE]]]
+// BASE_URL ends without "/"; LOCAL_COPY is the same file on disk, for its size and hash. DROPPING_BASE is
+// a server that drops the connection every so many bytes, STALLING_BASE one that stalls half-way once:
+// DownloadPatches is timed through each once more, the script reads the servers' logs. Each figure is
 // printed as one line "<what> <seconds> <bytes>"; the script turns them into rates and ratios.
 #include <windows.h>
 #include <wininet.h>
@@ -184,13 +186,15 @@ void TimeProgressUpdates(uint32_t size) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: bench_download_speed BASE_URL FILE_NAME LOCAL_COPY [ROUNDS]\n");
+    if (argc < 4 || argc > 7) {
+        std::fprintf(stderr,
+                     "usage: bench_download_speed BASE_URL FILE_NAME LOCAL_COPY [ROUNDS [DROPPING_BASE "
+                     "[STALLING_BASE]]]\n");
         return 2;
     }
     const std::string baseUrl = ToNarrow(argv[1]);
     const std::string name = ToNarrow(argv[2]);
-    const int rounds = argc == 5 ? std::max(1, _wtoi(argv[4])) : 3;
+    const int rounds = argc >= 5 ? std::max(1, _wtoi(argv[4])) : 3;
     uint32_t size = 0;
     uint32_t hash = 0;
     if (!MeasureLocalFile(argv[3], size, hash)) {
@@ -223,6 +227,12 @@ int wmain(int argc, wchar_t** argv) {
     if (GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory))
         std::printf("peak working set after DownloadPatches: %.1f MB\n", memory.PeakWorkingSetSize / 1048576.0);
     TimeProgressUpdates(size);
+    // The same download through servers that drop the connection or stall: the launcher continues the
+    // file where it stopped each time.
+    if (argc >= 6)
+        PrintFigure("DownloadPatches-dropping", TimeDownloadPatches(ToNarrow(argv[5]), name, size, hash), size);
+    if (argc >= 7)
+        PrintFigure("DownloadPatches-stalling", TimeDownloadPatches(ToNarrow(argv[6]), name, size, hash), size);
     std::fflush(stdout);
     return downloaded ? 0 : 1;
 }

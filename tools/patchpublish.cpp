@@ -26,6 +26,7 @@ namespace {
 const char kUsage[] =
     "usage: patchpublish --old OLD_DIR --new NEW_DIR --out OUT_DIR --list NAME --base-url URL\n"
     "                    [--self] [--key PRIVATE_KEY.pem] [--sequence N] [--expires YYYY-MM-DD]\n"
+    "                    [--mirror URL]...\n"
     "       patchpublish --help\n"
     "\n"
     "Builds one patch file that turns the tree OLD_DIR into NEW_DIR and writes into OUT_DIR:\n"
@@ -35,6 +36,8 @@ const char kUsage[] =
     "                          the claims \";@sku\", \";@language\" and \";@from\" (taken from NAME),\n"
     "                          \";@sequence N\" (default: the seconds since 1970, so a later list has a\n"
     "                          higher one) and \";@expires\" (default: 180 days from today, UTC),\n"
+    "                          \";@mirror URL\" for each --mirror, in order (http://, https:// or ftp://\n"
+    "                          only): further bases that serve the same files, tried when one fails,\n"
     "                          \"patch_self|launcher|0\" with --self (the launcher's own files change),\n"
     "                          \"patch|NAME.ivp|<size>|<hash> ;@sha256 <SHA-256>\", hexadecimal,\n"
     "                          \"*\".\n"
@@ -54,6 +57,7 @@ struct Options {
     std::string keyFile;
     std::string sequence;
     std::string expires;
+    std::vector<std::string> mirrors;
     bool self = false;
     bool help = false;
 };
@@ -77,6 +81,14 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
         }
         if (arg == "--self") {
             options.self = true;
+            continue;
+        }
+        if (arg == "--mirror") {
+            if (i + 1 >= argc) {
+                problem = arg + " needs a value";
+                return false;
+            }
+            options.mirrors.push_back(argv[++i]);
             continue;
         }
         std::string* value = arg == "--old"        ? &options.oldDir
@@ -126,6 +138,16 @@ bool CheckListTexts(const Options& options, std::string& problem) {
     }
     if (!options.expires.empty() && ReadDateClaim(options.expires) == 0) {
         problem = "--expires must be a date YYYY-MM-DD";
+        return false;
+    }
+    for (const std::string& mirror : options.mirrors) {
+        if (ReadMirrorClaim(mirror).empty()) {
+            problem = "--mirror must be one http://, https:// or ftp:// location without blanks: " + mirror;
+            return false;
+        }
+    }
+    if (options.mirrors.size() > kMaxMirrors) {
+        problem = "at most " + std::to_string(kMaxMirrors) + " --mirror locations";
         return false;
     }
     return true;
@@ -188,6 +210,8 @@ bool WriteFile(const fs::path& path, const void* data, size_t size) {
 std::string PatchListText(const Options& options, const std::string& patchName, const std::vector<uint8_t>& patch) {
     std::string text = options.baseUrl + "\r\n";
     text += ClaimLines(options);
+    // Mirrors are claims too: older launchers skip them, and with a key they are signed with the list.
+    for (const std::string& mirror : options.mirrors) text += ";@mirror " + mirror + "\r\n";
     if (options.self) text += "patch_self|launcher|0\r\n";
     text += "patch|" + patchName + "|" + std::to_string(patch.size()) + "|" +
             Hex(PatchFileHash(patch.data(), patch.size())) + " ;@sha256 " + Sha256Hex(patch.data(), patch.size()) +

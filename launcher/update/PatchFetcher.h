@@ -18,6 +18,15 @@ constexpr DWORD kPatchFileRequest = INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLA
 constexpr DWORD kPatchListRequest =
     INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_TRANSFER_BINARY | INTERNET_FLAG_PASSIVE;
 
+// How a patch file answered its request (PatchFetcher::OpenFile).
+enum class FileAnswer {
+    Opened,     // open; the data starts at the offset it reports
+    StartOver,  // the rest could not be had as asked (416, a wrong Content-Range): ask for the whole file
+    NotThere,   // the server or the folder has no such file (404, FTP 550, no such local file)
+    WrongFile,  // the source holds a file of another length: never the listed one
+    Failed,     // the connection or the server failed: worth another try later
+};
+
 class PatchFetcher {
 public:
     explicit PatchFetcher(DWORD urlRequestFlags = kPatchFileRequest);
@@ -26,6 +35,15 @@ public:
     ~PatchFetcher();
 
     bool Open(const std::string& location);
+    // Opens a patch file of size bytes for the bytes from offset on (HTTP(S) "Range", FTP "REST", a seek
+    // in a local file); startsAt tells where the data that Read delivers starts: offset, or 0 when the
+    // server answered with the whole file. The length the source announces must be the listed one.
+    FileAnswer OpenFile(const std::string& location, uint64_t offset, uint64_t size, uint64_t& startsAt);
+    // A receive that waits longer than this fails (as far as the platform honours it).
+    void SetReceiveTimeout(DWORD milliseconds);
+    // From another thread: closes the open source so that a read that waits on it ends, and makes every
+    // later open or read fail.
+    void Abort();
     uint32_t Read(void* buffer, uint32_t count);  // 0 at the end of the data or on an error
     void Close();
     bool Failed() const { return failed_; }
@@ -38,10 +56,19 @@ public:
 
 private:
     void Fail(DWORD error);
+    FileAnswer OpenHttpFile(const std::string& location, uint64_t offset, uint64_t size, uint64_t& startsAt);
+    FileAnswer OpenFtpFileAt(const std::string& location, uint64_t offset);
+    FileAnswer OpenLocalFile(const std::string& location, uint64_t offset, uint64_t size, uint64_t& startsAt);
+    HINTERNET CurrentUrl();
+    void ApplyReceiveTimeout(HINTERNET handle);
 
     DWORD requestFlags_;
     HINTERNET session_ = nullptr;
     HINTERNET url_ = nullptr;
+    HINTERNET ftpConnection_ = nullptr;  // the FTP connection of a file opened after "REST"
+    CRITICAL_SECTION handles_;           // url_ and ftpConnection_ between a read and Abort
+    volatile LONG aborted_ = 0;
+    DWORD receiveTimeoutMs_ = 0;
     HANDLE file_ = INVALID_HANDLE_VALUE;
     bool failed_ = false;
     DWORD firstError_ = 0;

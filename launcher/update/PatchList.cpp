@@ -15,3 +15,9 @@ bool PatchList::Contains(PatchOp op) const {
 bool IsDownloaded(PatchOp op) {
     return op != OpLocalCopy && op != OpPatchSelf;
 }
+
+std::vector<std::string> PatchList::Bases() const {
+    std::vector<std::string> bases{baseUrl};
+    bases.insert(bases.end(), claims.mirrors.begin(), claims.mirrors.end());
+    return bases;
+}

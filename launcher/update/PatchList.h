@@ -43,8 +43,9 @@ struct PatchListClaims {
     std::string language;     // "@language"
     std::string fromVersion;  // "@from": the installed version the list updates
     bool hasSequence = false;
-    uint32_t sequence = 0;  // "@sequence": grows with every list the publisher signs
-    uint32_t expires = 0;   // "@expires" YYYY-MM-DD as YYYYMMDD; 0 when not given or not a date
+    uint32_t sequence = 0;             // "@sequence": grows with every list the publisher signs
+    uint32_t expires = 0;              // "@expires" YYYY-MM-DD as YYYYMMDD; 0 when not given or not a date
+    std::vector<std::string> mirrors;  // "@mirror": further bases of the same files, "/" appended, in order
 };
 
 struct PatchList {
@@ -54,9 +55,14 @@ struct PatchList {
     // Set by the reader when the publisher's key checked the list's signature and its claims; only such a
     // list moves the stored sequence number on.
     bool verified = false;
+    // The SHA-256 of the list's bytes (hex), set by the reader: what a kept partial download of an
+    // unsigned list is bound to.
+    std::string digest;
 
     size_t Count() const { return entries.size(); }
     // The sum of every entry's size, whatever its operation (the download's progress total).
     uint32_t TotalSize() const;
     bool Contains(PatchOp op) const;
+    // Where the files are fetched from, in order: baseUrl, then the mirrors.
+    std::vector<std::string> Bases() const;
 };

@@ -12,6 +12,7 @@
 #include "launcher/update/PublisherKey.h"
 #include "launcher/update/UpdateLocation.h"
 #include "launcher/update/UpdateSequence.h"
+#include "patchkit/Sha256.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ PatchListResult ParsePatchList(PatchList& list, const std::string& location, con
     }
 
     const PatchListResult result = ParsePatchListText(list, bytes.data(), bytes.size(), PatchTrace);
+    list.digest = Sha256Hex(bytes.data(), bytes.size());
     if (result != PatchesAvailable || !key.Present()) return result;
     if (!ListSignatureValid(key, fetcher, location, url, tick, bytes)) {
         PatchTrace("Patch list signature missing or invalid");

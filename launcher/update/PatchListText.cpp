@@ -94,6 +94,11 @@ void Trace(PatchTraceFunction trace, const std::string& text) {
     if (trace) trace(text);
 }
 
+bool HasSchemeNoCase(const std::string& text, const char* scheme) {
+    const size_t length = std::strlen(scheme);
+    return text.size() > length && EqualNoCase(text.substr(0, length), scheme);
+}
+
 // "@name value" in a comment's text; false for a plain comment.
 bool SplitClaim(const std::string& comment, std::string& name, std::string& value) {
     const std::string text = Trim(comment, IsBlank);
@@ -119,6 +124,10 @@ void ReadListClaim(const std::string& comment, PatchListClaims& claims) {
         claims.hasSequence = ReadSequenceClaim(value, claims.sequence);
     else if (EqualNoCase(name, "expires"))
         claims.expires = ReadDateClaim(value);
+    else if (EqualNoCase(name, "mirror")) {
+        const std::string mirror = ReadMirrorClaim(value);
+        if (!mirror.empty() && claims.mirrors.size() < kMaxMirrors) claims.mirrors.push_back(mirror);
+    }
 }
 
 // A claim after an entry's fields speaks for that entry.
@@ -292,4 +301,12 @@ PatchListResult ParsePatchListText(PatchList& list, const uint8_t* data, size_t 
         if (!ParseDataLine(line, list, trace)) return BadPatchList;
         ReadEntryClaim(comment, list.entries.back());
     }
+}
+
+std::string ReadMirrorClaim(const std::string& text) {
+    if (!HasSchemeNoCase(text, "http://") && !HasSchemeNoCase(text, "https://") && !HasSchemeNoCase(text, "ftp://"))
+        return {};
+    for (char c : text)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return {};
+    return text + "/";
 }

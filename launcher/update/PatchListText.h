@@ -8,6 +8,8 @@
 //   ;@sku IVL3EP1            ;@language english       ;@from 1.1
 //   ;@sequence 1718000000    (decimal, 32 bits; a later list of the publisher never has a lower one)
 //   ;@expires 2026-12-31     (UTC date: from that day on the list is refused)
+//   ;@mirror https://mirror.example.com/ivl3   (a further base of the same files; one line each, in the
+//                            order they are tried after line 1; only http://, https:// and ftp://)
 // After an entry's fields, "@sha256" gives the SHA-256 of the entry's file in 64 hexadecimal digits:
 //   patch|update.ivp|4711|1f2e3d4c ;@sha256 9f86d0...
 // Unknown claims and claims whose value does not read are ignored; a signed list that lacks one that the
@@ -43,6 +45,11 @@ bool ReadSequenceClaim(const std::string& text, uint32_t& sequence);
 uint32_t ReadDateClaim(const std::string& text);
 // "@sha256": exactly 64 hexadecimal digits, in lower case; empty otherwise.
 std::string ReadSha256Claim(const std::string& text);
+// "@mirror": an http://, https:// or ftp:// location (scheme in any case, something after it, no blanks
+// or control characters), returned with "/" appended as line 1 is; empty otherwise.
+std::string ReadMirrorClaim(const std::string& text);
+// Mirrors beyond this many are ignored.
+constexpr size_t kMaxMirrors = 8;
 
 // The request that a list is read for: the product's SKU and language and the installed version it updates.
 struct PatchListRequest {

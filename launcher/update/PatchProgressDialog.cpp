@@ -44,6 +44,7 @@ bool PatchProgressDialog::Create() {
     SetDlgItemTextW(window, kBytesTextId, L"");
     SetDlgItemTextW(window, kTimeTextId, L"");
     timeText_.clear();
+    rate_ = TransferRate();
     banner_ = ShowLauncherBitmap(window, kBannerPictureId, L"480banner.bmp");
     SendDlgItemMessageW(window, kProgressBarId, PBM_SETRANGE32, 0, kByteProgressRange);
 
@@ -67,17 +68,39 @@ void PatchProgressDialog::SetFile(int position, int count, const std::string& na
 
 void PatchProgressDialog::SetBytes(uint32_t done, uint32_t total) {
     if (!Handle()) return;
-    const ByteProgress progress = ComputeByteProgress(done, total, GetTickCount() - startTick_);
+    const DWORD now = GetTickCount();
+    const ByteProgress progress = ComputeByteProgress(done, total, now - startTick_);
     if (!progress.changes) return;
+    rate_.Sample(done, now);
 
-    const std::wstring bytes = FormatText(Label("PatchGet:BytesRead").c_str(),
-                                          {ToWide(progress.doneKilobytes), ToWide(progress.totalKilobytes)});
+    std::wstring bytes = FormatText(Label("PatchGet:BytesRead").c_str(),
+                                    {ToWide(progress.doneKilobytes), ToWide(progress.totalKilobytes)});
+    if (rate_.Known()) {
+        const double perSecond = rate_.BytesPerSecond();
+        const uint32_t shown = perSecond >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(perSecond);
+        bytes += L" - " + FormatText(Label("PatchGet:Speed").c_str(), {ToWide(KilobyteText(shown))});
+    }
     SetDlgItemTextW(Handle(), kBytesTextId, bytes.c_str());
     if (progress.clearTime) SetTimeText(L"");
     SendDlgItemMessageW(Handle(), kProgressBarId, PBM_SETPOS, progress.position, 0);
     if (progress.showTime) {
-        SetTimeText(FormatText(Label("PatchGet:TimeRemaining").c_str(), {progress.minutes, progress.seconds}));
+        // The smoothed speed, once known, says more than the average since the window opened: that one
+        // counts the bytes a resumed download kept and the waits before its retries.
+        uint32_t minutes = progress.minutes;
+        uint32_t seconds = progress.seconds;
+        const uint32_t left = rate_.SecondsLeft(done, total);
+        if (left != 0xFFFFFFFFu) {
+            minutes = left / 60;
+            seconds = left % 60;
+        }
+        SetTimeText(FormatText(Label("PatchGet:TimeRemaining").c_str(), {minutes, seconds}));
     }
+}
+
+void PatchProgressDialog::SetRetry(uint32_t seconds) {
+    if (!Handle()) return;
+    const std::wstring text = FormatText(Label("PatchGet:RetryingIn").c_str(), {seconds});
+    SetDlgItemTextW(Handle(), kFileTextId, text.c_str());
 }
 
 void PatchProgressDialog::SetTimeText(const std::wstring& text) {

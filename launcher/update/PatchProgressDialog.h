@@ -9,6 +9,7 @@
 
 #include "launcher/resources/ResourceIds.h"
 #include "launcher/ui/window/Dialog.h"
+#include "launcher/update/TransferRate.h"
 
 // Only the initialisation is answered; the close box and everything else get the default handling,
 // which leaves the window up until the query ends.
@@ -31,6 +32,8 @@ public:
     void Destroy();  // the window and its banner
     void SetFile(int position, int count, const std::string& name);
     void SetBytes(uint32_t done, uint32_t total);
+    // The file line while the download waits to try again: "Connection lost. Retrying in 4 s...".
+    void SetRetry(uint32_t seconds);
     void SetStep(int index, int count);
     void SetStepPercent(int percent);
     void HideCancel();
@@ -47,6 +50,7 @@ private:
     HBITMAP banner_ = nullptr;
     DWORD startTick_ = 0;
     std::wstring timeText_;  // as shown: the estimate changes once a second, the redraws come more often
+    TransferRate rate_;      // the smoothed speed, for the speed shown and the time left
 };
 
 // Dialog templates and controls of the two windows.

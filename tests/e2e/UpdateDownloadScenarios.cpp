@@ -16,6 +16,7 @@
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/MenuDriver.h"
 #include "tests/e2e/ScenarioChecks.h"
+#include "tests/e2e/ScopedEnvironment.h"
 #include "tests/e2e/UpdateFiles.h"
 #include "tests/e2e/UpdateRun.h"
 #include "tests/e2e/UpdateSource.h"
@@ -179,6 +180,8 @@ struct DownloadCase {
 class DownloadFailure : public ::testing::TestWithParam<DownloadCase> {};
 
 TEST_P(DownloadFailure, AppliesNothing) {
+    // A dropped connection is retried five times; short waits keep the scenario short.
+    ScopedEnvironment retry(L"IVL3_UPDATE_RETRY_MS", L"100");
     FixtureInstallation fixture;
     InstallUpdatable(fixture);
     LauncherWindowsVersion xp(L"winxp");
@@ -205,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Update, DownloadFailure,
                          NameOf<DownloadCase>);
 
 // Cancel while the second of two files arrives: the first is stored whole, the part of the second that
-// arrived is deleted, and nothing is applied.
+// arrived is kept only under its arriving name, and nothing is applied.
 TEST(UpdateDownload, CancelDuringTheSecondFileAppliesNothing) {
     FixtureInstallation fixture;
     InstallUpdatable(fixture);
@@ -241,7 +244,9 @@ TEST(UpdateDownload, CancelDuringTheSecondFileAppliesNothing) {
     std::string published;
     ASSERT_TRUE(ReadBytes(JoinPath(served, L"update-1.1.ivp"), published));
     EXPECT_EQ(first, published) << "the first file is not complete";
-    // The cancelled file is deleted: nothing unchecked is left under its stored name or its arriving one.
+    // Nothing unchecked stands under the cancelled file's stored name; what arrived of it is kept under its
+    // arriving name with the record that binds it to the entry, for the next download to continue.
     EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"patches\\00000001.dat")));
-    EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"patches\\00000001.dat.part")));
+    EXPECT_EQ(PathExists(JoinPath(fixture.LauncherDir(), L"patches\\00000001.dat.part")),
+              PathExists(JoinPath(fixture.LauncherDir(), L"patches\\00000001.dat.part.rec")));
 }

@@ -53,6 +53,8 @@ public:
     // made with, sequence 1 and an expiry date far ahead; a scenario may claim otherwise.
     void SetClaimedLanguage(const std::string& language) { claimedLanguage_ = language; }
     void SetSequence(uint32_t sequence) { sequence_ = sequence; }
+    // A further base of the same files ("@mirror"), tried in the order added after the list's first line.
+    void AddMirror(const std::string& base) { mirrors_.push_back(base); }
 
     // The list's file name.
     const std::string& ListName() const { return listName_; }
@@ -87,6 +89,7 @@ private:
     std::string version_;
     std::string claimedLanguage_;
     uint32_t sequence_ = 1;
+    std::vector<std::string> mirrors_;
     std::vector<Item> items_;
     ListFault listFault_ = ListFault::None;
     UpdateSigner signer_;

@@ -284,6 +284,31 @@ TEST(PatchListClaims, ValuesThatDoNotReadCountAsMissing) {
     EXPECT_EQ(ReadSha256Claim(std::string(63, 'a') + "g"), "");
 }
 
+// Mirrors: further bases in the order given, each with "/" appended; other schemes and malformed ones
+// are skipped, as is anything past the limit.
+TEST(PatchListClaims, MirrorsAreFurtherBasesInOrder) {
+    std::string lines =
+        ";@mirror http://one.example/ivl3\n"
+        ";@mirror FTP://two.example\n"
+        ";@mirror file://c:/patches\n"
+        ";@mirror \\\\server\\share\n"
+        ";@mirror https://\n"
+        ";@mirror https://three.example/a b\n"
+        ";@mirror https://four.example/x\n";
+    for (int i = 0; i < 10; ++i) lines += ";@mirror http://more" + std::to_string(i) + ".example\n";
+    const Parsed p = ParseLines(lines + "patch|a.ivp|10|1f\n");
+    ASSERT_EQ(p.result, PatchesAvailable);
+    ASSERT_EQ(p.list.claims.mirrors.size(), kMaxMirrors);
+    EXPECT_EQ(p.list.claims.mirrors[0], "http://one.example/ivl3/");
+    EXPECT_EQ(p.list.claims.mirrors[1], "FTP://two.example/");
+    EXPECT_EQ(p.list.claims.mirrors[2], "https://four.example/x/");
+    EXPECT_EQ(p.list.claims.mirrors[3], "http://more0.example/");
+    const std::vector<std::string> bases = p.list.Bases();
+    ASSERT_EQ(bases.size(), kMaxMirrors + 1);
+    EXPECT_EQ(bases[0], p.list.baseUrl);
+    EXPECT_EQ(bases[1], "http://one.example/ivl3/");
+}
+
 // One row per reason a genuine signed list is refused.
 TEST(PatchListClaims, SignedListMustAnswerForTheRequest) {
     const std::string good =

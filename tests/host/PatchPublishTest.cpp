@@ -191,9 +191,26 @@ TEST_F(PatchPublishTest, DefaultClaimsFitTheListsOwnRequest) {
     EXPECT_NE(SignedListProblem(list, {"ivl3", "german", "1.1"}, 0, 20240101), "");
 }
 
+// Each --mirror becomes a claim line in the order given, which the launcher reads as a further base.
+TEST_F(PatchPublishTest, MirrorsAreWrittenInOrder) {
+    ASSERT_EQ(Publish({"--mirror", "https://cdn.example/ivl3", "--mirror", "ftp://files.example/pub"}), 0)
+        << ReadText(folder_.Path("run.err"));
+    const std::string text = ReadText(folder_.Path("out/ivl3_english_1.1.patchinfo"));
+    EXPECT_NE(text.find(";@mirror https://cdn.example/ivl3\r\n;@mirror ftp://files.example/pub\r\n"),
+              std::string::npos);
+    PatchList list;
+    ASSERT_EQ(ParsePatchListText(list, reinterpret_cast<const uint8_t*>(text.data()), text.size(), nullptr),
+              PatchesAvailable);
+    ASSERT_EQ(list.claims.mirrors.size(), 2u);
+    EXPECT_EQ(list.claims.mirrors[0], "https://cdn.example/ivl3/");
+    EXPECT_EQ(list.claims.mirrors[1], "ftp://files.example/pub/");
+}
+
 TEST_F(PatchPublishTest, RefusesClaimsThatDoNotRead) {
     EXPECT_EQ(Publish({"--sequence", "12x"}), 2);
     EXPECT_EQ(Publish({"--expires", "2030-13-01"}), 2);
+    EXPECT_EQ(Publish({"--mirror", "file:///srv/patches"}), 2);
+    EXPECT_EQ(Publish({"--mirror", "http://a b"}), 2);
     EXPECT_FALSE(Exists("out/ivl3_english_1.1.patchinfo"));
 }
 

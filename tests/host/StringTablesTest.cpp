@@ -49,6 +49,8 @@ const char* const kLauncherLabels[] = {
     "PatchGet:FileCaption",
     "PatchGet:BytesRead",
     "PatchGet:TimeRemaining",
+    "PatchGet:RetryingIn",
+    "PatchGet:Speed",
     "PatchGet:PatchesAvailable",
     "PatchGet:NoPatchesAvailable",
     "FtpError:CouldNotConnect",
@@ -82,6 +84,7 @@ const std::map<std::string, std::string> kFormatConversions = {
     {"launcher:cantstartgame", "s"},  {"launcher:missingfile", "s"},
     {"launcher:runonceerror", "s"},   {"patchget:bytesread", "ss"},
     {"patchget:timeremaining", "uu"}, {"patchget:filecaption", "dd"},
+    {"patchget:retryingin", "u"},     {"patchget:speed", "s"},
 };
 
 // Labels are looked up without regard to ASCII letter case.

@@ -28,6 +28,13 @@ const wchar_t* KindArgument(ServerKind kind) {
     case ServerKind::Http: return L"http";
     case ServerKind::Ftp: return L"ftp";
     case ServerKind::DroppingHttp: return L"dropping-http";
+    case ServerKind::OversizeHttp: return L"oversize-http";
+    case ServerKind::UnsizedHttp: return L"unsized-http";
+    case ServerKind::FlakyHttp: return L"flaky-http";
+    case ServerKind::StallingHttp: return L"stalling-http";
+    case ServerKind::NoRangeHttp: return L"norange-http";
+    case ServerKind::BadRangeHttp: return L"badrange-http";
+    case ServerKind::SwappingHttp: return L"swapping-http";
     }
     return L"http";
 }
@@ -82,9 +89,10 @@ private:
 
 }  // namespace
 
-LocalServer::LocalServer(ServerKind kind, const std::wstring& rootFolder) : kind_(kind) {
+LocalServer::LocalServer(ServerKind kind, const std::wstring& rootFolder, const std::string& options) : kind_(kind) {
     controlFolder_ = MakeTempFolder();
     if (controlFolder_.empty()) return;
+    if (!options.empty() && !WriteBytes(controlFolder_ + L"\\options", options)) return;
     std::wstring unixRoot = UnixPathOf(rootFolder);
     std::wstring unixControl = UnixPathOf(controlFolder_);
     if (unixRoot.empty() || unixControl.empty() || !StartScript(kind, unixRoot, unixControl)) {
@@ -103,6 +111,20 @@ LocalServer::~LocalServer() {
 std::string LocalServer::BaseUrl() const {
     const char* scheme = kind_ == ServerKind::Ftp ? "ftp" : "http";
     return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
+}
+
+std::vector<std::string> LocalServer::Requests() const {
+    std::vector<std::string> lines;
+    const auto text = controlFolder_.empty() ? std::nullopt : ReadFileBytes(controlFolder_ + L"\\requests.log");
+    if (!text) return lines;
+    size_t start = 0;
+    while (start < text->size()) {
+        size_t end = text->find('\n', start);
+        if (end == std::string::npos) end = text->size();
+        if (end > start) lines.push_back(text->substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
 }
 
 void LocalServer::Stop() {

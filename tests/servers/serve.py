@@ -4,15 +4,21 @@
     serve.py KIND ROOT CONTROL_DIR
 
 KIND is "http" (nginx), "ftp" (pyftpdlib, anonymous, read-only; a download of a file named
-"reply-NNN..." is refused with the FTP reply NNN) or "dropping-http" (answers every GET
-with the full Content-Length but sends only the first half of the body, then closes). ROOT is the folder
-served. The caller and this script talk through files in CONTROL_DIR only, because a Windows test program
+"reply-NNN..." is refused with the FTP reply NNN) or "<mode>-http", a small HTTP server that misbehaves
+as FAULTY_MODES says ("dropping-http" answers every GET with the full Content-Length but sends only the
+first half of the body, then closes). ROOT is the folder served. The caller and this script talk through files in CONTROL_DIR only, because a Windows test program
 under Wine cannot wait on a Linux process:
 
     port     written once the server accepts connections: the port number and a newline
     failed   written instead when the server could not be started: the reason
     stop     created by the caller to ask for the end
     stopped  written when the server has closed its port, just before the script exits
+    options  written by the caller before the start, KEY=VALUE lines for the faulty servers
+             (drop_every: bytes per connection; stall_seconds: how long a stall lasts; stalls: how
+             many requests of a file stall)
+    requests.log  one line per file requested: "GET <path> <status> <Range or -> <bytes sent>", the faulty
+             servers add the request's arrival (seconds since 1970) and write "STALL <path> - - - <time>"
+             when a stall begins; the FTP server writes "RETR <path> - <bytes=N- after REST N, or -> -"
 
 The script also ends when CONTROL_DIR disappears or after a lifetime limit, so that no server outlives a
 test that crashed. Run it with /usr/bin/python3, which has pyftpdlib.
@@ -24,7 +30,8 @@ import subprocess
 import sys
 import time
 import urllib.parse
-from http.server import BaseHTTPRequestHandler, HTTPServer
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 POLL_SECONDS = 0.1
 LIFETIME_SECONDS = 20 * 60
@@ -95,7 +102,9 @@ events {{
     worker_connections 64;
 }}
 http {{
+    log_format requests '$request_method $uri $status $http_range $body_bytes_sent';
     access_log {inside("access.log")};
+    access_log {inside("requests.log")} requests;
     client_body_temp_path {inside("temp-body")};
     proxy_temp_path {inside("temp-proxy")};
     fastcgi_temp_path {inside("temp-fastcgi")};
@@ -171,6 +180,9 @@ def serve_ftp(root, control, deadline):
             if name.startswith("reply-") and name[6:9].isdigit():
                 self.respond(name[6:9] + " Refused by the test server, try again later.")
                 return
+            with open(os.path.join(control, REQUEST_LOG), "a") as out:
+                rest = self._restart_position
+                out.write(f"RETR /{os.path.relpath(file, root)} - {'bytes=%d-' % rest if rest else '-'} -\n")
             return FTPHandler.ftp_RETR(self, file)
 
     ReadOnlyHandler.authorizer = authorizer
@@ -185,7 +197,12 @@ def serve_ftp(root, control, deadline):
         server.close_all()
 
 
-# dropping HTTP -------------------------------------------------------------------------------------------
+# faulty HTTP --------------------------------------------------------------------------------------------
+
+OPTIONS_FILE = "options"
+REQUEST_LOG = "requests.log"
+EXTRA_BYTES = 64 * 1024
+
 
 def served_file(root, request_path):
     """The file under root that the request names, or None; nothing outside root is served."""
@@ -197,34 +214,214 @@ def served_file(root, request_path):
     return full if os.path.isfile(full) else None
 
 
-class DroppingHandler(BaseHTTPRequestHandler):
+def read_options(control):
+    """KEY=VALUE lines of CONTROL_DIR/options, written by the caller before the start; values are
+    integers."""
+    options = {}
+    try:
+        with open(os.path.join(control, OPTIONS_FILE)) as source:
+            for line in source:
+                key, _, value = line.strip().partition("=")
+                if key:
+                    options[key] = int(value)
+    except OSError:
+        pass
+    return options
+
+
+def range_start(header):
+    """N of "bytes=N-", or None for no header or any other form."""
+    if not header or not header.startswith("bytes=") or not header.endswith("-"):
+        return None
+    number = header[6:-1]
+    return int(number) if number.isdigit() else None
+
+
+class FaultyHandler(BaseHTTPRequestHandler):
+    """One misbehaving HTTP server per mode (see FAULTY_MODES). Every answer is logged to requests.log as
+    "GET <path> <status> <Range header or -> <body bytes sent>", the form of nginx's log here."""
     protocol_version = "HTTP/1.1"
     root = "."
+    control = "."
+    mode = "dropping"
+    options = {}
+    requests_by_path = {}
+    lock = threading.Lock()
+
+    def log_request_line(self, status, sent):
+        line = (f"GET {urllib.parse.urlsplit(self.path).path} {status} {self.headers.get('Range') or '-'} {sent} "
+                f"{self.arrived:.3f}\n")
+        with self.lock:
+            with open(os.path.join(self.control, REQUEST_LOG), "a") as out:
+                out.write(line)
+
+    def count_request(self, path):
+        with self.lock:
+            count = self.requests_by_path.get(path, 0) + 1
+            self.requests_by_path[path] = count
+            return count
+
+    def send_body(self, data, limit=None):
+        """Sends data, at most limit bytes of it; the count sent (a client may hang up on us)."""
+        if limit is not None:
+            data = data[:limit]
+        sent = 0
+        try:
+            while sent < len(data):
+                piece = data[sent:sent + 65536]
+                self.wfile.write(piece)
+                sent += len(piece)
+            self.wfile.flush()
+        except OSError:
+            pass
+        return sent
+
+    def hang_up(self):
+        """A clean close: the client sees the end of data, not a reset."""
+        self.close_connection = True
+        try:
+            self.connection.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
 
     def do_GET(self):
+        self.arrived = time.time()
         path = served_file(self.root, self.path)
         if path is None:
             self.send_error(404)
+            self.log_request_line(404, 0)
             return
         with open(path, "rb") as source:
             body = source.read()
-        self.send_response(200)
-        self.send_header("Content-Type", "application/octet-stream")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body[: len(body) // 2])
-        self.wfile.flush()
-        self.close_connection = True
-        # A clean close after half the body: the client sees the end of data, not a reset.
-        self.connection.shutdown(socket.SHUT_WR)
+        count = self.count_request(path)
+        FAULTY_MODES[self.mode](self, body, range_start(self.headers.get("Range")), count)
 
     def log_message(self, format, *args):
-        sys.stderr.write("dropping-http: " + (format % args) + "\n")
+        sys.stderr.write(f"{self.mode}-http: " + (format % args) + "\n")
 
 
-def serve_dropping_http(root, control, deadline):
-    handler = type("RootedDroppingHandler", (DroppingHandler,), {"root": root})
-    server = HTTPServer(("127.0.0.1", 0), handler)
+def whole_then_close(handler, status, data, sent_limit=None, content_range=None, length=None):
+    handler.send_response(status)
+    handler.send_header("Content-Type", "application/octet-stream")
+    if length is not None:
+        handler.send_header("Content-Length", str(length))
+    else:
+        handler.send_header("Connection", "close")
+    if content_range:
+        handler.send_header("Content-Range", content_range)
+    handler.end_headers()
+    sent = handler.send_body(data, sent_limit)
+    handler.log_request_line(status, sent)
+    handler.hang_up()
+
+
+def ranged(handler, body, start, limit=None, content=None):
+    """An answer that honours "Range: bytes=N-" as nginx does: 206 with its Content-Range, 416 past the end,
+    200 without a range. content replaces the bytes sent (the same size), limit cuts the sending short."""
+    content = body if content is None else content
+    if start is None:
+        whole_then_close(handler, 200, content, limit, length=len(body))
+    elif start >= len(body):
+        whole_then_close(handler, 416, b"", content_range=f"bytes */{len(body)}", length=0)
+    else:
+        whole_then_close(handler, 206, content[start:], limit,
+                         content_range=f"bytes {start}-{len(body) - 1}/{len(body)}", length=len(body) - start)
+
+
+def mode_dropping(handler, body, start, count):
+    # The full Content-Length, half the body, then a close; a range is not honoured.
+    whole_then_close(handler, 200, body, len(body) // 2, length=len(body))
+
+
+def mode_oversize(handler, body, start, count):
+    # Another file than the listed one: the listed bytes and 64 KB more, all of it announced.
+    data = body + bytes(EXTRA_BYTES)
+    whole_then_close(handler, 200, data, length=len(data))
+
+
+def mode_unsized(handler, body, start, count):
+    # The same, with no Content-Length: the end of the data is the close.
+    whole_then_close(handler, 200, body + bytes(EXTRA_BYTES))
+
+
+def mode_flaky(handler, body, start, count):
+    # Honours ranges; every connection is dropped after drop_every bytes of body.
+    ranged(handler, body, start, handler.options.get("drop_every", len(body) // 2))
+
+
+def mode_stalling(handler, body, start, count):
+    # The first request of a file gets the headers and half the body (the rest when a range is asked),
+    # then nothing until stall_seconds have passed (or the server stops); the next ones up to the
+    # "stalls"-th get the headers only, then the same silence. Later ones are served, ranges honoured.
+    if count > handler.options.get("stalls", 1):
+        ranged(handler, body, start)
+        return
+    first = start or 0
+    handler.send_response(206 if start else 200)
+    handler.send_header("Content-Type", "application/octet-stream")
+    handler.send_header("Content-Length", str(len(body) - first))
+    if start:
+        handler.send_header("Content-Range", f"bytes {first}-{len(body) - 1}/{len(body)}")
+    handler.end_headers()
+    sent = handler.send_body(body[first:], (len(body) - first) // 2 if count == 1 else 0)
+    handler.log_request_line(206 if start else 200, sent)
+    with handler.lock:
+        with open(os.path.join(handler.control, REQUEST_LOG), "a") as out:
+            out.write(f"STALL {urllib.parse.urlsplit(handler.path).path} - - - {time.time():.3f}\n")
+    deadline = time.monotonic() + handler.options.get("stall_seconds", 60)
+    while time.monotonic() < deadline and not stop_requested(handler.control, deadline):
+        time.sleep(POLL_SECONDS)
+    handler.hang_up()
+
+
+def first_drops_half(mode_after):
+    """The first request of each file is dropped half-way, so that the client has a partial to resume;
+    the later ones are answered by mode_after."""
+    def mode(handler, body, start, count):
+        if count == 1:
+            ranged(handler, body, start, len(body) // 2)
+        else:
+            mode_after(handler, body, start, count)
+    return mode
+
+
+def ignores_range(handler, body, start, count):
+    whole_then_close(handler, 200, body, length=len(body))
+
+
+def wrong_content_range(handler, body, start, count):
+    # A range is answered with 206 and a Content-Range that starts one byte later than asked.
+    if start is None or start + 1 >= len(body):
+        ranged(handler, body, start)
+        return
+    later = start + 1
+    whole_then_close(handler, 206, body[later:], content_range=f"bytes {later}-{len(body) - 1}/{len(body)}",
+                     length=len(body) - later)
+
+
+def swapped_file(handler, body, start, count):
+    # The rest of another file of the same size: every byte inverted.
+    ranged(handler, body, start, content=bytes(b ^ 0xFF for b in body) if start is not None else None)
+
+
+FAULTY_MODES = {
+    "dropping": mode_dropping,
+    "oversize": mode_oversize,
+    "unsized": mode_unsized,
+    "flaky": mode_flaky,
+    "stalling": mode_stalling,
+    "norange": first_drops_half(ignores_range),
+    "badrange": first_drops_half(wrong_content_range),
+    "swapping": first_drops_half(swapped_file),
+}
+
+
+def serve_faulty_http(mode, root, control, deadline):
+    handler = type("RootedFaultyHandler", (FaultyHandler,),
+                   {"root": root, "control": control, "mode": mode, "options": read_options(control),
+                    "requests_by_path": {}})
+    server = ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server.daemon_threads = True
     server.timeout = POLL_SECONDS
     port = server.server_address[1]
     write_control_file(control, "port", f"{port}\n")
@@ -235,12 +432,14 @@ def serve_dropping_http(root, control, deadline):
         server.server_close()
 
 
-SERVERS = {"http": serve_nginx, "ftp": serve_ftp, "dropping-http": serve_dropping_http}
+SERVERS = {"http": serve_nginx, "ftp": serve_ftp}
+SERVERS.update({name + "-http": (lambda mode: lambda root, control, deadline:
+                                 serve_faulty_http(mode, root, control, deadline))(name) for name in FAULTY_MODES})
 
 
 def main(argv):
     if len(argv) != 4 or argv[1] not in SERVERS:
-        sys.stderr.write("usage: serve.py http|ftp|dropping-http ROOT CONTROL_DIR\n")
+        sys.stderr.write("usage: serve.py KIND ROOT CONTROL_DIR\n")
         return 2
     kind, root, control = argv[1], os.path.abspath(argv[2]), os.path.abspath(argv[3])
     if not os.path.isdir(control):

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "launcher/config/TextConversion.h"
+#include "launcher/update/PartialRecord.h"
 #include "launcher/update/PatchDownload.h"
 #include "launcher/update/PatchHash.h"
 #include "launcher/update/PatchProgressDialog.h"
@@ -156,6 +157,31 @@ TEST_F(DownloadPatchesTest, FailuresOfOneFile) {
     }
 }
 
+// A kept partial file is continued from a local base by a seek, but only when its record names the entry.
+// The served file differs from the listed one in its first bytes only: the download passes its checks
+// when it keeps the partial's first 65536 bytes and takes the rest, and fails when it starts over.
+TEST_F(DownloadPatchesTest, AKeptPartialIsContinuedOnlyForItsOwnEntry) {
+    const std::vector<uint8_t> patch = Pattern(100000, 9);
+    std::vector<uint8_t> served = patch;
+    for (size_t i = 0; i < 100; ++i) served[i] ^= 0x5A;
+    Serve("game.ivp", served);
+    const PatchList list = ListAt(LocalBase(), {Entry(OpPatch, "game.ivp", patch)});
+    for (const bool matching : {true, false}) {
+        SCOPED_TRACE(matching ? "record of the entry" : "record of another entry");
+        ASSERT_TRUE(MakeFolders(folder_.PathOf(L"patches")));
+        ASSERT_TRUE(WriteBytes(StoredPath(0) + L".part", std::vector<uint8_t>(patch.begin(), patch.begin() + 70000)));
+        PartialRecord record{PartialBinding(list, 0), patch.size()};
+        if (!matching) record.binding += "x";
+        ASSERT_TRUE(WriteBytes(StoredPath(0) + L".part.rec", FormatPartialRecord(record)));
+
+        EXPECT_EQ(DownloadPatches(list), matching ? DownloadDone : DownloadFailed);
+        if (matching) ExpectStored(0, patch);
+        EXPECT_EQ(Stored(0).has_value(), matching);
+        EXPECT_FALSE(PathExists(StoredPath(0) + L".part"));
+        EXPECT_FALSE(PathExists(StoredPath(0) + L".part.rec"));
+    }
+}
+
 TEST_F(DownloadPatchesTest, LaterFailureKeepsTheEarlierFiles) {
     const std::vector<uint8_t> first = Pattern(100, 4);
     Serve("first.ivp", first);
@@ -165,10 +191,10 @@ TEST_F(DownloadPatchesTest, LaterFailureKeepsTheEarlierFiles) {
     ExpectStored(0, first);
 }
 
-// The same download from both kinds of server, with the data longer than the list says.
+// The same download from both kinds of server; data longer than the list says is another file.
 class ServedDownloadTest : public DownloadPatchesTest, public ::testing::WithParamInterface<ServerKind> {};
 
-TEST_P(ServedDownloadTest, FilesFetchedAndLongDataCut) {
+TEST_P(ServedDownloadTest, FilesFetchedAndLongDataRefused) {
     const std::vector<uint8_t> patch = Pattern(70000, 5);
     const std::vector<uint8_t> longer = Pattern(5000, 6);
     const std::vector<uint8_t> cut(longer.begin(), longer.begin() + 3000);
@@ -179,12 +205,15 @@ TEST_P(ServedDownloadTest, FilesFetchedAndLongDataCut) {
     ASSERT_TRUE(server.Running());
 
     const PatchList list =
-        ListAt(server.BaseUrl(), {Entry(OpPatch, "dir/game.ivp", patch), Entry(OpRunReboot, "longer.dat", cut),
-                                  Entry(OpLocalCopySku, "empty.dat", {})});
+        ListAt(server.BaseUrl(), {Entry(OpPatch, "dir/game.ivp", patch), Entry(OpLocalCopySku, "empty.dat", {})});
     EXPECT_EQ(DownloadPatches(list), DownloadDone);
     ExpectStored(0, patch);
-    ExpectStored(1, cut);
-    ExpectStored(2, {});
+    ExpectStored(1, {});
+
+    // The first 3000 bytes would pass every check of the entry; the 2000 after them say it is not the file.
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpRunReboot, "longer.dat", cut)})), DownloadFailed);
+    EXPECT_FALSE(Stored(0).has_value());
+    EXPECT_FALSE(PathExists(StoredPath(0) + L".part"));
 
     PatchEntry wrong = Entry(OpPatch, "dir/game.ivp", patch);
     wrong.hash += 1;

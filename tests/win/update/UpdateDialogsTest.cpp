@@ -167,6 +167,23 @@ TEST_F(ProgressDialogTest, FileLineAndByteCounters) {
     EXPECT_EQ(ControlText(window_, kTimeTextId), L"");
 }
 
+// Once two counts half a second apart give a speed, it follows the counters and the time left is counted
+// from it; the wait before a retry is shown on the file line.
+TEST_F(ProgressDialogTest, SpeedAfterHalfASecondAndTheRetryCountdown) {
+    dialog_.SetBytes(0, 1024 * 1024);
+    EXPECT_EQ(ControlText(window_, kBytesTextId), L"0.0 of 1024.0");
+    Sleep(600);
+    dialog_.SetBytes(512 * 1024, 1024 * 1024);
+    const std::wstring bytes = ControlText(window_, kBytesTextId);
+    EXPECT_EQ(bytes.rfind(L"512.0 of 1024.0 - ", 0), 0u) << bytes;
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), L"/s") << bytes;
+    const std::wstring estimate = ControlText(window_, kTimeTextId);
+    EXPECT_EQ(estimate.rfind(L"0:", 0), 0u) << "512 KB left at more than 100 KB/s: " << estimate;
+
+    dialog_.SetRetry(4);
+    EXPECT_EQ(ControlText(window_, kFileTextId), L"Retrying in 4");
+}
+
 TEST_F(ProgressDialogTest, StepsOfTheApplication) {
     dialog_.SetStep(2, 5);
     EXPECT_EQ(BarMaximum(window_), 500);

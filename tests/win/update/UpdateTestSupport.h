@@ -108,7 +108,9 @@ inline std::vector<std::pair<std::string, std::wstring>> UpdateTexts() {
             {"PatchGet:Connecting", L"Connecting to the update server..."},
             {"PatchGet:FileCaption", L"File %d of %d"},
             {"PatchGet:BytesRead", L"%s of %s"},
-            {"PatchGet:TimeRemaining", L"%u:%u"}};
+            {"PatchGet:TimeRemaining", L"%u:%u"},
+            {"PatchGet:RetryingIn", L"Retrying in %u"},
+            {"PatchGet:Speed", L"%s/s"}};
 }
 
 // The installation folder of one test: current, named by "InstallPath", with the texts loaded and the
