@@ -29,6 +29,7 @@
 #include "launcher/update/StoredPatchFile.h"
 #include "launcher/update/UpdatePaths.h"
 #include "launcher/update/UpdateSequence.h"
+#include "launcher/update/WholeFileFallback.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ constexpr wchar_t kRunOnceKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion
 constexpr wchar_t kPatchLibrary[] = L"patchw32.dll";
 constexpr char kPatchEntryPoint[] = "RTPatchApply32@12";
 constexpr size_t kMissingFileChars = 512;
+// The library's status when a file is not the one the patch expects (or is missing).
+constexpr int kPatchWrongInstallationStatus = 4;
 
 using PatchEntryPoint = int(__stdcall*)(const char* command, void*(__stdcall* callBack)(DWORD, void*), int wait);
 
@@ -253,6 +256,7 @@ void ShowMissingLibrary() {
 
 ApplyResult ApplyPatches(const PatchList& list) {
     if (!IsUserAdmin()) return ApplyNotAdministrator;
+    const WholeFileSource wholeFiles(list);
     // A link in place of the stored files' folder could hand any file to the entries: nothing is applied.
     if (IsReparsePoint(ToWide(StoredPatchFolder()))) return ApplyFailed;
     ApplyRun run;
@@ -290,7 +294,21 @@ bool ApplyBinaryPatch(PatchProgressDialog* progress, const std::string& patchFil
     // The library updates the current folder.
     const std::string command = "\"" + patchFile + "\" .";
     SetPatchCallBackProgress(progress);
-    const int status = apply(command.c_str(), PatchCallBack, 1);
+    // A patch that meets a file other than it expects may still apply with that file fetched whole: its
+    // error is shown only when that fails too.
+    std::string held;
+    HoldPatchCallBackErrors(WholeFileFallbackAvailable() ? &held : nullptr);
+    int status = apply(command.c_str(), PatchCallBack, 1);
+    HoldPatchCallBackErrors(nullptr);
+    if (status == kPatchWrongInstallationStatus) {
+        std::vector<std::wstring> placed;
+        if (PrepareWholeFiles(patchFile, progress, placed)) {
+            held.clear();
+            status = apply(command.c_str(), PatchCallBack, 1);
+        }
+        for (const std::wstring& whole : placed) DeleteFileW(whole.c_str());
+    }
+    if (!held.empty()) ShowPatchLibraryError(held);
     SetPatchCallBackProgress(nullptr);
     return status == 0;
 }

@@ -102,6 +102,7 @@ std::string UpdateSource::ListText(const std::string& base) const {
     std::string text = base + "\n";
     text += ";@sku " + sku_ + "\n;@language " + claimedLanguage_ + "\n;@from " + version_ + "\n";
     text += ";@sequence " + std::to_string(sequence_) + "\n;@expires 2999-12-31\n";
+    if (!toVersion_.empty()) text += ";@to " + toVersion_ + "\n";
     for (const Item& item : items_) text += EntryLine(item) + "\n";
     if (listFault_ != ListFault::NoTerminator) text += "*\n";
     return text;

@@ -53,6 +53,8 @@ public:
     // made with, sequence 1 and an expiry date far ahead; a scenario may claim otherwise.
     void SetClaimedLanguage(const std::string& language) { claimedLanguage_ = language; }
     void SetSequence(uint32_t sequence) { sequence_ = sequence; }
+    // "@to": the version the list leaves, whose manifest the launcher fetches whole files through.
+    void SetToVersion(const std::string& version) { toVersion_ = version; }
 
     // The list's file name.
     const std::string& ListName() const { return listName_; }
@@ -87,6 +89,7 @@ private:
     std::string version_;
     std::string claimedLanguage_;
     uint32_t sequence_ = 1;
+    std::string toVersion_;
     std::vector<Item> items_;
     ListFault listFault_ = ListFault::None;
     UpdateSigner signer_;
