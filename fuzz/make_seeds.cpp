@@ -167,5 +167,12 @@ int main(int argc, char** argv) {
     texts.push_back({"Data\\one.ini", Bytes("[one]\n" + shared)});
     texts.push_back({"Data\\two.ini", Bytes("[two]\n" + shared + "speed = 4\n")});
     WritePatchSeeds(out / "patch", "seed_dictionary", texts);
+
+    // A version manifest with claims, a comment, a file without a whole copy and a path with a ";".
+    WriteSeed(out / "manifest", "seed_manifest",
+              "http://127.0.0.1/ivl3\r\n;@sku IVL3EP1\r\n;@language english\r\n;@version 1.2\r\n; files\r\n"
+              "file|Data\\units.ini|45|" +
+                  std::string(64, 'a') + "|files/" + std::string(64, 'a') + "\r\nfile|Maps\\a;b.map|0|" +
+                  std::string(64, '0') + "|-\r\n*\r\n");
     return 0;
 }

@@ -22,30 +22,22 @@
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "launcher/base/ScopedWin.h"
 #include "patchkit/DiskFile.h"
 #include "patchkit/HeldFolders.h"
 #include "patchkit/PatchFormat.h"
+#include "patchkit/PatchJournal.h"
 
 namespace {
 
 const wchar_t kTempSuffix[] = L".new~";
 const wchar_t kAsideSuffix[] = L".old~";
-// In the target folder while a commit runs. Its "~" keeps it apart from a patch's own files, as for the
-// files beside the targets.
-const wchar_t kJournalName[] = L"patchw32.journal~";
-const char kJournalHeader[] = "patchw32 journal 1";
-const char kJournalEnd[] = "end";
-#ifdef IVL3_PATCH_HALT_SWITCH
-// Only in the kill tests' own build of the library (patchw32_halting.dll), never in the shipped one: the
-// process stops dead after this many moves of a commit, where a timed kill almost never lands; the exit
-// code tells the test it was there.
-const wchar_t kHaltVariable[] = L"IVL3_PATCHW32_HALT_AFTER_MOVES";
-constexpr UINT kHaltExitCode = 77;
-#endif
+// A whole copy of a record's new file that the caller fetched because the old file is not the one the
+// patch expects (a mod changed it, it went missing). Used only for such a file, and only when it holds
+// exactly the new file the record would have built.
+const wchar_t kWholeSuffix[] = L".whole~";
 
 std::wstring Utf8ToWide(const std::string& text) {
     if (text.empty()) return {};
@@ -71,29 +63,11 @@ struct Job {
     std::wstring temp;
     PatchStep step = PatchStep::Refuse;
     bool existed = false;  // the target, when the check looked
-};
-
-// One file of a commit, in the journal as "<kind> <path>".
-enum class MoveKind : char {
-    Replace = 'S',  // set aside, then the new file moved in
-    Add = 'A',      // the new file moved in where nothing was
-    Delete = 'D',   // set aside, then deleted with the other set-aside files
-};
-
-struct CommitFile {
-    MoveKind kind = MoveKind::Replace;
-    std::string path;  // as in the patch
-    std::wstring target;
-    std::wstring made;   // "<name>.new~"
-    std::wstring aside;  // "<name>.old~"
+    bool whole = false;    // the new file is the caller's whole copy, not built from the patch
 };
 
 bool IsMissing(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-bool Exists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // What is at the target now. False when it exists but cannot be read.
@@ -147,17 +121,13 @@ public:
 
 private:
     int Check();
+    bool WholeCopyFits(const Job& job);
+    int UseWholeCopy(const Job& job);
     int Build();
     int BuildOne(const Job& job);
     bool OpenReference(const Job& job, DiskFile& reference);
     int Commit();
-    bool Move(const std::wstring& from, const std::wstring& to, const std::string& path, const char* what,
-              std::string& failure);
-    bool Undo(const std::vector<CommitFile>& files, std::string& failure);
     int Recover();
-    CommitFile FileOf(MoveKind kind, const std::string& path) const;
-    std::wstring JournalPath() const { return root_ + L"\\" + kJournalName; }
-    bool WriteJournal(const std::vector<CommitFile>& files);
     int Fail(int status, const std::string& text) {
         reporter_.Error(text);
         return status;
@@ -170,9 +140,6 @@ private:
     std::vector<PatchRecord> records_;
     std::vector<Job> jobs_;                  // one for each record, in the same order
     std::vector<std::wstring> madeFolders_;  // by this run, outer ones first
-#ifdef IVL3_PATCH_HALT_SWITCH
-    int movesToHalt_ = -1;
-#endif
 };
 
 FolderPatch::~FolderPatch() {
@@ -219,8 +186,37 @@ int FolderPatch::Check() {
         std::string reason;
         job.step = PlanRecord(*job.record, found, reason);
         job.existed = found.exists;
+        if (job.step == PatchStep::Refuse && WholeCopyFits(job)) {
+            job.step = PatchStep::Write;
+            job.whole = true;
+        }
         if (job.step == PatchStep::Refuse) return Fail(kPatchWrongInstallation, reason);
     }
+    return kPatchDone;
+}
+
+bool FolderPatch::WholeCopyFits(const Job& job) {
+    if (job.record->change == PatchChange::Delete) return false;
+    FoundFile whole;
+    return Inspect(job.target + kWholeSuffix, whole) && whole.exists && whole.size == job.record->newSize &&
+           whole.hash == job.record->newHash;
+}
+
+// Moved in as the built file would be, and checked again where it is used.
+int FolderPatch::UseWholeCopy(const Job& job) {
+    const PatchRecord& record = *job.record;
+    if (!CreateFolders(root_, job.target, madeFolders_))
+        return Fail(kPatchWriteFailed, record.path + ": folder cannot be created" + ErrorNumber(GetLastError()));
+    if (!held_.HoldFoldersOf(job.target))
+        return Fail(kPatchWriteFailed, record.path + ": the path passes through a link");
+    const std::wstring whole = job.target + kWholeSuffix;
+    if (IsLinkAt(whole) || !RemoveLinkAt(job.temp))
+        return Fail(kPatchWriteFailed, record.path + ": a link stands at the whole file's names");
+    if (!MoveFileExW(whole.c_str(), job.temp.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return Fail(kPatchWriteFailed, record.path + ": whole file cannot be used" + ErrorNumber(GetLastError()));
+    FoundFile made;
+    if (!Inspect(job.temp, made) || !made.exists || made.size != record.newSize || made.hash != record.newHash)
+        return Fail(kPatchCorrupt, record.path + ": whole file differs from the new file");
     return kPatchDone;
 }
 
@@ -228,7 +224,7 @@ int FolderPatch::Build() {
     for (const Job& job : jobs_) {
         if (!reporter_.Progress(0)) return kPatchStopped;
         if (job.step == PatchStep::Write) {
-            const int status = BuildOne(job);
+            const int status = job.whole ? UseWholeCopy(job) : BuildOne(job);
             if (status != kPatchDone) return status;
         } else {
             DeleteFileW(job.temp.c_str());  // a stray from an interrupted run
@@ -290,64 +286,13 @@ int FolderPatch::BuildOne(const Job& job) {
     return kPatchDone;
 }
 
-CommitFile FolderPatch::FileOf(MoveKind kind, const std::string& path) const {
-    const std::wstring target = root_ + L"\\" + Utf8ToWide(path);
-    return CommitFile{kind, path, target, target + kTempSuffix, target + kAsideSuffix};
-}
-
-// Written and flushed before the first move, so that a run killed in the commit finds what to undo.
-bool FolderPatch::WriteJournal(const std::vector<CommitFile>& files) {
-    std::string text = std::string(kJournalHeader) + "\r\n";
-    for (const CommitFile& file : files) text += char(file.kind) + (" " + file.path + "\r\n");
-    text += std::string(kJournalEnd) + "\r\n";
-    if (!RemoveLinkAt(JournalPath())) return false;
-    ScopedHandle journal(
-        CreateFileW(JournalPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    return journal && WriteFile(journal.get(), text.data(), DWORD(text.size()), &written, nullptr) &&
-           written == text.size() && FlushFileBuffers(journal.get());
-}
-
-bool FolderPatch::Move(const std::wstring& from, const std::wstring& to, const std::string& path, const char* what,
-                       std::string& failure) {
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
-#ifdef IVL3_PATCH_HALT_SWITCH
-        if (movesToHalt_ > 0 && --movesToHalt_ == 0) TerminateProcess(GetCurrentProcess(), kHaltExitCode);
-#endif
-        return true;
-    }
-    failure = path + ": " + what + ErrorNumber(GetLastError());
-    return false;
-}
-
-// Puts the old tree back, last move first. Each step looks at the disk, so it does the right thing however
-// far the commit (or an earlier undo) got: a set-aside file still there was not yet put back.
-bool FolderPatch::Undo(const std::vector<CommitFile>& files, std::string& failure) {
-    for (auto file = files.rbegin(); file != files.rend(); ++file) {
-        const bool inPlace = file->kind != MoveKind::Delete && Exists(file->target);
-        const bool setAside = file->kind != MoveKind::Add && Exists(file->aside);
-        // A replaced file whose old one is back (or never left) holds the old bytes: it stays.
-        if (inPlace && (file->kind == MoveKind::Add || setAside) &&
-            !MoveFileExW(file->target.c_str(), file->made.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            failure = file->path + ": new file cannot be taken out again" + ErrorNumber(GetLastError());
-            return false;
-        }
-        if (setAside && !MoveFileExW(file->aside.c_str(), file->target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-            failure = file->path + ": old file cannot be put back" + ErrorNumber(GetLastError());
-            return false;
-        }
-    }
-    return true;
-}
-
 int FolderPatch::Commit() {
     std::vector<CommitFile> files;
     for (const Job& job : jobs_) {
         if (job.step == PatchStep::Write)
-            files.push_back(FileOf(job.existed ? MoveKind::Replace : MoveKind::Add, job.record->path));
+            files.push_back(CommitFileOf(root_, job.existed ? MoveKind::Replace : MoveKind::Add, job.record->path));
         else if (job.step == PatchStep::Remove)
-            files.push_back(FileOf(MoveKind::Delete, job.record->path));
+            files.push_back(CommitFileOf(root_, MoveKind::Delete, job.record->path));
     }
     // Set-aside files that a finished commit left (it was killed, or they were in use). The names of the
     // files committed now are needed; the others may stay until a later run.
@@ -359,87 +304,21 @@ int FolderPatch::Commit() {
             return Fail(kPatchWriteFailed,
                         job.record->path + ": an earlier old file cannot be deleted" + ErrorNumber(GetLastError()));
     }
-    if (files.empty()) return kPatchDone;
-    if (!WriteJournal(files)) {
-        const DWORD error = GetLastError();
-        DeleteFileW(JournalPath().c_str());
-        return Fail(kPatchWriteFailed, "the patch journal cannot be written" + ErrorNumber(error));
-    }
-#ifdef IVL3_PATCH_HALT_SWITCH
-    wchar_t halt[16] = {};
-    if (GetEnvironmentVariableW(kHaltVariable, halt, 16) > 0) movesToHalt_ = _wtoi(halt);
-#endif
-
     std::string failure;
-    bool moved = true;
-    for (size_t i = 0; moved && i < files.size(); ++i) {
-        if (files[i].kind != MoveKind::Add)
-            moved = Move(files[i].target, files[i].aside, files[i].path, "file cannot be set aside", failure);
-    }
-    for (size_t i = 0; moved && i < files.size(); ++i) {
-        if (files[i].kind != MoveKind::Delete)
-            moved = Move(files[i].made, files[i].target, files[i].path, "file cannot be replaced", failure);
-    }
-    if (!moved) {
-        std::string undoFailure;
-        if (!Undo(files, undoFailure))
-            return Fail(kPatchWriteFailed, failure + "; " + undoFailure + ": the next run finishes the work");
-        DeleteFileW(JournalPath().c_str());
-        return Fail(kPatchWriteFailed, failure);
-    }
-    // The patch is applied from here on.
-    if (!DeleteFileW(JournalPath().c_str()))
-        return Fail(kPatchWriteFailed, "the patch journal cannot be removed" + ErrorNumber(GetLastError()));
-    for (const CommitFile& file : files) {
-        if (file.kind == MoveKind::Add) continue;
-        MakeWritable(file.aside);
-        DeleteFileW(file.aside.c_str());  // in use: left for the next run (see the top of this file)
-    }
+    if (!CommitPreparedFiles(root_, files, failure)) return Fail(kPatchWriteFailed, failure);
     return kPatchDone;
 }
 
 // Undoes the commit of a run that was killed in it, as its journal lists it.
 int FolderPatch::Recover() {
-    DiskFile journal;
-    if (!journal.OpenForReading(JournalPath())) {
-        if (IsMissing(journal.LastError())) return kPatchDone;
-        return Fail(kPatchWriteFailed,
-                    "the journal of an interrupted patch cannot be read" + ErrorNumber(journal.LastError()));
+    std::string failure;
+    switch (RecoverInterruptedCommit(root_, failure)) {
+    case JournalRecovery::NoJournal:
+    case JournalRecovery::Undone: return kPatchDone;
+    case JournalRecovery::Busy: return Fail(kPatchWriteFailed, "another patch is being put in place in this folder");
+    case JournalRecovery::Failed: break;
     }
-    // A few dozen bytes a file; anything far larger is not one of ours.
-    if (journal.Size() > (uint64_t(64) << 20))
-        return Fail(kPatchWriteFailed, "the journal of an interrupted patch is damaged");
-    std::string text(size_t(journal.Size()), '\0');
-    if (!journal.ReadAt(0, reinterpret_cast<uint8_t*>(text.data()), text.size()))
-        return Fail(kPatchWriteFailed,
-                    "the journal of an interrupted patch cannot be read" + ErrorNumber(journal.LastError()));
-    journal.Close();
-
-    // Without its last line the journal was not all written, and nothing is moved before it is.
-    const std::string ending = std::string("\r\n") + kJournalEnd + "\r\n";
-    if (text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0) {
-        std::vector<CommitFile> files;
-        size_t at = text.find("\r\n");
-        if (text.substr(0, at) != kJournalHeader)
-            return Fail(kPatchWriteFailed, "the journal of an interrupted patch is damaged");
-        for (at += 2; at < text.size() - ending.size() + 2;) {
-            const size_t end = text.find("\r\n", at);
-            const std::string line = text.substr(at, end - at);
-            at = end + 2;
-            const char kind = line.size() > 2 && line[1] == ' ' ? line[0] : 0;
-            if ((kind != 'S' && kind != 'A' && kind != 'D') || !IsSafePatchPath(line.substr(2)))
-                return Fail(kPatchWriteFailed, "the journal of an interrupted patch is damaged");
-            files.push_back(FileOf(MoveKind(kind), line.substr(2)));
-            if (!held_.HoldFoldersOf(files.back().target))
-                return Fail(kPatchWriteFailed, files.back().path + ": the journal's path passes through a link");
-        }
-        std::string failure;
-        if (!Undo(files, failure)) return Fail(kPatchWriteFailed, failure + ": an interrupted patch cannot be undone");
-        for (const CommitFile& file : files) DeleteFileW(file.made.c_str());
-    }
-    if (!DeleteFileW(JournalPath().c_str()))
-        return Fail(kPatchWriteFailed, "the patch journal cannot be removed" + ErrorNumber(GetLastError()));
-    return kPatchDone;
+    return Fail(kPatchWriteFailed, failure);
 }
 
 }  // namespace

@@ -40,5 +40,6 @@ constexpr uint32_t kProgressComplete = 32768;
 // "<name>.new~", and only then puts them all in place (and deletes what the patch deletes), so a wrong
 // installation or a damaged patch changes nothing. Putting them in place is all or nothing: when one file
 // cannot be replaced or deleted, every file is put back as it was, and a run killed meanwhile is undone
-// by the next one before it starts.
+// by the next one before it starts. A file the patch cannot apply to (changed or missing) is taken from
+// "<name>.whole~" beside it when the caller put the record's exact new file there.
 int ApplyPatchFile(const std::wstring& patchFile, const std::wstring& folder, PatchReporter& reporter);

@@ -237,7 +237,9 @@ install_publisher_key() {
 
 # The game part of the installation as version 1.1 and as 1.2 (read-me, SKU definition files, game
 # programs), and for every shipped language the signed patch list that a launcher at 1.1 asks for
-# ("ivl3ep1_<language>_1.1.patchinfo"), naming one patch file from the one tree to the other.
+# ("ivl3ep1_<language>_1.1.patchinfo"), naming one patch file from the one tree to the other, and the
+# signed manifests of both versions ("ivl3ep1_<language>_1.1.manifest" and "..._1.2.manifest") with a
+# whole copy of each of their files under "files", which "IVL3EP1.exe -verify" checks and repairs from.
 publish_demo_update() {
   local patchpublish="$host_tools/tools/patchpublish" stage="$build/demo-stage/update" update_dir csf lang
   [ -x "$patchpublish" ] || die "$patchpublish is missing: build the Windows tree first"
@@ -258,7 +260,11 @@ publish_demo_update() {
     lang=$(basename "$csf" .csf)
     "$patchpublish" --old "$stage/old" --new "$stage/new" --out "$update_dir" \
       --list "${SKU}_${lang}_${UPDATE_FROM}" --base-url "$UPDATE_DIR_WIN" --key "$key_dir/publisher.pem" \
+      --manifest "${SKU}_${lang}_${UPDATE_TO}" \
       >/dev/null || die "patchpublish could not publish the $lang update"
+    "$patchpublish" --new "$stage/old" --out "$update_dir" --base-url "$UPDATE_DIR_WIN" \
+      --manifest "${SKU}_${lang}_${UPDATE_FROM}" --key "$key_dir/publisher.pem" \
+      >/dev/null || die "patchpublish could not publish the $lang manifest of $UPDATE_FROM"
   done
   note "update folder: $UPDATE_DIR_WIN (from $UPDATE_FROM to $UPDATE_TO)"
 }

@@ -1,8 +1,10 @@
 // patchpublish: turns two installation trees into what an update folder or server publishes: one patch
-// file, the patch list that names it with its size and hash, and, with a key, their signatures.
+// file, the patch list that names it with its size and hash, the manifest of the new version with a whole
+// copy of each of its files, and, with a key, their signatures.
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -14,6 +16,8 @@
 
 #include "launcher/update/PatchHash.h"
 #include "launcher/update/PatchListText.h"
+#include "launcher/update/VersionManifest.h"
+#include "patchkit/PatchFormat.h"
 #include "patchkit/PatchBuilder.h"
 #include "patchkit/Sha256.h"
 
@@ -27,6 +31,8 @@ const char kUsage[] =
     "usage: patchpublish --old OLD_DIR --new NEW_DIR --out OUT_DIR --list NAME --base-url URL\n"
     "                    [--self] [--key PRIVATE_KEY.pem] [--sequence N] [--expires YYYY-MM-DD]\n"
     "                    [--mirror URL]...\n"
+    "                    [--manifest VERSION_NAME]\n"
+    "       patchpublish --new NEW_DIR --out OUT_DIR --base-url URL --manifest VERSION_NAME [--key KEY.pem]\n"
     "       patchpublish --help\n"
     "\n"
     "Builds one patch file that turns the tree OLD_DIR into NEW_DIR and writes into OUT_DIR:\n"
@@ -34,6 +40,7 @@ const char kUsage[] =
     "  name.patchinfo        the patch list, NAME in lower case (the launcher asks for the lower-case name):\n"
     "                          the base URL exactly as given,\n"
     "                          the claims \";@sku\", \";@language\" and \";@from\" (taken from NAME),\n"
+    "                          \";@to VERSION\" with --manifest (the version of NEW_DIR),\n"
     "                          \";@sequence N\" (default: the seconds since 1970, so a later list has a\n"
     "                          higher one) and \";@expires\" (default: 180 days from today, UTC),\n"
     "                          \";@mirror URL\" for each --mirror, in order (http://, https:// or ftp://\n"
@@ -46,7 +53,18 @@ const char kUsage[] =
     "NAME is the product's SKU, language and installed version joined by underscores, e.g. ivl3_english_1.1.\n"
     "The claims are comments to launchers that know nothing of them. A launcher with the publisher's key\n"
     "refuses a list for another SKU, language or version, one whose sequence number is below that of the\n"
-    "last update it applied, one past its expiry date, and a file whose SHA-256 differs.\n";
+    "last update it applied, one past its expiry date, and a file whose SHA-256 differs.\n"
+    "\n"
+    "With --manifest VERSION_NAME (SKU, language and the version of NEW_DIR joined by underscores, e.g.\n"
+    "IVL3EP1_english_1.2), it also writes the manifest of NEW_DIR and a whole copy of each of its files:\n"
+    "  version_name.manifest the manifest, VERSION_NAME in lower case: the base URL, the claims \";@sku\",\n"
+    "                        \";@language\" and \";@version\", one line "
+    "\"file|<path>|<size>|<SHA-256>|files/<SHA-256>\"\n"
+    "                        for each file of NEW_DIR, \"*\" (the format is in launcher/update/VersionManifest.h)\n"
+    "  files/<SHA-256>       each file's bytes, named by their SHA-256 (the same bytes are stored once)\n"
+    "With --key the manifest gets its signature too. Without --list and --old only the manifest is written.\n"
+    "The launcher checks and repairs an installation against the manifest of its version (-verify) and\n"
+    "fetches a file whole when a patch cannot apply to the file found.\n";
 
 struct Options {
     std::string oldDir;
@@ -58,6 +76,7 @@ struct Options {
     std::string sequence;
     std::string expires;
     std::vector<std::string> mirrors;
+    std::string manifest;
     bool self = false;
     bool help = false;
 };
@@ -99,6 +118,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
                              : arg == "--key"      ? &options.keyFile
                              : arg == "--sequence" ? &options.sequence
                              : arg == "--expires"  ? &options.expires
+                             : arg == "--manifest" ? &options.manifest
                                                    : nullptr;
         if (!value) {
             problem = "unknown argument " + arg;
@@ -110,20 +130,41 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
         }
         *value = argv[++i];
     }
-    if (options.oldDir.empty() || options.newDir.empty() || options.outDir.empty() || options.listName.empty() ||
-        options.baseUrl.empty()) {
-        problem = "--old, --new, --out, --list and --base-url are required";
+    if (options.newDir.empty() || options.outDir.empty() || options.baseUrl.empty() ||
+        (options.manifest.empty() && (options.oldDir.empty() || options.listName.empty()))) {
+        problem = "--new, --out and --base-url are required, and --old and --list unless --manifest is given";
         return false;
     }
+    if (options.oldDir.empty() != options.listName.empty()) {
+        problem = "--old and --list go together";
+        return false;
+    }
+    return true;
+}
+
+// "<SKU>_<language>_<version>": the SKU and the language end at the first two underscores.
+bool SplitListName(const std::string& name, std::string& sku, std::string& language, std::string& version) {
+    const size_t first = name.find('_');
+    const size_t second = first == std::string::npos ? first : name.find('_', first + 1);
+    if (first == 0 || second == std::string::npos || second == first + 1 || second + 1 == name.size()) return false;
+    sku = name.substr(0, first);
+    language = name.substr(first + 1, second - first - 1);
+    version = name.substr(second + 1);
     return true;
 }
 
 // The list's reader splits fields at "|", cuts comments at ";" and trims blanks; a name that any of this
 // would change could never be found again, and a base URL must stay one line that is not an HTML page.
 bool CheckListTexts(const Options& options, std::string& problem) {
-    const std::string& name = options.listName;
-    if (name.find_first_of("|;/\\\r\n\t ") != std::string::npos || name == "." || name == "..") {
-        problem = "--list NAME must be a plain file name without |, ;, slashes or blanks";
+    for (const std::string& name : {options.listName, options.manifest}) {
+        if (name.find_first_of("|;/\\\r\n\t ") != std::string::npos || name == "." || name == "..") {
+            problem = "--list and --manifest NAME must be plain file names without |, ;, slashes or blanks";
+            return false;
+        }
+    }
+    std::string sku, language, version;
+    if (!options.manifest.empty() && !SplitListName(options.manifest, sku, language, version)) {
+        problem = "--manifest must be SKU_LANGUAGE_VERSION";
         return false;
     }
     const std::string& base = options.baseUrl;
@@ -153,17 +194,6 @@ bool CheckListTexts(const Options& options, std::string& problem) {
     return true;
 }
 
-// "<SKU>_<language>_<version>": the SKU and the language end at the first two underscores.
-bool SplitListName(const std::string& name, std::string& sku, std::string& language, std::string& version) {
-    const size_t first = name.find('_');
-    const size_t second = first == std::string::npos ? first : name.find('_', first + 1);
-    if (first == 0 || second == std::string::npos || second == first + 1 || second + 1 == name.size()) return false;
-    sku = name.substr(0, first);
-    language = name.substr(first + 1, second - first - 1);
-    version = name.substr(second + 1);
-    return true;
-}
-
 std::string DateInDays(int days) {
     const std::time_t then = std::time(nullptr) + static_cast<std::time_t>(days) * 24 * 60 * 60;
     std::tm parts = {};
@@ -183,8 +213,12 @@ std::string ClaimLines(const Options& options) {
     const std::string sequence =
         options.sequence.empty() ? std::to_string(static_cast<uint32_t>(std::time(nullptr))) : options.sequence;
     const std::string expires = options.expires.empty() ? DateInDays(180) : options.expires;
-    return ";@sku " + sku + "\r\n;@language " + language + "\r\n;@from " + version + "\r\n;@sequence " + sequence +
-           "\r\n;@expires " + expires + "\r\n";
+    std::string lines = ";@sku " + sku + "\r\n;@language " + language + "\r\n;@from " + version + "\r\n;@sequence " +
+                        sequence + "\r\n;@expires " + expires + "\r\n";
+    // The version the list leaves: its manifest, published in the same run, has the whole files.
+    std::string toSku, toLanguage, toVersion;
+    if (SplitListName(options.manifest, toSku, toLanguage, toVersion)) lines += ";@to " + toVersion + "\r\n";
+    return lines;
 }
 
 std::string LowerCase(std::string text) {
@@ -241,7 +275,113 @@ void RemoveFiles(const std::vector<fs::path>& files) {
     for (const fs::path& file : files) fs::remove(file, ignored);
 }
 
+// Every file below the tree, as the patch names them: "\\" between folders, sorted.
+bool ListTree(const fs::path& root, std::vector<std::pair<std::string, fs::path>>& files, std::string& problem) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        if (!it->is_regular_file()) continue;
+        std::string path = fs::relative(it->path(), root).generic_string();
+        for (char& c : path)
+            if (c == '/') c = '\\';
+        if (!IsSafePatchPath(path) || path.find('|') != std::string::npos) {
+            problem = path + ": not a name an installation can hold";
+            return false;
+        }
+        files.emplace_back(path, it->path());
+    }
+    if (error) {
+        problem = "cannot list " + root.string() + ": " + error.message();
+        return false;
+    }
+    std::sort(files.begin(), files.end());
+    return true;
+}
+
+bool HashFile(const fs::path& path, uint64_t& size, std::string& hash) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    Sha256 sha;
+    std::vector<char> buffer(1 << 20);
+    size = 0;
+    while (in) {
+        in.read(buffer.data(), std::streamsize(buffer.size()));
+        const std::streamsize got = in.gcount();
+        if (got <= 0) break;
+        sha.Update(reinterpret_cast<const uint8_t*>(buffer.data()), size_t(got));
+        size += uint64_t(got);
+    }
+    if (in.bad()) return false;
+    hash = DigestHex(sha.Finish());
+    return true;
+}
+
+// The manifest of the new tree and the whole copies of its files; the path of the manifest written.
+bool PublishManifest(const Options& options, fs::path& manifestFile, std::string& problem) {
+    VersionManifest manifest;
+    SplitListName(options.manifest, manifest.sku, manifest.language, manifest.version);
+    manifest.baseUrl = options.baseUrl;
+    std::vector<std::pair<std::string, fs::path>> files;
+    if (!ListTree(options.newDir, files, problem)) return false;
+    const fs::path wholeFolder = fs::path(options.outDir) / "files";
+    std::error_code error;
+    fs::create_directories(wholeFolder, error);
+    if (error) {
+        problem = "cannot create " + wholeFolder.string() + ": " + error.message();
+        return false;
+    }
+    for (const auto& [path, source] : files) {
+        ManifestFile file;
+        file.path = path;
+        if (!HashFile(source, file.size, file.sha256)) {
+            problem = "cannot read " + source.string();
+            return false;
+        }
+        file.whole = "files/" + file.sha256;
+        const fs::path whole = wholeFolder / file.sha256;
+        if (!fs::exists(whole, error) && !fs::copy_file(source, whole, error)) {
+            problem = "cannot write " + whole.string() + ": " + error.message();
+            return false;
+        }
+        manifest.files.push_back(std::move(file));
+    }
+    manifestFile = fs::path(options.outDir) / ManifestFileName(manifest.sku, manifest.language, manifest.version);
+    const std::string text = ManifestText(manifest);
+    if (!WriteFile(manifestFile, text.data(), text.size())) {
+        problem = "cannot write " + manifestFile.string();
+        return false;
+    }
+    return true;
+}
+
+int PublishManifestOf(const Options& options, fs::path& manifestFile) {
+    std::string problem;
+    if (!PublishManifest(options, manifestFile, problem)) return Fail(problem);
+    const fs::path manifestSignature = manifestFile.string() + ".sig";
+    RemoveFiles({manifestSignature});
+    if (!options.keyFile.empty() && !Sign(options.keyFile, manifestFile, manifestSignature)) {
+        RemoveFiles({manifestFile, manifestSignature});
+        return Fail("openssl could not sign with " + options.keyFile + "; no manifest was published");
+    }
+    std::printf("%s\n", manifestFile.string().c_str());
+    return 0;
+}
+
+int PublishList(const Options& options);
+
+// The manifest first: when the list cannot be published, the manifest of this run goes too (the whole
+// copies, named by their bytes, may stay).
 int Publish(const Options& options) {
+    fs::path manifestFile;
+    if (!options.manifest.empty()) {
+        const int status = PublishManifestOf(options, manifestFile);
+        if (status != 0 || options.listName.empty()) return status;
+    }
+    const int status = PublishList(options);
+    if (status != 0 && !manifestFile.empty()) RemoveFiles({manifestFile, manifestFile.string() + ".sig"});
+    return status;
+}
+
+int PublishList(const Options& options) {
     std::vector<uint8_t> patch;
     std::string error;
     if (!BuildTreePatch(options.oldDir, options.newDir, patch, error)) return Fail(error);

@@ -112,6 +112,8 @@ void LauncherApp::ParseArguments() {
             if (const wchar_t* value = takeValue(i)) runVersion = value;
         } else if (StartsWith(token, L"-update")) {
             updateMode = true;
+        } else if (StartsWith(token, L"-verify")) {
+            verify = true;
         } else {
             AddGameArgument(token);
             extraArgs.emplace_back(token);

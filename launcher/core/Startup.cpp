@@ -1,5 +1,6 @@
 // Start-up of the launcher, in this order: command line, working folder, marker window, language pack,
-// base-game check, dialog class, replay folder, then the local patch procedure or the run states. The
+// base-game check, dialog class, replay folder, an update interrupted in its commit undone, then the local
+// patch procedure or the run states. The
 // common controls are loaded by the first dialog that shows them.
 #include "launcher/core/Startup.h"
 
@@ -14,6 +15,8 @@
 #include "launcher/core/RunStates.h"
 #include "launcher/resources/ResourceIds.h"
 #include "launcher/update/ApplyLocalPatches.h"
+#include "launcher/update/InterruptedUpdate.h"
+#include "launcher/update/VerifyInstallation.h"
 #include "launcher/text/FileSystem.h"
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/MessageFormat.h"
@@ -78,13 +81,28 @@ void ShowNoBaseGame() {
     ShowTextMessage(text, L"");
 }
 
-void Dispatch() {
+std::wstring CurrentFolder() {
+    wchar_t current[MAX_PATH] = {};
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH, current);
+    return length > 0 && length < MAX_PATH ? std::wstring(current) : std::wstring();
+}
+
+void Dispatch(InterruptedUpdate interrupted) {
     const LauncherApp& app = TheApp();
     if (!app.applyPatch.empty()) {
         ApplyLocalPatches();
         return;
     }
-    RunStates(app.FirstRunState());
+    if (app.verify) {
+        // A repair commits under the same journal: an interrupted one is resolved first, or nothing is done.
+        if (interrupted != InterruptedUpdate::Unresolved) VerifyInstallation();
+        return;
+    }
+    RunState first = app.FirstRunState();
+    // A game is never started on an installation that an interrupted update left half moved; from the
+    // menu the player can check for updates, which finishes the work.
+    if (interrupted == InterruptedUpdate::Unresolved && first == RunState::Launch) first = RunState::Menu;
+    RunStates(first);
 }
 
 }  // namespace
@@ -119,7 +137,9 @@ int RunLauncher(HINSTANCE instance) {
     if (!VerifyBaseGame()) return -1;
     RegisterDialogClass();
     CreateReplayFolder();
-    Dispatch();
+    // Whatever the switches: before any game starts or the menu shows, and before an update looks.
+    const InterruptedUpdate interrupted = ResolveInterruptedUpdate(CurrentFolder(), TheGameConfig().InstallPath());
+    Dispatch(interrupted);
     return 0;
 }
 

@@ -34,6 +34,7 @@
 #include "launcher/update/StoredPatchFile.h"
 #include "launcher/update/UpdatePaths.h"
 #include "launcher/update/UpdateSequence.h"
+#include "launcher/update/WholeFileFallback.h"
 #include "patchkit/HeldFolders.h"
 
 namespace {
@@ -41,6 +42,8 @@ namespace {
 constexpr wchar_t kRunOnceKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 constexpr wchar_t kPatchLibrary[] = L"patchw32.dll";
 constexpr size_t kMissingFileChars = 512;
+// The library's status when a file is not the one the patch expects (or is missing).
+constexpr int kPatchWrongInstallationStatus = 4;
 
 // patchw32.dll calls PatchCallBack through PatchLibraryCallback: any other convention breaks the build.
 static_assert(std::is_same_v<decltype(&PatchCallBack), PatchLibraryCallback>);
@@ -335,6 +338,7 @@ void ShowMissingLibrary() {
 
 ApplyResult ApplyPatches(const PatchList& list) {
     if (!IsUserAdmin()) return ApplyNotAdministrator;
+    const WholeFileSource wholeFiles(list);
     // A link in place of the stored files' folder could hand any file to the entries: nothing is applied.
     const std::string storedFolder = StoredPatchFolder();
     if (storedFolder.empty() || IsReparsePoint(ToWide(storedFolder))) return ApplyFailed;
@@ -378,7 +382,21 @@ bool ApplyBinaryPatch(PatchProgressDialog* progress, const std::string& patchFil
     if (!SetCurrentDirectoryW(installation.c_str())) return false;
     const std::string command = "\"" + patchFile + "\" .";
     SetPatchCallBackProgress(progress);
-    const int status = apply(command.c_str(), PatchCallBack, 1);
+    // A patch that meets a file other than it expects may still apply with that file fetched whole: its
+    // error is shown only when that fails too.
+    std::string held;
+    HoldPatchCallBackErrors(WholeFileFallbackAvailable() ? &held : nullptr);
+    int status = apply(command.c_str(), PatchCallBack, 1);
+    HoldPatchCallBackErrors(nullptr);
+    if (status == kPatchWrongInstallationStatus) {
+        std::vector<std::wstring> placed;
+        if (PrepareWholeFiles(patchFile, progress, placed)) {
+            held.clear();
+            status = apply(command.c_str(), PatchCallBack, 1);
+        }
+        for (const std::wstring& whole : placed) DeleteFileW(whole.c_str());
+    }
+    if (!held.empty()) ShowPatchLibraryError(held);
     SetPatchCallBackProgress(nullptr);
     return status == 0;
 }

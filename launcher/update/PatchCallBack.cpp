@@ -32,6 +32,7 @@ struct CallBackState {
     uint32_t filesDone = 0;
 };
 CallBackState g_state;
+std::string* g_heldErrors = nullptr;
 
 uint32_t ReadNumber(const void* argument) {
     if (argument == nullptr) return 0;
@@ -58,11 +59,25 @@ void SetPatchCallBackProgress(PatchProgressDialog* progress) {
     g_state.progress = progress;
 }
 
+void HoldPatchCallBackErrors(std::string* held) {
+    g_heldErrors = held;
+}
+
+void ShowPatchLibraryError(const std::string& text) {
+    ShowLibraryError(text.c_str());
+}
+
 void* __stdcall PatchCallBack(DWORD id, void* argument) {
     // A long patch keeps the progress window painted.
     PumpMessages();
     switch (id) {
-    case PatchCallBackError: ShowLibraryError(static_cast<const char*>(argument)); break;
+    case PatchCallBackError:
+        if (g_heldErrors != nullptr && argument != nullptr)
+            *g_heldErrors = std::string(static_cast<const char*>(argument),
+                                        strnlen(static_cast<const char*>(argument), kMaxErrorChars - 1));
+        else
+            ShowLibraryError(static_cast<const char*>(argument));
+        break;
     case PatchCallBackFileProgress: ShowFileProgress(ReadNumber(argument)); break;
     case PatchCallBackFileCount:
         g_state.fileCount = ReadNumber(argument);

@@ -42,6 +42,7 @@ struct PatchListClaims {
     std::string sku;          // "@sku"
     std::string language;     // "@language"
     std::string fromVersion;  // "@from": the installed version the list updates
+    std::string toVersion;    // "@to": the version it leaves, whose manifest has whole copies of the files
     bool hasSequence = false;
     uint32_t sequence = 0;             // "@sequence": grows with every list the publisher signs
     uint32_t expires = 0;              // "@expires" YYYY-MM-DD as YYYYMMDD; 0 when not given or not a date

@@ -120,6 +120,8 @@ void ReadListClaim(const std::string& comment, PatchListClaims& claims) {
         claims.language = value;
     else if (EqualNoCase(name, "from"))
         claims.fromVersion = value;
+    else if (EqualNoCase(name, "to"))
+        claims.toVersion = value;
     else if (EqualNoCase(name, "sequence"))
         claims.hasSequence = ReadSequenceClaim(value, claims.sequence);
     else if (EqualNoCase(name, "expires"))

@@ -6,6 +6,8 @@
 // value"; readers that know nothing of claims skip them as the comments they are, so a list with claims
 // still works with every launcher. On a line of its own a claim speaks for the whole list:
 //   ;@sku IVL3EP1            ;@language english       ;@from 1.1
+//   ;@to 1.2                 (optional: the version the list leaves; a file a patch cannot apply to is
+//                            then fetched whole through that version's manifest, see VersionManifest.h)
 //   ;@sequence 1718000000    (decimal, 32 bits; a later list of the publisher never has a lower one)
 //   ;@expires 2026-12-31     (UTC date: from that day on the list is refused)
 //   ;@mirror https://mirror.example.com/ivl3   (a further base of the same files; one line each, in the

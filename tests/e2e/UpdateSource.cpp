@@ -103,6 +103,7 @@ std::string UpdateSource::ListText(const std::string& base) const {
     text += ";@sku " + sku_ + "\n;@language " + claimedLanguage_ + "\n;@from " + version_ + "\n";
     text += ";@sequence " + std::to_string(sequence_) + "\n;@expires 2999-12-31\n";
     for (const std::string& mirror : mirrors_) text += ";@mirror " + mirror + "\n";
+    if (!toVersion_.empty()) text += ";@to " + toVersion_ + "\n";
     for (const Item& item : items_) text += EntryLine(item) + "\n";
     if (listFault_ != ListFault::NoTerminator) text += "*\n";
     return text;

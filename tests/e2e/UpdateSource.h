@@ -55,6 +55,8 @@ public:
     void SetSequence(uint32_t sequence) { sequence_ = sequence; }
     // A further base of the same files ("@mirror"), tried in the order added after the list's first line.
     void AddMirror(const std::string& base) { mirrors_.push_back(base); }
+    // "@to": the version the list leaves, whose manifest the launcher fetches whole files through.
+    void SetToVersion(const std::string& version) { toVersion_ = version; }
 
     // The list's file name.
     const std::string& ListName() const { return listName_; }
@@ -90,6 +92,7 @@ private:
     std::string claimedLanguage_;
     uint32_t sequence_ = 1;
     std::vector<std::string> mirrors_;
+    std::string toVersion_;
     std::vector<Item> items_;
     ListFault listFault_ = ListFault::None;
     UpdateSigner signer_;

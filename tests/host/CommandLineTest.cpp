@@ -118,6 +118,7 @@ struct SwitchCase {
     bool getPatch = false;
     bool showUi = false;
     bool updateMode = false;
+    bool verify = false;
     bool noGenerate = false;
     bool replayGame = false;
     std::wstring applyPatch{};
@@ -147,6 +148,7 @@ const SwitchCase kSwitchCases[] = {
      .showUi = true,
      .firstState = Menu},
     {.name = L"-update", .line = L"prog -update", .updateMode = true},
+    {.name = L"-verify is not passed to the game", .line = L"prog -verify", .verify = true},
     {.name = L"-update with more letters", .line = L"prog -updated", .updateMode = true},
     {.name = L"update hand-over",
      .line = L"prog -update -getPatch -patchBase http://host/x",
@@ -242,6 +244,7 @@ TEST(ParseArguments, InterpretsSwitchesByTheTable) {
         EXPECT_EQ(app.getPatch, c.getPatch);
         EXPECT_EQ(app.showUi, c.showUi);
         EXPECT_EQ(app.updateMode, c.updateMode);
+        EXPECT_EQ(app.verify, c.verify);
         EXPECT_EQ(app.noGenerate, c.noGenerate);
         EXPECT_EQ(app.replayGame, c.replayGame);
         EXPECT_EQ(app.applyPatch, c.applyPatch);

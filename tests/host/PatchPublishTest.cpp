@@ -16,6 +16,7 @@
 
 #include "launcher/update/PatchHash.h"
 #include "launcher/update/PatchListText.h"
+#include "launcher/update/VersionManifest.h"
 #include "patchkit/Sha256.h"
 #include "patchkit/PatchBuilder.h"
 #include "patchkit/PatchFormat.h"
@@ -279,6 +280,56 @@ TEST_F(PatchPublishTest, MissingTreeFails) {
                                         kBaseUrl};
     EXPECT_EQ(RunProgram(folder_, command), 1);
     EXPECT_FALSE(Exists("out/n.patchinfo"));
+}
+
+}  // namespace
+
+namespace {
+
+class ManifestPublishTest : public PatchPublishTest {};
+
+// Every file of the new tree is in the manifest with its real size and SHA-256, and its whole copy under
+// files/ holds exactly its bytes; files of the old tree alone are not listed.
+TEST_F(ManifestPublishTest, ListsEveryNewFileWithAWholeCopy) {
+    MakeKey();
+    ASSERT_EQ(Publish({"--manifest", "IVL3_English_1.2", "--key", folder_.Narrow("key.pem")}), 0)
+        << ReadText(folder_.Path("run.err"));
+    const std::string text = ReadText(folder_.Path("out/ivl3_english_1.2.manifest"));
+    VersionManifest manifest;
+    std::string problem;
+    ASSERT_TRUE(ParseManifestText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), manifest, problem))
+        << problem;
+    EXPECT_EQ(manifest.baseUrl, kBaseUrl);
+    EXPECT_EQ(ManifestClaimProblem(manifest, "IVL3", "English", "1.2"), "");
+    ASSERT_EQ(manifest.files.size(), 2u);
+    EXPECT_EQ(manifest.files[0].path, "Data\\added.ini");
+    EXPECT_EQ(manifest.files[1].path, "game.dat");
+    for (const ManifestFile& file : manifest.files) {
+        std::string source = file.path;
+        std::replace(source.begin(), source.end(), '\\', '/');
+        const std::string bytes = ReadText(folder_.Path("new/" + source));
+        EXPECT_EQ(file.size, bytes.size()) << file.path;
+        EXPECT_EQ(file.sha256, Sha256Hex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) << file.path;
+        EXPECT_EQ(file.whole, "files/" + file.sha256);
+        EXPECT_EQ(ReadText(folder_.Path("out/" + file.whole)), bytes) << file.path;
+    }
+    EXPECT_TRUE(Verifies("out/ivl3_english_1.2.manifest", "out/ivl3_english_1.2.manifest.sig"));
+    // The list of the same run is there as before.
+    EXPECT_TRUE(Exists("out/ivl3_english_1.1.patchinfo"));
+}
+
+TEST_F(ManifestPublishTest, ManifestAloneNeedsNoOldTree) {
+    ASSERT_EQ(RunProgram(folder_, {IVL3_PATCHPUBLISH, "--new", folder_.Narrow("new"), "--out", folder_.Narrow("out"),
+                                   "--base-url", kBaseUrl, "--manifest", "IVL3_English_1.2"}),
+              0)
+        << ReadText(folder_.Path("run.err"));
+    EXPECT_TRUE(Exists("out/ivl3_english_1.2.manifest"));
+    EXPECT_FALSE(Exists("out/ivl3_english_1.2.manifest.sig"));
+    EXPECT_FALSE(Exists("out/ivl3_english_1.1.patchinfo"));
+    // A name that does not say SKU, language and version is refused.
+    EXPECT_EQ(RunProgram(folder_, {IVL3_PATCHPUBLISH, "--new", folder_.Narrow("new"), "--out", folder_.Narrow("out"),
+                                   "--base-url", kBaseUrl, "--manifest", "justaname"}),
+              2);
 }
 
 }  // namespace

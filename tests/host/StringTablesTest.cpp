@@ -60,6 +60,14 @@ const char* const kLauncherLabels[] = {
     "Launcher:PatchSuccessful",
     "Launcher:SysRestart",
     "Launcher:MustRestart",
+    "Launcher:InterruptedUpdateUndone",
+    "Launcher:InterruptedUpdateUnresolved",
+    "Launcher:VerifyNoManifest",
+    "Launcher:VerifyManifestRefused",
+    "Launcher:VerifyAllFine",
+    "Launcher:VerifyDamaged",
+    "Launcher:RepairDone",
+    "Launcher:RepairFailed",
     "PatchGet:PatchError",
     "Launcher:RunOnceError",
     "Launcher:MissingFile",
@@ -85,6 +93,7 @@ const std::map<std::string, std::string> kFormatConversions = {
     {"launcher:runonceerror", "s"},   {"patchget:bytesread", "ss"},
     {"patchget:timeremaining", "uu"}, {"patchget:filecaption", "dd"},
     {"patchget:retryingin", "u"},     {"patchget:speed", "s"},
+    {"launcher:verifydamaged", "us"},
 };
 
 // Labels are looked up without regard to ASCII letter case.

@@ -1,0 +1,5 @@
+#pragma once
+// "-verify": checks every file of the installed version against its manifest, shows the damaged and
+// missing ones and, when the player agrees, repairs them from the update base (Windows). Files the
+// manifest does not list (mods, saves, replays) are never looked at.
+void VerifyInstallation();
