@@ -260,8 +260,9 @@ int FolderPatch::BuildOne(const Job& job) {
         return Fail(kPatchWriteFailed, record.path + ": folder cannot be created" + ErrorNumber(GetLastError()));
     if (!held_.HoldFoldersOf(job.target))
         return Fail(kPatchWriteFailed, record.path + ": the path passes through a link");
-    if (!RemoveLinkAt(job.temp))
-        return Fail(kPatchWriteFailed, record.path + ": a link at the new file's name cannot be removed");
+    if (!ClearScratchName(job.temp))
+        return Fail(kPatchWriteFailed,
+                    record.path + ": the new file's name cannot be cleared" + ErrorNumber(GetLastError()));
     DiskFile made;
     if (!made.CreateForWriting(job.temp, record.newSize))
         return Fail(kPatchWriteFailed, record.path + ": new file cannot be written" + ErrorNumber(made.LastError()));
@@ -300,9 +301,9 @@ bool FolderPatch::WriteJournal(const std::vector<CommitFile>& files) {
     std::string text = std::string(kJournalHeader) + "\r\n";
     for (const CommitFile& file : files) text += char(file.kind) + (" " + file.path + "\r\n");
     text += std::string(kJournalEnd) + "\r\n";
-    if (!RemoveLinkAt(JournalPath())) return false;
-    ScopedHandle journal(
-        CreateFileW(JournalPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!ClearScratchName(JournalPath())) return false;
+    ScopedHandle journal(CreateFileW(JournalPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     DWORD written = 0;
     return journal && WriteFile(journal.get(), text.data(), DWORD(text.size()), &written, nullptr) &&
            written == text.size() && FlushFileBuffers(journal.get());

@@ -103,6 +103,15 @@ bool IsLinkAt(const std::wstring& path) {
     return isLink(byHandle) || isLink(byName);
 }
 
+bool ClearScratchName(const std::wstring& path) {
+    if (!RemoveLinkAt(path)) return false;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    if (!DeleteFileW(path.c_str()) && !IsMissingError(GetLastError())) return false;
+    return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
 bool RemoveLinkAt(const std::wstring& path) {
     if (!IsLinkAt(path)) return true;
     // A link to a folder is removed as a folder, a link to a file as a file; neither call follows it.

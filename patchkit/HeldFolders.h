@@ -40,3 +40,8 @@ bool IsLinkAt(const std::wstring& path);
 // Removes a link standing at path: the link itself, never what it leads to. True when no link stands
 // there afterwards.
 bool RemoveLinkAt(const std::wstring& path);
+
+// Empties a scratch name of ours ("<name>.new~", the journal) before a new file is made there: a link is
+// removed as the link (also one the system does not report as such: a file name is deleted, never
+// followed), a stray file is deleted. True when nothing stands there afterwards.
+bool ClearScratchName(const std::wstring& path);

@@ -80,12 +80,11 @@ bool MakeFileLink(const std::wstring& link, const std::wstring& target) {
     constexpr wchar_t kLn[] = L"Z:\\bin\\ln";
     if (!StartLinuxProgram(kLn, Quoted(kLn) + L" -s " + Quoted(unixTarget) + L" " + Quoted(unixLink))) return false;
     const ULONGLONG deadline = GetTickCount64() + 20000;
-    for (;;) {
-        const DWORD attributes = GetFileAttributesW(link.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    while (GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) {
         if (GetTickCount64() > deadline) return false;
         Sleep(20);
     }
+    return true;
 }
 
 bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
