@@ -16,8 +16,8 @@
 //
 // Every folder on the way to a file that is read, made, moved or deleted is held open from the moment it
 // is checked until the run ends (HeldFolders): none can be renamed or swapped for a link meanwhile, and a
-// link found on the way, at a target or at the journal's name is refused; a link standing at a new file's
-// name ("<name>.new~", ours alone) is removed as the link before the file is made.
+// link found on the way, at a target, at a new file's name ("<name>.new~") or at the journal's name is
+// refused; files are only ever created new.
 #include "patchkit/FolderPatcher.h"
 
 #include <windows.h>

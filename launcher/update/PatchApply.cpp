@@ -269,7 +269,7 @@ bool FlushToDisk(const std::wstring& path) {
 // leaves the old file or the new one, never an empty or half-written one.
 bool ReplaceWithCopy(const std::wstring& from, const std::wstring& to, bool swapSkuLines) {
     const std::wstring made = to + L".new~";
-    // A link standing at the name is removed as the link, and the copy only ever makes a new file.
+    // A link standing at the name is refused, and the copy only ever makes a new file.
     if (!ClearScratchName(made)) return false;
     bool done = CopyFileW(from.c_str(), made.c_str(), TRUE) != FALSE;
     // The copy takes the source's attributes; it is written and flushed as a plain file, then given them back.

@@ -87,6 +87,14 @@ bool MakeFileLink(const std::wstring& link, const std::wstring& target) {
     return true;
 }
 
+void RemoveFileLink(const std::wstring& link) {
+    const std::wstring unixLink = UnixPathOf(link);
+    constexpr wchar_t kRm[] = L"Z:\\bin\\rm";
+    if (unixLink.empty() || !StartLinuxProgram(kRm, Quoted(kRm) + L" -f " + Quoted(unixLink))) return;
+    const ULONGLONG deadline = GetTickCount64() + 20000;
+    while (GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES && GetTickCount64() < deadline) Sleep(20);
+}
+
 bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
     return MakeJunction(link, target) || MakeLinuxLink(link, target);
 }

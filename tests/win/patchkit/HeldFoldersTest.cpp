@@ -97,28 +97,30 @@ TEST(HeldFolders, APathThroughALinkIsRefused) {
     RemoveFolderLink(link);
 }
 
-// A link at a scratch name ("<name>.new~"): cleared as the link before a new file is made there, whether
-// the system reports it as a link or not; what it leads to is never touched. A folder link is removed or
-// refused. A stray file is deleted.
-TEST(HeldFolders, AScratchNameIsClearedWithoutFollowingALink) {
+// A link at a scratch name ("<name>.new~"), whether the system reports it as a link or not, is refused
+// and left alone: what it leads to is never touched. A stray plain file is deleted.
+TEST(HeldFolders, AScratchNameWithALinkIsRefused) {
     TempFolder installation;
     TempFolder outside;
     ASSERT_TRUE(outside.WriteFile(L"keep.txt", std::string("keep")));
     const std::wstring fileLink = installation.PathOf(L"units.ini.new~");
     if (!MakeFileLink(fileLink, outside.PathOf(L"keep.txt"))) GTEST_SKIP() << "no link could be made here";
-    EXPECT_TRUE(ClearScratchName(fileLink));
-    EXPECT_FALSE(PathExists(fileLink));
+    EXPECT_FALSE(IsPlainEntryAt(fileLink));
+    EXPECT_FALSE(ClearScratchName(fileLink));
     EXPECT_EQ(ReadFileBytes(outside.PathOf(L"keep.txt")), "keep");
+    RemoveFileLink(fileLink);
 
     const std::wstring folderLink = installation.PathOf(L"terrain.big.new~");
     ASSERT_TRUE(MakeFolderLink(folderLink, outside.Path()));
     EXPECT_TRUE(IsLinkAt(folderLink));
-    EXPECT_EQ(ClearScratchName(folderLink), !PathExists(folderLink));
+    EXPECT_FALSE(ClearScratchName(folderLink));
     EXPECT_EQ(ReadFileBytes(outside.PathOf(L"keep.txt")), "keep");
-    if (PathExists(folderLink)) RemoveFolderLink(folderLink);
+    RemoveFolderLink(folderLink);
+    EXPECT_EQ(ReadFileBytes(outside.PathOf(L"keep.txt")), "keep");
 
     ASSERT_TRUE(installation.WriteFile(L"stray.new~", std::string("x")));
     EXPECT_FALSE(IsLinkAt(installation.PathOf(L"stray.new~")));
+    EXPECT_TRUE(IsPlainEntryAt(installation.PathOf(L"stray.new~")));
     EXPECT_TRUE(ClearScratchName(installation.PathOf(L"stray.new~")));
     EXPECT_FALSE(PathExists(installation.PathOf(L"stray.new~")));
     EXPECT_TRUE(ClearScratchName(installation.PathOf(L"missing")));
