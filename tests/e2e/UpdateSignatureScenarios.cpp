@@ -407,7 +407,14 @@ void RunProgramFails(AttackScene& scene) {
     update.SignWith([&key](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); });
     ASSERT_TRUE(update.Publish(scene.served, scene.baseUrl));
     SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", L"1");
-    scene.afterRun = [] { SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", nullptr); };
+    FixtureInstallation& fixture = scene.fixture;
+    scene.afterRun = [&fixture] {
+        SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", nullptr);
+        // The genuine program ran and failed; its log is no attacker's.
+        const std::wstring log = JoinPath(fixture.LauncherDir(), L"patches\\00000000.dat.log");
+        EXPECT_TRUE(PathExists(log)) << "the update's program did not run";
+        DeleteFileW(log.c_str());
+    };
 }
 
 // A read-only file of the installation that a copy entry replaces: the copy fails, no restart is offered

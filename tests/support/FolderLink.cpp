@@ -88,7 +88,12 @@ bool MakeFileLink(const std::wstring& link, const std::wstring& target) {
 }
 
 void RemoveFileLink(const std::wstring& link) {
-    const std::wstring unixLink = UnixPathOf(link);
+    // The folder's Unix path and the link's own name: the Unix path of the link itself would be resolved
+    // to what it leads to.
+    const size_t slash = link.find_last_of(L'\\');
+    if (slash == std::wstring::npos) return;
+    const std::wstring unixFolder = UnixPathOf(link.substr(0, slash));
+    const std::wstring unixLink = unixFolder.empty() ? std::wstring() : unixFolder + L"/" + link.substr(slash + 1);
     constexpr wchar_t kRm[] = L"Z:\\bin\\rm";
     if (unixLink.empty() || !StartLinuxProgram(kRm, Quoted(kRm) + L" -f " + Quoted(unixLink))) return;
     const ULONGLONG deadline = GetTickCount64() + 20000;
