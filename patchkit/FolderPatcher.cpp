@@ -179,7 +179,7 @@ FolderPatch::~FolderPatch() {
     held_.Release();  // a held folder could not be removed
     // Whatever was not moved into place is not wanted any more, nor the folders made only for it (a folder
     // that holds a file is not removed).
-    for (const Job& job : jobs_) DeleteFileW(job.temp.c_str());
+    for (const Job& job : jobs_) ClearScratchName(job.temp);
     for (auto folder = madeFolders_.rbegin(); folder != madeFolders_.rend(); ++folder)
         RemoveDirectoryW(folder->c_str());
 }
@@ -210,7 +210,8 @@ int FolderPatch::Run(const std::wstring& patchFile) {
 
 int FolderPatch::Check() {
     for (Job& job : jobs_) {
-        if (!held_.HoldFoldersOf(job.target) || IsLinkAt(job.target))
+        if (!held_.HoldFoldersOf(job.target) || IsLinkAt(job.target) ||
+            (GetFileAttributesW(job.target.c_str()) != INVALID_FILE_ATTRIBUTES && !IsPlainEntryAt(job.target)))
             return Fail(kPatchWrongInstallation, job.record->path + ": the path passes through a link");
         FoundFile found;
         if (!Inspect(job.target, found))
@@ -231,7 +232,7 @@ int FolderPatch::Build() {
             const int status = BuildOne(job);
             if (status != kPatchDone) return status;
         } else {
-            DeleteFileW(job.temp.c_str());  // a stray from an interrupted run
+            ClearScratchName(job.temp);  // a stray from an interrupted run
         }
         if (!reporter_.Progress(kProgressComplete) || !reporter_.FileDone()) return kPatchStopped;
     }
@@ -353,9 +354,8 @@ int FolderPatch::Commit() {
     // Set-aside files that a finished commit left (it was killed, or they were in use). The names of the
     // files committed now are needed; the others may stay until a later run.
     for (const Job& job : jobs_) {
-        const std::wstring aside = job.target + kAsideSuffix;
-        MakeWritable(aside);
-        if (!DeleteFileW(aside.c_str()) && !IsMissing(GetLastError()) &&
+        // A link at the name is refused and left alone, never deleted by name (that may follow it).
+        if (!ClearScratchName(job.target + kAsideSuffix) &&
             (job.step == PatchStep::Write || job.step == PatchStep::Remove))
             return Fail(kPatchWriteFailed,
                         job.record->path + ": an earlier old file cannot be deleted" + ErrorNumber(GetLastError()));
@@ -436,7 +436,7 @@ int FolderPatch::Recover() {
         }
         std::string failure;
         if (!Undo(files, failure)) return Fail(kPatchWriteFailed, failure + ": an interrupted patch cannot be undone");
-        for (const CommitFile& file : files) DeleteFileW(file.made.c_str());
+        for (const CommitFile& file : files) ClearScratchName(file.made);
     }
     if (!DeleteFileW(JournalPath().c_str()))
         return Fail(kPatchWriteFailed, "the patch journal cannot be removed" + ErrorNumber(GetLastError()));
