@@ -40,8 +40,10 @@ bool DiskFile::OpenForReading(const std::wstring& path) {
 }
 
 bool DiskFile::CreateForWriting(const std::wstring& path, uint64_t size) {
-    file_.reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Only ever a new file: whatever stood at the name (a stray, or a link that would lead the writes
+    // elsewhere) was removed by the caller, and anything that appears there meanwhile is refused.
+    file_.reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     size_ = 0;
     LARGE_INTEGER end;
     end.QuadPart = LONGLONG(size);

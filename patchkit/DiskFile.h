@@ -19,7 +19,7 @@ public:
 
     // Opens an existing file for reading (others may read it too).
     bool OpenForReading(const std::wstring& path);
-    // Creates or empties the file, sets aside `size` bytes for it (so a full disk shows at once) and
+    // Creates the file, which must not exist yet, sets aside `size` bytes for it (so a full disk shows at once) and
     // writes it from its start; nobody else may open it meanwhile.
     bool CreateForWriting(const std::wstring& path, uint64_t size);
     // Writes the file to the disk before it replaces anything.

@@ -16,8 +16,8 @@
 //
 // Every folder on the way to a file that is read, made, moved or deleted is held open from the moment it
 // is checked until the run ends (HeldFolders): none can be renamed or swapped for a link meanwhile, and a
-// link found on the way, at a target or at the journal's name is refused; a link standing at a new file's
-// name ("<name>.new~", ours alone) is removed as the link before the file is made.
+// link found on the way, at a target, at a new file's name ("<name>.new~") or at the journal's name is
+// refused; files are only ever created new.
 #include "patchkit/FolderPatcher.h"
 
 #include <windows.h>
@@ -101,13 +101,6 @@ bool CreateFolders(const std::wstring& root, const std::wstring& target, std::ve
     return true;
 }
 
-void MakeWritable(const std::wstring& path) {
-    if (IsLinkAt(path)) return;  // a link's attributes are not ours to change
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesW(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-}
-
 std::string ErrorNumber(DWORD error) {
     return " (error " + std::to_string(error) + ")";
 }
@@ -146,7 +139,7 @@ FolderPatch::~FolderPatch() {
     held_.Release();  // a held folder could not be removed
     // Whatever was not moved into place is not wanted any more, nor the folders made only for it (a folder
     // that holds a file is not removed).
-    for (const Job& job : jobs_) DeleteFileW(job.temp.c_str());
+    for (const Job& job : jobs_) ClearScratchName(job.temp);
     for (auto folder = madeFolders_.rbegin(); folder != madeFolders_.rend(); ++folder)
         RemoveDirectoryW(folder->c_str());
 }
@@ -177,7 +170,8 @@ int FolderPatch::Run(const std::wstring& patchFile) {
 
 int FolderPatch::Check() {
     for (Job& job : jobs_) {
-        if (!held_.HoldFoldersOf(job.target) || IsLinkAt(job.target))
+        if (!held_.HoldFoldersOf(job.target) || IsLinkAt(job.target) ||
+            (GetFileAttributesW(job.target.c_str()) != INVALID_FILE_ATTRIBUTES && !IsPlainEntryAt(job.target)))
             return Fail(kPatchWrongInstallation, job.record->path + ": the path passes through a link");
         FoundFile found;
         if (!Inspect(job.target, found))
@@ -210,7 +204,7 @@ int FolderPatch::UseWholeCopy(const Job& job) {
     if (!held_.HoldFoldersOf(job.target))
         return Fail(kPatchWriteFailed, record.path + ": the path passes through a link");
     const std::wstring whole = job.target + kWholeSuffix;
-    if (IsLinkAt(whole) || !RemoveLinkAt(job.temp))
+    if (IsLinkAt(whole) || !IsPlainEntryAt(whole) || !ClearScratchName(job.temp))
         return Fail(kPatchWriteFailed, record.path + ": a link stands at the whole file's names");
     if (!MoveFileExW(whole.c_str(), job.temp.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return Fail(kPatchWriteFailed, record.path + ": whole file cannot be used" + ErrorNumber(GetLastError()));
@@ -227,7 +221,7 @@ int FolderPatch::Build() {
             const int status = job.whole ? UseWholeCopy(job) : BuildOne(job);
             if (status != kPatchDone) return status;
         } else {
-            DeleteFileW(job.temp.c_str());  // a stray from an interrupted run
+            ClearScratchName(job.temp);  // a stray from an interrupted run
         }
         if (!reporter_.Progress(kProgressComplete) || !reporter_.FileDone()) return kPatchStopped;
     }
@@ -256,8 +250,9 @@ int FolderPatch::BuildOne(const Job& job) {
         return Fail(kPatchWriteFailed, record.path + ": folder cannot be created" + ErrorNumber(GetLastError()));
     if (!held_.HoldFoldersOf(job.target))
         return Fail(kPatchWriteFailed, record.path + ": the path passes through a link");
-    if (!RemoveLinkAt(job.temp))
-        return Fail(kPatchWriteFailed, record.path + ": a link at the new file's name cannot be removed");
+    if (!ClearScratchName(job.temp))
+        return Fail(kPatchWriteFailed,
+                    record.path + ": the new file's name cannot be cleared" + ErrorNumber(GetLastError()));
     DiskFile made;
     if (!made.CreateForWriting(job.temp, record.newSize))
         return Fail(kPatchWriteFailed, record.path + ": new file cannot be written" + ErrorNumber(made.LastError()));
@@ -297,9 +292,8 @@ int FolderPatch::Commit() {
     // Set-aside files that a finished commit left (it was killed, or they were in use). The names of the
     // files committed now are needed; the others may stay until a later run.
     for (const Job& job : jobs_) {
-        const std::wstring aside = job.target + kAsideSuffix;
-        MakeWritable(aside);
-        if (!DeleteFileW(aside.c_str()) && !IsMissing(GetLastError()) &&
+        // A link at the name is refused and left alone, never deleted by name (that may follow it).
+        if (!ClearScratchName(job.target + kAsideSuffix) &&
             (job.step == PatchStep::Write || job.step == PatchStep::Remove))
             return Fail(kPatchWriteFailed,
                         job.record->path + ": an earlier old file cannot be deleted" + ErrorNumber(GetLastError()));

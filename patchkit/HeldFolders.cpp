@@ -92,6 +92,19 @@ bool HeldFolders::HoldFoldersOf(const std::wstring& path) {
     return true;
 }
 
+// Where the system can tell final paths: the entry, opened as a file call opens it, ends where its name
+// says, in the folder that holds it. A link the system does not report as one (Wine shows a Linux link to
+// a file as a plain file) ends elsewhere.
+bool IsPlainEntryAt(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L'\\');
+    if (slash == std::wstring::npos || FinalPathFunction() == nullptr) return true;
+    const ScopedHandle entry = OpenHeld(path, 0);
+    const ScopedHandle folder = OpenHeld(path.substr(0, slash), 0);
+    if (!entry || !folder) return false;
+    const std::wstring folderPath = FinalPathOf(folder.get());
+    return !folderPath.empty() && SameText(FinalPathOf(entry.get()), folderPath + path.substr(slash));
+}
+
 bool IsLinkAt(const std::wstring& path) {
     // Both views: Wine reports a Linux link as a reparse point by its name only.
     const ScopedHandle handle = OpenHeld(path, FILE_FLAG_OPEN_REPARSE_POINT);
@@ -103,12 +116,11 @@ bool IsLinkAt(const std::wstring& path) {
     return isLink(byHandle) || isLink(byName);
 }
 
-bool RemoveLinkAt(const std::wstring& path) {
-    if (!IsLinkAt(path)) return true;
-    // A link to a folder is removed as a folder, a link to a file as a file; neither call follows it.
+bool ClearScratchName(const std::wstring& path) {
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && IsMissingError(GetLastError())) return true;
+    if (IsLinkAt(path) || !IsPlainEntryAt(path)) return false;
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        !RemoveDirectoryW(path.c_str()))
-        DeleteFileW(path.c_str());
-    return !IsLinkAt(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    return DeleteFileW(path.c_str()) || IsMissingError(GetLastError());
 }

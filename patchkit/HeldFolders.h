@@ -37,6 +37,11 @@ private:
 // does not follow it. False when nothing is there or it is no link.
 bool IsLinkAt(const std::wstring& path);
 
-// Removes a link standing at path: the link itself, never what it leads to. True when no link stands
-// there afterwards.
-bool RemoveLinkAt(const std::wstring& path);
+// Whether the entry at path, opened as file calls open it, ends where its name says (final paths, where
+// the system has them): false for a link the system does not report as one.
+bool IsPlainEntryAt(const std::wstring& path);
+
+// Empties a scratch name of ours ("<name>.new~", the journal) before a new file is made there: a stray
+// plain file is deleted; a link (reported as one, or found by its final path) is refused and left alone,
+// since deleting it by name may follow it. True when nothing stands there afterwards.
+bool ClearScratchName(const std::wstring& path);

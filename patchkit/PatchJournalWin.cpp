@@ -44,13 +44,6 @@ std::wstring JournalPath(const std::wstring& root) {
     return root + L"\\" + kPatchJournalName;
 }
 
-void MakeWritable(const std::wstring& path) {
-    if (IsLinkAt(path)) return;  // a link's attributes are not ours to change
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesW(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-}
-
 // Written and flushed before the first move, so that a run killed in the commit finds what to undo. The
 // handle stays open for writing until the commit ends: a recovery in another process cannot open the
 // journal meanwhile and leaves a running commit alone. Others may delete it (the commit itself does).
@@ -58,9 +51,10 @@ ScopedHandle WriteJournal(const std::wstring& root, const std::vector<CommitFile
     std::vector<JournalEntry> entries;
     for (const CommitFile& file : files) entries.push_back(JournalEntry{file.kind, file.path});
     const std::string text = JournalText(entries);
-    if (!RemoveLinkAt(JournalPath(root))) return ScopedHandle();
+    if (!ClearScratchName(JournalPath(root))) return ScopedHandle();
     ScopedHandle journal(CreateFileW(JournalPath(root).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                     nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                     nullptr));
     DWORD written = 0;
     if (journal && WriteFile(journal.get(), text.data(), DWORD(text.size()), &written, nullptr) &&
         written == text.size() && FlushFileBuffers(journal.get()))
@@ -167,8 +161,7 @@ bool CommitPreparedFiles(const std::wstring& root, const std::vector<CommitFile>
     journal.reset();
     for (const CommitFile& file : files) {
         if (file.kind == MoveKind::Add) continue;
-        MakeWritable(file.aside);
-        DeleteFileW(file.aside.c_str());  // in use: left for a later run
+        ClearScratchName(file.aside);  // in use: left for a later run
     }
     return true;
 }
@@ -221,7 +214,7 @@ JournalRecovery RecoverInterruptedCommit(const std::wstring& root, std::string& 
             failure += ": an interrupted patch cannot be undone";
             return JournalRecovery::Failed;
         }
-        for (const CommitFile& file : files) DeleteFileW(file.made.c_str());
+        for (const CommitFile& file : files) ClearScratchName(file.made);
     }
     if (!DeleteFileW(path.c_str())) {
         failure = "the patch journal cannot be removed" + ErrorNumber(GetLastError());

@@ -274,9 +274,8 @@ bool FlushToDisk(const std::wstring& path) {
 // leaves the old file or the new one, never an empty or half-written one.
 bool ReplaceWithCopy(const std::wstring& from, const std::wstring& to, bool swapSkuLines) {
     const std::wstring made = to + L".new~";
-    // A link standing at the name is removed as the link, and the copy only ever makes a new file.
-    if (!RemoveLinkAt(made)) return false;
-    DeleteFileW(made.c_str());  // a stray of an interrupted run
+    // A link standing at the name is refused, and the copy only ever makes a new file.
+    if (!ClearScratchName(made)) return false;
     bool done = CopyFileW(from.c_str(), made.c_str(), TRUE) != FALSE;
     // The copy takes the source's attributes; it is written and flushed as a plain file, then given them back.
     const DWORD attributes = done ? GetFileAttributesW(made.c_str()) : INVALID_FILE_ATTRIBUTES;

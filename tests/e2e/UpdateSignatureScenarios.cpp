@@ -184,6 +184,7 @@ struct AttackScene {
     std::wstring currentFolder;
     // Links the attacker made, removed after the run (never what they lead to).
     std::vector<std::wstring> links;
+    std::vector<std::wstring> fileLinks;
 };
 
 // The attacker's program: the recorder, which leaves a log beside itself when it runs. The genuine
@@ -383,7 +384,7 @@ void StartedFromAForeignFolder(AttackScene& scene) {
 }
 
 // A link stands at the name the patch engine builds a new file under, "<name>.new~", and leads to a file
-// out of the installation: the engine removes the link itself and writes nothing through it.
+// out of the installation: the engine refuses it and writes nothing through it.
 void LinkAtTheNewFilesName(AttackScene& scene) {
     FixtureInstallation& fixture = scene.fixture;
     const std::wstring outside = JoinPath(fixture.Root(), L"elsewhere");
@@ -391,7 +392,7 @@ void LinkAtTheNewFilesName(AttackScene& scene) {
     ASSERT_TRUE(WriteBytes(JoinPath(outside, L"keep.txt"), std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
     const std::wstring link = JoinPath(fixture.LauncherDir(), L"Data\\terrain.big.new~");
     if (!MakeFileLink(link, JoinPath(outside, L"keep.txt"))) GTEST_SKIP() << "no link could be made here";
-    scene.links.push_back(link);
+    scene.fileLinks.push_back(link);
     ASSERT_TRUE(SignedPatch10(scene).Publish(scene.served, scene.baseUrl));
 }
 
@@ -406,7 +407,14 @@ void RunProgramFails(AttackScene& scene) {
     update.SignWith([&key](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); });
     ASSERT_TRUE(update.Publish(scene.served, scene.baseUrl));
     SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", L"1");
-    scene.afterRun = [] { SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", nullptr); };
+    FixtureInstallation& fixture = scene.fixture;
+    scene.afterRun = [&fixture] {
+        SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", nullptr);
+        // The genuine program ran and failed; its log is no attacker's.
+        const std::wstring log = JoinPath(fixture.LauncherDir(), L"patches\\00000000.dat.log");
+        EXPECT_TRUE(PathExists(log)) << "the update's program did not run";
+        DeleteFileW(log.c_str());
+    };
 }
 
 // A read-only file of the installation that a copy entry replaces: the copy fails, no restart is offered
@@ -502,6 +510,7 @@ TEST_P(SignedUpdateAttack, RunsNothingOfTheAttackerAndKeepsTheInstallationWhole)
         EXPECT_TRUE(IsLinkOrGone(link)) << "something was written in place of the link";
         if (PathExists(link)) RemoveFolderLink(link);
     }
+    for (const std::wstring& link : scene.fileLinks) RemoveFileLink(link);
 
     WIN32_FIND_DATAW log;
     HANDLE logs = FindFirstFileW(JoinPath(fixture.LauncherDir(), L"patches\\*.log").c_str(), &log);
@@ -536,7 +545,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "Data\\terrain.big: file cannot be set aside"},
         AttackCase{"KilledWhileMovingFilesIn", KilledWhileMovingFilesIn, nullptr, true, nullptr, kHaltedExitCode},
         AttackCase{"StartedFromAForeignFolder", StartedFromAForeignFolder, "Launcher:PatchSuccessful", true},
-        AttackCase{"LinkAtTheNewFilesName", LinkAtTheNewFilesName, "Launcher:PatchSuccessful", true},
+        AttackCase{"LinkAtTheNewFilesName", LinkAtTheNewFilesName, "PatchGet:PatchError", false,
+                   "Data\\terrain.big: the new file's name cannot be cleared"},
         AttackCase{"RunProgramFails", RunProgramFails, "PatchGet:PatchError", false},
         AttackCase{"ReadOnlyCopyTarget", ReadOnlyCopyTarget, "PatchGet:PatchError", false},
         AttackCase{"OlderBundleUnderApplyPatch", OlderBundleUnderApplyPatch, "Launcher:InternalErrorPatchUnavailable",

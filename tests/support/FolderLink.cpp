@@ -80,12 +80,24 @@ bool MakeFileLink(const std::wstring& link, const std::wstring& target) {
     constexpr wchar_t kLn[] = L"Z:\\bin\\ln";
     if (!StartLinuxProgram(kLn, Quoted(kLn) + L" -s " + Quoted(unixTarget) + L" " + Quoted(unixLink))) return false;
     const ULONGLONG deadline = GetTickCount64() + 20000;
-    for (;;) {
-        const DWORD attributes = GetFileAttributesW(link.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    while (GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) {
         if (GetTickCount64() > deadline) return false;
         Sleep(20);
     }
+    return true;
+}
+
+void RemoveFileLink(const std::wstring& link) {
+    // The folder's Unix path and the link's own name: the Unix path of the link itself would be resolved
+    // to what it leads to.
+    const size_t slash = link.find_last_of(L'\\');
+    if (slash == std::wstring::npos) return;
+    const std::wstring unixFolder = UnixPathOf(link.substr(0, slash));
+    const std::wstring unixLink = unixFolder.empty() ? std::wstring() : unixFolder + L"/" + link.substr(slash + 1);
+    constexpr wchar_t kRm[] = L"Z:\\bin\\rm";
+    if (unixLink.empty() || !StartLinuxProgram(kRm, Quoted(kRm) + L" -f " + Quoted(unixLink))) return;
+    const ULONGLONG deadline = GetTickCount64() + 20000;
+    while (GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES && GetTickCount64() < deadline) Sleep(20);
 }
 
 bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {

@@ -7,9 +7,11 @@
 // when link now exists and is reported as a reparse point.
 bool MakeFolderLink(const std::wstring& link, const std::wstring& target);
 
-// Makes link (which must not exist) a Linux symbolic link to the existing file target, which Wine
-// reports as a reparse point. True when link now exists and is reported so.
+// Makes link (which must not exist) a Linux symbolic link to the existing file target (Wine 8 shows it
+// as a plain file, which a file call follows). True when link now exists.
 bool MakeFileLink(const std::wstring& link, const std::wstring& target);
+// Removes a link made by MakeFileLink with the Linux "rm": Wine's own delete would follow it.
+void RemoveFileLink(const std::wstring& link);
 
 // Removes the link itself, never what it leads to.
 void RemoveFolderLink(const std::wstring& link);

@@ -14,8 +14,7 @@
 
 namespace {
 
-// Renaming a folder, the first step of swapping it for a link, opens it for deletion: while it is held
-// that open is refused. (Wine renames folders without that open, so the open itself is what is tested.)
+// Renaming a folder, the first step of swapping it for a link, opens it for deletion.
 bool CanOpenForDeletion(const std::wstring& folder) {
     HANDLE raw = CreateFileW(folder.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -24,23 +23,55 @@ bool CanOpenForDeletion(const std::wstring& folder) {
     return true;
 }
 
-TEST(HeldFolders, AHeldFolderCannotBeSwappedForALink) {
+// Whether this system refuses to open a folder for deletion while another handle holds it without delete
+// sharing (Windows does; Wine 8 does not check folders).
+bool FoldersKeepTheirSharing(const TempFolder& parent) {
+    const std::wstring probe = parent.PathOf(L"probe");
+    if (!CreateDirectoryW(probe.c_str(), nullptr)) return false;
+    HANDLE held = CreateFileW(probe.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const bool kept = held != INVALID_HANDLE_VALUE && !CanOpenForDeletion(probe);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    RemoveDirectoryW(probe.c_str());
+    return kept;
+}
+
+// The seam between checking a path and using it: the folder is checked, then swapped for a link to a
+// folder elsewhere that holds the same names. The hold taken at use sees the swap and refuses.
+TEST(HeldFolders, AFolderSwappedForALinkAfterItsCheckIsRefusedAtUse) {
     TempFolder installation;
+    TempFolder outside;
+    ASSERT_TRUE(installation.WriteFile(L"Data\\Maps\\units.ini", std::string("old")));
+    ASSERT_TRUE(outside.WriteFile(L"Maps\\units.ini", std::string("someone else's")));
+    {
+        HeldFolders checked;
+        ASSERT_TRUE(checked.HoldRoot(installation.Path()));
+        ASSERT_TRUE(checked.HoldFoldersOf(installation.PathOf(L"Data\\Maps\\units.ini")));
+    }
+    ASSERT_TRUE(MoveFileExW(installation.PathOf(L"Data").c_str(), installation.PathOf(L"Data.gone").c_str(), 0));
+    if (!MakeFolderLink(installation.PathOf(L"Data"), outside.Path())) GTEST_SKIP() << "no link could be made here";
+    HeldFolders atUse;
+    ASSERT_TRUE(atUse.HoldRoot(installation.Path()));
+    EXPECT_FALSE(atUse.HoldFoldersOf(installation.PathOf(L"Data\\Maps\\units.ini")));
+    atUse.Release();
+    RemoveFolderLink(installation.PathOf(L"Data"));
+}
+
+// Held from check to use, a folder cannot be opened for deletion, so it cannot be renamed and swapped;
+// files inside stay free to change. Only where the system checks sharing on folders.
+TEST(HeldFolders, AHeldFolderCannotBeOpenedForDeletion) {
+    TempFolder installation;
+    if (!FoldersKeepTheirSharing(installation)) GTEST_SKIP() << "this system does not check sharing on folders";
     ASSERT_TRUE(installation.WriteFile(L"Data\\Maps\\units.ini", std::string("old")));
     const std::wstring folders[] = {installation.PathOf(L"Data"), installation.PathOf(L"Data\\Maps")};
     HeldFolders held;
     ASSERT_TRUE(held.HoldRoot(installation.Path()));
     ASSERT_TRUE(held.HoldFoldersOf(installation.PathOf(L"Data\\Maps\\units.ini")));
-    for (const std::wstring& folder : folders) {
-        SCOPED_TRACE(folder.size());
-        EXPECT_FALSE(CanOpenForDeletion(folder));
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    }
-    // Files inside stay free to change: the update itself moves them.
+    for (const std::wstring& folder : folders) EXPECT_FALSE(CanOpenForDeletion(folder));
     EXPECT_TRUE(MoveFileExW(installation.PathOf(L"Data\\Maps\\units.ini").c_str(),
                             installation.PathOf(L"Data\\Maps\\units.ini.old~").c_str(), 0));
     held.Release();
-    for (const std::wstring& folder : folders) EXPECT_TRUE(CanOpenForDeletion(folder)) << "released, still held";
+    for (const std::wstring& folder : folders) EXPECT_TRUE(CanOpenForDeletion(folder));
 }
 
 TEST(HeldFolders, APathThroughALinkIsRefused) {
@@ -66,31 +97,33 @@ TEST(HeldFolders, APathThroughALinkIsRefused) {
     RemoveFolderLink(link);
 }
 
-// A link at a scratch name: a link to a file is removed as the link; a link to a folder is removed or
-// left, as the system allows, and stays reported as a link. What either leads to is never touched.
-TEST(HeldFolders, ALinkAtAScratchNameIsRemovedAsTheLink) {
+// A link at a scratch name ("<name>.new~"), whether the system reports it as a link or not, is refused
+// and left alone: what it leads to is never touched. A stray plain file is deleted.
+TEST(HeldFolders, AScratchNameWithALinkIsRefused) {
     TempFolder installation;
     TempFolder outside;
     ASSERT_TRUE(outside.WriteFile(L"keep.txt", std::string("keep")));
     const std::wstring fileLink = installation.PathOf(L"units.ini.new~");
     if (!MakeFileLink(fileLink, outside.PathOf(L"keep.txt"))) GTEST_SKIP() << "no link could be made here";
-    EXPECT_TRUE(IsLinkAt(fileLink));
-    EXPECT_TRUE(RemoveLinkAt(fileLink));
-    EXPECT_FALSE(PathExists(fileLink));
+    EXPECT_FALSE(IsPlainEntryAt(fileLink));
+    EXPECT_FALSE(ClearScratchName(fileLink));
     EXPECT_EQ(ReadFileBytes(outside.PathOf(L"keep.txt")), "keep");
+    RemoveFileLink(fileLink);
 
     const std::wstring folderLink = installation.PathOf(L"terrain.big.new~");
     ASSERT_TRUE(MakeFolderLink(folderLink, outside.Path()));
-    EXPECT_EQ(RemoveLinkAt(folderLink), !IsLinkAt(folderLink));
+    EXPECT_TRUE(IsLinkAt(folderLink));
+    EXPECT_FALSE(ClearScratchName(folderLink));
     EXPECT_EQ(ReadFileBytes(outside.PathOf(L"keep.txt")), "keep");
-    if (PathExists(folderLink)) RemoveFolderLink(folderLink);
+    RemoveFolderLink(folderLink);
+    EXPECT_EQ(ReadFileBytes(outside.PathOf(L"keep.txt")), "keep");
 
-    // Nothing to remove: a plain file or nothing at all.
-    ASSERT_TRUE(installation.WriteFile(L"plain.txt", std::string("x")));
-    EXPECT_FALSE(IsLinkAt(installation.PathOf(L"plain.txt")));
-    EXPECT_TRUE(RemoveLinkAt(installation.PathOf(L"plain.txt")));
-    EXPECT_TRUE(PathExists(installation.PathOf(L"plain.txt")));
-    EXPECT_TRUE(RemoveLinkAt(installation.PathOf(L"missing")));
+    ASSERT_TRUE(installation.WriteFile(L"stray.new~", std::string("x")));
+    EXPECT_FALSE(IsLinkAt(installation.PathOf(L"stray.new~")));
+    EXPECT_TRUE(IsPlainEntryAt(installation.PathOf(L"stray.new~")));
+    EXPECT_TRUE(ClearScratchName(installation.PathOf(L"stray.new~")));
+    EXPECT_FALSE(PathExists(installation.PathOf(L"stray.new~")));
+    EXPECT_TRUE(ClearScratchName(installation.PathOf(L"missing")));
 }
 
 }  // namespace

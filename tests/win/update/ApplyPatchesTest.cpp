@@ -420,18 +420,22 @@ INSTANTIATE_TEST_SUITE_P(
                                                                     installation.PathOf(L"patchw32.dll").c_str(),
                                                                     FALSE));
                                           },
-                                          L"BadLibrary"},
-                      // The real library is there, but without "InstallPath" the launcher does not know where.
-                      UnusableLibraryCase{
-                          "BehindAnEmptyInstallPath",
-                          [](const TempFolder& installation) {
-                              ASSERT_TRUE(CopyFileW(PatchLibraryPath().c_str(),
-                                                    installation.PathOf(L"patchw32.dll").c_str(), FALSE));
-                              ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", L""));
-                              TheGameConfig() = GameConfig();
-                          },
-                          L"MissingFile [patchw32.dll]"}),
+                                          L"BadLibrary"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Without "InstallPath" there is no installation to find the stored files, the library or the targets in:
+// nothing is applied, whatever folder is current.
+TEST_F(ApplyPatchesTest, WithoutAnInstallPathNothingIsApplied) {
+    ASSERT_TRUE(CopyFileW(PatchLibraryPath().c_str(), folder_.PathOf(L"patchw32.dll").c_str(), FALSE));
+    ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("x")));
+    Store(0, Bytes("patch"));
+    ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", L""));
+    TheGameConfig() = GameConfig();
+    EXPECT_EQ(
+        ApplyPatches(Described(ListOf({Entry(OpLocalCopy, "source.txt", "copied.txt"), Entry(OpPatch, "a.ivp")}))),
+        ApplyFailed);
+    EXPECT_FALSE(PathExists(folder_.PathOf(L"copied.txt")));
+}
 
 // Each patch loads the library again from the installation, so one removed in between is missed.
 TEST_F(ApplyPatchesTest, ALibraryRemovedBetweenTwoPatchesFailsTheSecond) {
