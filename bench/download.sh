@@ -32,12 +32,15 @@ if [ "$(stat -c %s "$served/$file_name" 2>/dev/null || echo 0)" != $((megabytes 
   head -c "$((megabytes * 1048576))" /dev/urandom > "$served/$file_name"
 fi
 
-# The servers: nginx, one that drops every connection after 20 MB, one that stalls half-way through a file.
-servers=(http flaky-http stalling-http)
-options=("" "drop_every=20971520" "stall_seconds=120")
+# The servers: nginx; the small test server that drops every connection after 20 MB ("dropping"), the same
+# server without drops ("steady": the dropping download's own clean time), and one that stalls half-way
+# through a file.
+servers=(http dropping steady stalling)
+kinds=(http flaky-http flaky-http stalling-http)
+options=("" "drop_every=20971520" "drop_every=1099511627776" "stall_seconds=120")
 stop_servers() {
-  for kind in "${servers[@]}"; do
-    local control="$work/control-$kind"
+  for name in "${servers[@]}"; do
+    local control="$work/control-$name"
     if [ -d "$control" ]; then
       touch "$control/stop"
       for _ in $(seq 1 50); do
@@ -50,18 +53,18 @@ stop_servers() {
 trap stop_servers EXIT
 declare -A bases
 for i in "${!servers[@]}"; do
-  kind=${servers[$i]}
-  control="$work/control-$kind"
+  name=${servers[$i]}
+  control="$work/control-$name"
   rm -rf "$control"
   mkdir -p "$control"
   [ -n "${options[$i]}" ] && printf '%s\n' "${options[$i]}" > "$control/options"
-  /usr/bin/python3 tests/servers/serve.py "$kind" "$served" "$control" </dev/null >/dev/null 2>&1 &
+  /usr/bin/python3 tests/servers/serve.py "${kinds[$i]}" "$served" "$control" </dev/null >/dev/null 2>&1 &
   for _ in $(seq 1 100); do
     [ -f "$control/port" ] || [ -f "$control/failed" ] || { sleep 0.1; continue; }
     break
   done
-  [ -f "$control/port" ] || { echo "bench: the $kind server did not start (see $control)" >&2; exit 1; }
-  bases[$kind]="http://127.0.0.1:$(cat "$control/port")"
+  [ -f "$control/port" ] || { echo "bench: the $name server did not start (see $control)" >&2; exit 1; }
+  bases[$name]="http://127.0.0.1:$(cat "$control/port")"
 done
 base=${bases[http]}
 
@@ -84,7 +87,7 @@ log="$work/wine-output.txt"
 local_copy="Z:$(printf '%s' "$served/$file_name" | tr '/' '\\')"
 echo "bench: the launcher's DownloadPatches and WinINet read loops under Wine"
 status=0
-wine "$program" "$base" "$file_name" "$local_copy" 3 "${bases[flaky-http]}" "${bases[stalling-http]}" \
+wine "$program" "$base" "$file_name" "$local_copy" 3 "${bases[dropping]}" "${bases[steady]}" "${bases[stalling]}" \
   > "$log" 2>&1 </dev/null || status=$?
 tr -d '\r' < "$log" | grep -E '^[A-Za-z0-9-]+ [0-9.]+ [0-9]+$' >> "$figures" || true
 tr -d '\r' < "$log" | grep -vE '^[A-Za-z0-9-]+ [0-9.]+ [0-9]+$' || true
@@ -100,17 +103,18 @@ awk '
 # The loop's cost: DownloadPatches against the read-write-hash loop (goal 0.95x or better).
 awk '$1 == "DownloadPatches" { own = $2 } $1 == "WinINet-16KB-write-hash" { floor = $2 }
   END { if (own > 0) printf "DownloadPatches rate / read-write-hash loop rate: %.2fx\n", floor / own }' "$figures"
-# Dropped every 20 MB: what the server sent against the file, and the time against the clean download.
+# Dropped every 20 MB: what the server sent against the file, and the time against the same server's clean
+# download.
 size=$((megabytes * 1048576))
-sent=$(awk '$1 == "GET" && $5 ~ /^[0-9]+$/ { total += $5 } END { print total + 0 }' "$work/control-flaky-http/requests.log" 2>/dev/null || echo 0)
-awk -v sent="$sent" -v size="$size" '$1 == "DownloadPatches" { clean = $2 } $1 == "DownloadPatches-dropping" { dropped = $2 }
+sent=$(awk '$1 == "GET" && $5 ~ /^[0-9]+$/ { total += $5 } END { print total + 0 }' "$work/control-dropping/requests.log" 2>/dev/null || echo 0)
+awk -v sent="$sent" -v size="$size" '$1 == "DownloadPatches-steady" { clean = $2 } $1 == "DownloadPatches-dropping" { dropped = $2 }
   END {
     printf "dropped every 20 MB: bytes sent / size %.3f (goal <= 1.05)", sent / size
-    if (clean > 0 && dropped > 0) printf ", time / clean time %.2f (goal <= 1.3)", dropped / clean
+    if (clean > 0 && dropped > 0) printf ", time / the same server'"'"'s clean time %.2f (goal <= 1.3)", dropped / clean
     printf "\n"
   }' "$figures"
 # Stalled: from the start of the silence to the launcher's next request for the file.
 awk '$1 == "STALL" { stall = $6 } $1 == "GET" && stall > 0 && $6 > stall && !retry { retry = $6 }
   END { if (stall > 0 && retry > 0) printf "stalled half-way: %.1f s from the stall to the retry\n", retry - stall }' \
-  "$work/control-stalling-http/requests.log" 2>/dev/null || true
+  "$work/control-stalling/requests.log" 2>/dev/null || true
 exit "$status"

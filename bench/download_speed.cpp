@@ -4,11 +4,12 @@
 // floor of a checked download), and 256 KB reads, so that the cost of the 16 KB transfer chunk shows; and
 // finally the cost of the progress window's updates alone. The first three are timed ROUNDS times in turns
 // (default 3) and printed as medians.
-//   bench_download_speed BASE_URL FILE_NAME LOCAL_COPY [ROUNDS [DROPPING_BASE [STALLING_BASE]]]
+//   bench_download_speed BASE_URL FILE_NAME LOCAL_COPY [ROUNDS [DROPPING_BASE STEADY_BASE STALLING_BASE]]
 // BASE_URL ends without "/"; LOCAL_COPY is the same file on disk, for its size and hash. DROPPING_BASE is
-// a server that drops the connection every so many bytes, STALLING_BASE one that stalls half-way once:
-// DownloadPatches is timed through each once more, the script reads the servers' logs. Each figure is
-// printed as one line "<what> <seconds> <bytes>"; the script turns them into rates and ratios.
+// a server that drops the connection every so many bytes, STEADY_BASE the same server without drops,
+// STALLING_BASE one that stalls half-way once: DownloadPatches is timed through each once more, and the
+// script reads the servers' logs. Each figure is printed as one line "<what> <seconds> <bytes>"; the
+// script turns them into rates and ratios.
 #include <windows.h>
 #include <wininet.h>
 #include <psapi.h>
@@ -186,10 +187,10 @@ void TimeProgressUpdates(uint32_t size) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 4 || argc > 7) {
+    if (argc != 4 && argc != 5 && argc != 8) {
         std::fprintf(stderr,
                      "usage: bench_download_speed BASE_URL FILE_NAME LOCAL_COPY [ROUNDS [DROPPING_BASE "
-                     "[STALLING_BASE]]]\n");
+                     "STEADY_BASE STALLING_BASE]]\n");
         return 2;
     }
     const std::string baseUrl = ToNarrow(argv[1]);
@@ -229,10 +230,11 @@ int wmain(int argc, wchar_t** argv) {
     TimeProgressUpdates(size);
     // The same download through servers that drop the connection or stall: the launcher continues the
     // file where it stopped each time.
-    if (argc >= 6)
+    if (argc == 8) {
         PrintFigure("DownloadPatches-dropping", TimeDownloadPatches(ToNarrow(argv[5]), name, size, hash), size);
-    if (argc >= 7)
-        PrintFigure("DownloadPatches-stalling", TimeDownloadPatches(ToNarrow(argv[6]), name, size, hash), size);
+        PrintFigure("DownloadPatches-steady", TimeDownloadPatches(ToNarrow(argv[6]), name, size, hash), size);
+        PrintFigure("DownloadPatches-stalling", TimeDownloadPatches(ToNarrow(argv[7]), name, size, hash), size);
+    }
     std::fflush(stdout);
     return downloaded ? 0 : 1;
 }

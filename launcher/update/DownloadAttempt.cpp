@@ -10,6 +10,7 @@ struct DownloadAttempt::State {
     PublisherKey& key;
     PatchFetcher fetcher;
     std::optional<PatchEntryCheck> check;
+    CarriedCheck carried;
     // One buffer per attempt serves the whole transfer: nothing is allocated per chunk.
     std::vector<uint8_t> buffer = std::vector<uint8_t>(kPatchHashBlock);
     ScopedHandle done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
@@ -98,15 +99,15 @@ AttemptResult Transfer(State& s, HANDLE part, uint64_t from) {
             remaining < s.buffer.size() ? static_cast<uint32_t>(remaining) : static_cast<uint32_t>(s.buffer.size());
         const uint32_t read = ReadChunk(s.fetcher, s.buffer.data(), request);
         if (s.stopped) return AttemptResult::Stopped;
-        if (read != 0) {
-            DWORD written = 0;
-            if (!WriteFile(part, s.buffer.data(), read, &written, nullptr) || written != read)
-                return AttemptResult::LocalFailure;
-            s.check->Add(s.buffer.data(), read);
-            remaining -= read;
-            s.fileBytes = s.job.record.size - remaining;
-        }
+        // A chunk cut short is not kept: the next attempt continues at a whole hash block anyway, and a
+        // partial file of whole blocks lets it continue with this attempt's check.
         if (read != request) return AttemptResult::Dropped;
+        DWORD written = 0;
+        if (!WriteFile(part, s.buffer.data(), read, &written, nullptr) || written != read)
+            return AttemptResult::LocalFailure;
+        s.check->Add(s.buffer.data(), read);
+        remaining -= read;
+        s.fileBytes = s.job.record.size - remaining;
     }
     // Data after the listed size means the source holds another file.
     uint8_t more = 0;
@@ -117,10 +118,24 @@ AttemptResult Transfer(State& s, HANDLE part, uint64_t from) {
 AttemptResult Run(State& s) {
     HANDLE raw = s.job.part;
     LARGE_INTEGER start = {};
-    if (!SetFilePointerEx(raw, start, nullptr, FILE_BEGIN) || !RestartCheck(s)) return AttemptResult::LocalFailure;
+    LARGE_INTEGER length = {};
+    if (!SetFilePointerEx(raw, start, nullptr, FILE_BEGIN) || !GetFileSizeEx(raw, &length))
+        return AttemptResult::LocalFailure;
+    const uint64_t partSize = static_cast<uint64_t>(length.QuadPart);
 
-    uint64_t offset = KeptBytes(s, raw);
-    if (offset == 0 && !RestartCheck(s)) return AttemptResult::LocalFailure;
+    uint64_t offset = 0;
+    if (s.carried.check && s.carried.bytes == partSize && ResumeOffset(partSize, s.job.record.size) == partSize) {
+        // The check goes on where the last attempt left it (no new Begin: the signature's running hash is
+        // the same).
+        s.check.emplace(std::move(*s.carried.check));
+        offset = partSize;
+        s.fileBytes = offset;
+    } else {
+        if (!RestartCheck(s)) return AttemptResult::LocalFailure;
+        offset = KeptBytes(s, raw);
+        if (offset == 0 && !RestartCheck(s)) return AttemptResult::LocalFailure;
+    }
+    s.carried.check.reset();
     if (s.stopped) return AttemptResult::Stopped;
     // The record is written before any byte is added: a partial file never stands without it.
     if (!SetFileEnd(raw, offset) || !WriteRecord(s.job.recordPath, s.job.record)) return AttemptResult::LocalFailure;
@@ -202,4 +217,18 @@ uint64_t DownloadAttempt::ResumedFrom() const {
 
 PatchEntryCheck& DownloadAttempt::Check() {
     return *state_->check;
+}
+
+void DownloadAttempt::TakeCheck(CarriedCheck& carried) {
+    if (carried.check) state_->carried.check.emplace(std::move(*carried.check));
+    state_->carried.bytes = carried.bytes;
+    carried.check.reset();
+}
+
+void DownloadAttempt::HandOverCheck(CarriedCheck& carried) {
+    carried.check.reset();
+    if (!state_->finished || state_->result != AttemptResult::Dropped || !state_->check) return;
+    carried.check.emplace(std::move(*state_->check));
+    carried.bytes = state_->fileBytes;
+    state_->check.reset();
 }

@@ -40,6 +40,13 @@ struct AttemptJob {
     DWORD receiveTimeoutMs = 0;
 };
 
+// The check of a file's first bytes, handed from an attempt that lost its connection to the next one in
+// the same run, so that the kept bytes need not be read again.
+struct CarriedCheck {
+    std::optional<PatchEntryCheck> check;
+    uint64_t bytes = 0;  // what it was fed: the whole partial file
+};
+
 class DownloadAttempt {
 public:
     DownloadAttempt(const AttemptJob& job, const PatchEntry& entry, PublisherKey& key);
@@ -49,6 +56,9 @@ public:
     // caller's after that.
     ~DownloadAttempt();
 
+    // Before Start: continue with the check that an earlier attempt handed over, when the partial file
+    // still holds exactly the bytes it was fed (it is taken from carried either way).
+    void TakeCheck(CarriedCheck& carried);
     bool Start();
     HANDLE DoneEvent() const;
     bool Finished() const;
@@ -61,6 +71,8 @@ public:
     AttemptResult Result() const;
     uint64_t ResumedFrom() const;  // where the transfer continued a kept partial file; 0 for a fresh one
     PatchEntryCheck& Check();      // fed with every byte of the file, ready for Matches
+    // After a lost connection: hands the check of the kept bytes to the next attempt.
+    void HandOverCheck(CarriedCheck& carried);
 
     struct State;
 

@@ -218,7 +218,7 @@ enum class BaseOutcome { Stored, Lost, Refused, Failed };
 // Refused: this base has no such file or another one; Failed: cancelled, or the disk failed. furthest is
 // the most of the file kept so far by any attempt; it grows when an attempt kept more.
 BaseOutcome FetchFromBase(const PatchList& list, size_t index, const std::string& base, PublisherKey& key,
-                          Progress& progress, const NetworkTimes& times, uint64_t& furthest) {
+                          Progress& progress, const NetworkTimes& times, uint64_t& furthest, CarriedCheck& carried) {
     const PatchEntry& entry = list.entries[index];
     AttemptJob job;
     job.location = base + entry.name;
@@ -234,8 +234,10 @@ BaseOutcome FetchFromBase(const PatchList& list, size_t index, const std::string
         if (!part) return BaseOutcome::Failed;
         job.part = part.get();
         DownloadAttempt attempt(job, entry, key);
+        attempt.TakeCheck(carried);
         if (!attempt.Start()) return BaseOutcome::Failed;
         const AttemptResult result = WatchAttempt(attempt, progress, times);
+        attempt.HandOverCheck(carried);
         attempt.Stop();  // a thread left to a waiting read touches the file no more
         part.reset();
         if (PatchProgressDialog::Cancelled()) return BaseOutcome::Failed;
@@ -280,12 +282,13 @@ bool DownloadEntry(const PatchList& list, size_t index, PublisherKey& key, Progr
     std::vector<bool> refused(bases.size(), false);
     int idleRounds = 0;
     uint64_t furthest = 0;
+    CarriedCheck carried;
     for (;;) {
         bool anyLost = false;
         const uint64_t before = furthest;
         for (size_t b = 0; b < bases.size(); ++b) {
             if (refused[b]) continue;
-            switch (FetchFromBase(list, index, bases[b], key, progress, times, furthest)) {
+            switch (FetchFromBase(list, index, bases[b], key, progress, times, furthest, carried)) {
             case BaseOutcome::Stored: progress.earlierFiles += static_cast<uint32_t>(entry.size); return true;
             case BaseOutcome::Failed: return false;
             case BaseOutcome::Refused: refused[b] = true; break;

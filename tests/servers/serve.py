@@ -263,12 +263,13 @@ class FaultyHandler(BaseHTTPRequestHandler):
 
     def send_body(self, data, limit=None):
         """Sends data, at most limit bytes of it; the count sent (a client may hang up on us)."""
+        data = memoryview(data)  # slices without copies: the benchmark serves hundreds of megabytes
         if limit is not None:
             data = data[:limit]
         sent = 0
         try:
             while sent < len(data):
-                piece = data[sent:sent + 65536]
+                piece = data[sent:sent + 1048576]
                 self.wfile.write(piece)
                 sent += len(piece)
             self.wfile.flush()
@@ -292,7 +293,7 @@ class FaultyHandler(BaseHTTPRequestHandler):
             self.log_request_line(404, 0)
             return
         with open(path, "rb") as source:
-            body = source.read()
+            body = memoryview(source.read())
         count = self.count_request(path)
         FAULTY_MODES[self.mode](self, body, range_start(self.headers.get("Range")), count)
 
@@ -335,13 +336,13 @@ def mode_dropping(handler, body, start, count):
 
 def mode_oversize(handler, body, start, count):
     # Another file than the listed one: the listed bytes and 64 KB more, all of it announced.
-    data = body + bytes(EXTRA_BYTES)
+    data = bytes(body) + bytes(EXTRA_BYTES)
     whole_then_close(handler, 200, data, length=len(data))
 
 
 def mode_unsized(handler, body, start, count):
     # The same, with no Content-Length: the end of the data is the close.
-    whole_then_close(handler, 200, body + bytes(EXTRA_BYTES))
+    whole_then_close(handler, 200, bytes(body) + bytes(EXTRA_BYTES))
 
 
 def mode_flaky(handler, body, start, count):

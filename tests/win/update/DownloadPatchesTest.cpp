@@ -271,15 +271,23 @@ TEST_F(DownloadPatchesTest, SignedFilesFromALocalFolder) {
     EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "a.ivp", bytes)})), DownloadDone);
 }
 
+// A server that always drops the connection half-way: the retries (with short waits here) never get
+// further, the download fails, and what arrived is kept only under its arriving name, with its record.
 TEST_F(DownloadPatchesTest, DroppedConnectionFails) {
+    SetEnvironmentVariableW(L"IVL3_UPDATE_RETRY_MS", L"100");
     const std::vector<uint8_t> bytes = Pattern(50000, 9);
     Serve("a.ivp", bytes);
     LocalServer server(ServerKind::DroppingHttp, served_.Path());
     ASSERT_TRUE(server.Running());
     EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "a.ivp", bytes)})), DownloadFailed);
-    // Nothing of the failed file is left, under its stored name or the one it arrived under.
+    SetEnvironmentVariableW(L"IVL3_UPDATE_RETRY_MS", nullptr);
     EXPECT_FALSE(Stored(0).has_value());
-    EXPECT_FALSE(PathExists(StoredPath(0) + L".part"));
+    const std::optional<std::string> kept = ReadFileBytes(StoredPath(0) + L".part");
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_TRUE(*kept == std::string(bytes.begin(), bytes.begin() + kept->size())) << kept->size();
+    EXPECT_TRUE(PathExists(StoredPath(0) + L".part.rec"));
+    // Every try got the first half again: the retries were all made, then given up.
+    EXPECT_GE(server.Requests().size(), 6u);
 }
 
 // Clicks the progress window's Cancel button, the way a user does, once its file line names file 2.
@@ -340,8 +348,9 @@ TEST_F(DownloadPatchesTest, CancelDuringTheSecondFile) {
     EXPECT_EQ(fileLine, L"File 2 of 2: second.ivp");
     EXPECT_TRUE(PatchProgressDialog::Cancelled());
     ExpectStored(0, first);
-    EXPECT_FALSE(Stored(1).has_value()) << "the cancelled file was kept";
-    EXPECT_FALSE(PathExists(StoredPath(1) + L".part"));
+    EXPECT_FALSE(Stored(1).has_value()) << "the cancelled file got its stored name";
+    // What arrived is kept under its arriving name, with the record that binds it to the entry.
+    EXPECT_EQ(PathExists(StoredPath(1) + L".part"), PathExists(StoredPath(1) + L".part.rec"));
     EXPECT_EQ(FindWindowW(L"#32770", update_test::kWindowCaption), nullptr);
 }
 
