@@ -66,6 +66,7 @@ const char* const kLauncherLabels[] = {
     "Launcher:VerifyDamaged",
     "Launcher:RepairDone",
     "Launcher:RepairFailed",
+    "Launcher:VerifyOffer",
     "PatchGet:PatchError",
     "Launcher:RunOnceError",
     "Launcher:MissingFile",
