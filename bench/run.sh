@@ -17,7 +17,8 @@ browser_runs=${5:-3}
 download_mb=${6:-200}
 large_sizes=${7-100 500}
 programs="$build/bench/programs"
-wine_programs="bench_launch_latency bench_minimal_launcher bench_follow_cost bench_menu_start bench_replay_browser_open bench_one_dialog"
+wine_programs="bench_launch_latency bench_minimal_launcher bench_follow_cost bench_menu_start bench_replay_browser_open bench_one_dialog
+  bench_verify_installation"
 # shellcheck disable=SC2086
 cmake --build "$build" -j2 --target $wine_programs >/dev/null || exit 1
 for program in $wine_programs; do
@@ -51,6 +52,7 @@ run_wine() {
   run_wine bench_menu_start "$menu_runs"
   run_wine bench_replay_browser_open "$browser_runs" 1000
   run_wine bench_replay_browser_open "$browser_runs" 10000
+  run_wine bench_verify_installation 2000 2048
   exit "$status"
 ) || status=$?
 
@@ -94,6 +96,9 @@ own=$(awk '$1 == "DownloadPatches" { print $3 }' "$out/download.txt" 2>/dev/null
 loop16=$(awk '$1 == "WinINet-16KB-reads" { print $3 }' "$out/download.txt" 2>/dev/null)
 written=$(awk '$1 == "WinINet-16KB-write-hash" { print $3 }' "$out/download.txt" 2>/dev/null)
 download_peak=$(figure download.txt "peak working set after DownloadPatches:")
+verify=$(figure "bench_verify_installation-2000 2048.txt" "FindDamagedFiles:")
+verify_floor=$(figure "bench_verify_installation-2000 2048.txt" "read + SHA-256 (floor):")
+verify_peak=$(figure "bench_verify_installation-2000 2048.txt" "after the floor,")
 patch_peak=$(awk '$1 ~ /^[0-9]+$/ { size = $1; mb = ($8 != "" ? $8 : $6) } END { if (size) print mb " MB at " size " MB" }' \
   "$out/large_patch.txt" 2>/dev/null)
 
@@ -113,6 +118,9 @@ row "download: DownloadPatches / 16 KB loop" "$(ratio "${own:-?}" "${loop16:-?}"
 row "download: DownloadPatches / write+hash loop" \
   "$(ratio "${own:-?}" "${written:-?}")x (MB/s ${own:-?} / ${written:-?})" "1x (writing and hashing too)" ""
 row "peak working set: download" "${download_peak} MB" "" ""
+row "verify 2 000 files, 2 GB / read + SHA-256" "$(ratio "$verify" "$verify_floor")x ($verify / $verify_floor s)" \
+  "one read and hash of each file" "<= 1.1x"
+row "peak working set: verify" "${verify_peak} MB" "" ""
 row "peak working set: large-file patch" "${patch_peak:-?}" "" ""
 summary=$(grep -i '^summary' "$out/patch_engine.txt" 2>/dev/null)
 if [ -n "$summary" ]; then

@@ -29,8 +29,13 @@ public:
     ByteMeter(PatchProgressDialog* progress, uint64_t total) : progress_(progress), total_(total) {
         while ((total_ >> shift_) > 0xFFFFFFFFull) shift_ += 10;
     }
+    // The window is told and painted a few dozen times a second, not for every chunk: under a busy
+    // system each message round costs more than hashing a small file.
     void Add(uint64_t count) {
         done_ += count;
+        const DWORD now = GetTickCount();
+        if (now - lastShown_ < kShowEveryMs && done_ < total_) return;
+        lastShown_ = now;
         if (progress_) progress_->SetBytes(uint32_t(done_ >> shift_), uint32_t(total_ >> shift_));
         PumpMessages();
     }
@@ -40,30 +45,30 @@ private:
     uint64_t total_;
     uint64_t done_ = 0;
     int shift_ = 0;
+    DWORD lastShown_ = GetTickCount();
+    static constexpr DWORD kShowEveryMs = 30;
 };
 
-// Reads the whole file through one buffer; false when it is missing, unreadable or other than listed.
+// Reads the whole file through one buffer; false when it is missing, unreadable or other than listed. The
+// size comes from the reading itself: one system call less per file, which on small files is felt.
 bool FileMatches(const std::wstring& path, const ManifestFile& file, std::vector<uint8_t>& buffer, ByteMeter& meter) {
     ScopedHandle handle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    LARGE_INTEGER size{};
-    if (!handle || !GetFileSizeEx(handle.get(), &size) || uint64_t(size.QuadPart) != file.size) {
+    if (!handle) {
         meter.Add(file.size);
         return false;
     }
     Sha256 sha;
-    uint64_t left = file.size;
-    while (left > 0) {
-        DWORD read = 0;
-        if (!ReadFile(handle.get(), buffer.data(), DWORD(buffer.size()), &read, nullptr) || read == 0) {
-            meter.Add(left);
-            return false;
-        }
+    uint64_t size = 0;
+    DWORD read = 0;
+    while (size <= file.size && ReadFile(handle.get(), buffer.data(), DWORD(buffer.size()), &read, nullptr) &&
+           read > 0) {
         sha.Update(buffer.data(), read);
-        left -= std::min<uint64_t>(left, read);
+        size += read;
         meter.Add(read);
     }
-    return DigestHex(sha.Finish()) == file.sha256;
+    if (size < file.size) meter.Add(file.size - size);
+    return size == file.size && DigestHex(sha.Finish()) == file.sha256;
 }
 
 bool CreateFoldersTo(const std::wstring& root, const std::wstring& target) {
@@ -149,9 +154,14 @@ bool FindDamagedFiles(const std::wstring& root, const VersionManifest& manifest,
     for (const ManifestFile& file : manifest.files) total += file.size;
     ByteMeter meter(progress, total);
     std::vector<uint8_t> buffer(kChunk);
+    DWORD fileShown = GetTickCount() - 1000;
     for (size_t i = 0; i < manifest.files.size(); ++i) {
         const ManifestFile& file = manifest.files[i];
-        if (progress) progress->SetFile(int(i + 1), int(manifest.files.size()), file.path);
+        // Small files pass faster than anyone reads their names.
+        if (progress && GetTickCount() - fileShown >= 100) {
+            progress->SetFile(int(i + 1), int(manifest.files.size()), file.path);
+            fileShown = GetTickCount();
+        }
         if (!FileMatches(InstalledPath(root, file), file, buffer, meter)) damaged.push_back(i);
         if (PatchProgressDialog::Cancelled()) return false;
     }

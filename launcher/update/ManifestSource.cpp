@@ -50,6 +50,8 @@ ManifestFetch FetchVersionManifest(const InstalledVersion& installed, VersionMan
         case FetchResult::TooLarge: ManifestTrace("too large"); return ManifestFetch::Refused;
         }
     }
+    // A server's error page, as for the patch list: the base has no such file.
+    if (bytes.empty() || bytes[0] == '<') return ManifestFetch::NotPublished;
     if (key.Present()) {
         PatchFetcher fetcher(kPatchListRequest);
         std::vector<uint8_t> signature;

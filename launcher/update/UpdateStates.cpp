@@ -19,6 +19,7 @@
 #include "launcher/update/PatchApply.h"
 #include "launcher/update/PatchDownload.h"
 #include "launcher/update/UpdatePaths.h"
+#include "launcher/update/VerifyInstallation.h"
 
 using enum RunState;
 
@@ -123,7 +124,11 @@ RunState RunPatchSession(const PatchList& list) {
     case ApplyNotAdministrator:
         ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption");
         return AfterSession();
-    default: ShowLabelMessage("PatchGet:PatchError", "Launcher:Caption"); return AfterSession();
+    default:
+        ShowLabelMessage("PatchGet:PatchError", "Launcher:Caption");
+        // A file the patch could not deal with may be damaged: where a repair can help, it is offered.
+        OfferRepairAfterFailedUpdate();
+        return AfterSession();
     }
 }
 

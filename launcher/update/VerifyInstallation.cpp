@@ -51,22 +51,8 @@ bool PlayerWantsRepair(const VersionManifest& manifest, const std::vector<size_t
     return ShowTextMessage(text, strings.Get("Launcher:Caption"), MB_YESNO) == IDYES;
 }
 
-}  // namespace
-
-void VerifyInstallation() {
-    const std::wstring root = InstallationRoot();
-    if (root.empty()) {
-        ShowLabelMessage("PatchGet:InstallProblem", "Launcher:Caption");
-        return;
-    }
-    VersionManifest manifest;
-    ManifestFetch fetched;
-    {
-        ConnectingDialog connecting;
-        fetched = FetchVersionManifest(CurrentInstalledVersion(), manifest);
-    }
-    if (ShowFetchProblem(fetched)) return;
-
+// Checks the files, shows the result and repairs after the player's Yes.
+void CheckAndRepair(const std::wstring& root, const VersionManifest& manifest) {
     std::vector<size_t> damaged;
     {
         PatchProgressDialog progress;
@@ -87,4 +73,31 @@ void VerifyInstallation() {
     }
     if (!repaired) Trace(failure);
     ShowLabelMessage(repaired ? "Launcher:RepairDone" : "Launcher:RepairFailed", "Launcher:Caption");
+}
+
+ManifestFetch FetchInstalledManifest(VersionManifest& manifest) {
+    ConnectingDialog connecting;
+    return FetchVersionManifest(CurrentInstalledVersion(), manifest);
+}
+
+}  // namespace
+
+void VerifyInstallation() {
+    const std::wstring root = InstallationRoot();
+    if (root.empty()) {
+        ShowLabelMessage("PatchGet:InstallProblem", "Launcher:Caption");
+        return;
+    }
+    VersionManifest manifest;
+    if (ShowFetchProblem(FetchInstalledManifest(manifest))) return;
+    CheckAndRepair(root, manifest);
+}
+
+void OfferRepairAfterFailedUpdate() {
+    const std::wstring root = InstallationRoot();
+    VersionManifest manifest;
+    // Offered only where a repair can be done; otherwise the failure stays as it was reported.
+    if (root.empty() || FetchInstalledManifest(manifest) != ManifestFetch::Fetched) return;
+    if (ShowLabelMessage("Launcher:VerifyOffer", "Launcher:Caption", MB_YESNO) != IDYES) return;
+    CheckAndRepair(root, manifest);
 }

@@ -3,3 +3,7 @@
 // missing ones and, when the player agrees, repairs them from the update base (Windows). Files the
 // manifest does not list (mods, saves, replays) are never looked at.
 void VerifyInstallation();
+
+// After an update failed: when the installed version's manifest is published, asks whether to check and
+// repair the installation, and does so after the player's Yes. Says nothing when no repair can be offered.
+void OfferRepairAfterFailedUpdate();

@@ -336,3 +336,32 @@ INSTANTIATE_TEST_SUITE_P(Update, UpdateWholeFileFallback,
                                            FallbackCase{"WithoutTheTargetVersionNothingIsFetched",
                                                         FallbackChange::ModdedFile, ManifestFault::None, false, false}),
                          NameOfFallback);
+
+// An update that fails on a modded file, from a list that names no version to fetch whole files from:
+// after the error the launcher offers to check the installation, since its version has a manifest; the
+// player agrees, the modded file is repaired, and the update then applies.
+TEST(UpdateRepairOffered, AfterAFailedUpdateRepairsAndTheUpdateApplies) {
+    VerifySite site;
+    ASSERT_NO_FATAL_FAILURE(site.Open(ManifestFault::None));
+    FixtureInstallation& fixture = site.fixture;
+    LauncherWindowsVersion xp(L"winxp");
+    UpdateSource update = Update10To11();
+    update.SignWith([&site](const std::vector<uint8_t>& bytes) { return site.key.Sign(bytes); });
+    ASSERT_TRUE(update.Publish(site.served, site.server->BaseUrl()));
+    ASSERT_TRUE(WriteBytes(JoinPath(fixture.LauncherDir(), L"Data\\units.ini"), std::string(kUnitsModded)));
+
+    BoxDesk desk([](const SeenBox&) { return IDYES; });
+    const UpdateRun failed = RunUpdate(fixture, L"-getPatch", desk);
+    ASSERT_EQ(failed.outcome.boxes.size(), 5u);
+    EXPECT_EQ(failed.outcome.boxes[0].caption, English("PatchGet:PatchError"));  // the patch library's report
+    EXPECT_EQ(failed.outcome.boxes[1].text, English("PatchGet:PatchError"));
+    EXPECT_EQ(failed.outcome.boxes[2].text, English("Launcher:VerifyOffer"));
+    EXPECT_NE(failed.outcome.boxes[3].text.find(L"Data\\units.ini"), std::wstring::npos);
+    EXPECT_EQ(failed.outcome.boxes[4].text, English("Launcher:RepairDone"));
+    EXPECT_TRUE(HasFilesExcept(fixture, {}));
+
+    BoxDesk again;
+    const UpdateRun updated = RunUpdate(fixture, L"-getPatch", again);
+    ExpectOneMessage(updated.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
+    EXPECT_TRUE(IsUpdated11(fixture));
+}

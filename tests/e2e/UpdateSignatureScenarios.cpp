@@ -334,8 +334,8 @@ void ExpectEachFileOldOrNew(const FixtureInstallation& fixture) {
 }
 
 // The launcher is killed in the middle of moving the patched files into place (the test build of the
-// library stops it there); the next update run finds the engine's journal, puts everything right and
-// applies the update.
+// library stops it there); the next launcher finds the engine's journal as it starts, puts everything
+// right, and its update run applies the update.
 void KilledWhileMovingFilesIn(AttackScene& scene) {
     FixtureInstallation& fixture = scene.fixture;
     const std::wstring library = JoinPath(fixture.LauncherDir(), L"patchw32.dll");
@@ -350,7 +350,10 @@ void KilledWhileMovingFilesIn(AttackScene& scene) {
         ASSERT_TRUE(CopyInto(BuildPath(L"patchkit\\patchw32.dll"), library));
         BoxDesk desk;
         const UpdateRun again = RunUpdate(fixture, L"-getPatch", desk);
-        ExpectOneMessage(again.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
+        // The launcher undoes the interrupted commit as it starts, and says so; the update then applies.
+        ASSERT_EQ(again.outcome.boxes.size(), 2u);
+        EXPECT_EQ(again.outcome.boxes[0].text, English("Launcher:InterruptedUpdateUndone"));
+        EXPECT_EQ(again.outcome.boxes[1].text, English("Launcher:PatchSuccessful"));
     };
 }
 

@@ -68,6 +68,7 @@ const char* const kLauncherLabels[] = {
     "Launcher:VerifyDamaged",
     "Launcher:RepairDone",
     "Launcher:RepairFailed",
+    "Launcher:VerifyOffer",
     "PatchGet:PatchError",
     "Launcher:RunOnceError",
     "Launcher:MissingFile",
