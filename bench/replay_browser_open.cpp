@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/Median.h"
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 #include "launcher/replays/ReplayHeader.h"
 #include "launcher/replays/ReplayHeaderWin.h"
 #include "tests/e2e/Clock.h"

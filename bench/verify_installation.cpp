@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/Median.h"
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 #include "launcher/update/InstallationRepair.h"
 #include "launcher/update/VersionManifest.h"
 #include "patchkit/Sha256.h"

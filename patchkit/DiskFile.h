@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 #include "patchkit/PatchFormat.h"
 
 // A file on the disk as the patch decoder reads and writes it. After a failed read or write, LastError()

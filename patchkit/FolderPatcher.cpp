@@ -24,7 +24,7 @@
 
 #include <vector>
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 #include "patchkit/DiskFile.h"
 #include "patchkit/HeldFolders.h"
 #include "patchkit/PatchFormat.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 
 class HeldFolders {
 public:

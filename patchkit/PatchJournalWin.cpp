@@ -1,7 +1,7 @@
 // The moves of a commit and of its undoing, with the journal on the disk (see PatchJournal.h).
 #include <windows.h>
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 #include "patchkit/HeldFolders.h"
 #include "patchkit/PatchJournal.h"
 

@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <sddl.h>
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 #include "launcher/config/RegistryKeys.h"
 
 std::wstring RegisteredInstallPath() {

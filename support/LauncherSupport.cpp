@@ -18,8 +18,8 @@
 
 #include <string>
 
-#include "launcher/base/DllSearchWin.h"
-#include "launcher/base/ScopedWin.h"
+#include "base/DllSearchWin.h"
+#include "base/ScopedWin.h"
 #include "support/CopyFolder.h"
 #include "support/CopyStart.h"
 #include "support/HelperToken.h"

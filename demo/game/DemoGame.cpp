@@ -7,9 +7,9 @@
 #include <string>
 
 #include "demo/game/DemoGameIds.h"
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 #include "demo/game/GameCommandLine.h"
-#include "launcher/base/GameInterface.h"
+#include "base/GameInterface.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "launcher/app/Messages.h"
-#include "launcher/base/DllSearchWin.h"
+#include "base/DllSearchWin.h"
 #include "launcher/core/Startup.h"
 #include "launcher/ui/GdiplusOnDemand.h"
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 #include "launcher/launch/SkuFiles.h"
 #include "launcher/app/Guards.h"
 #include "launcher/app/LauncherApp.h"

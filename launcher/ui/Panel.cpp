@@ -1,6 +1,6 @@
 #include "launcher/ui/Panel.h"
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 
 HWND CPanel::Create(HWND parent, const RECT& rect, const wchar_t* text, DWORD style) {
     // The class brush is never seen: the panel erases its own background in black.

@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 #include "launcher/config/Paths.h"
 #include "launcher/app/LauncherApp.h"
 #include "launcher/replays/ReplayHeaderWin.h"

@@ -1,6 +1,6 @@
 #include "launcher/ui/SplashScreen.h"
 
-#include "launcher/base/GameInterface.h"
+#include "base/GameInterface.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/ui/LauncherBitmap.h"
 #include "launcher/ui/window/CommonControls.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 #include "launcher/update/PartialRecord.h"
 #include "launcher/update/PatchFetcher.h"
 #include "launcher/update/StoredPatchFile.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 #include "launcher/config/FolderListing.h"
 #include "launcher/app/MessagePump.h"
 #include "launcher/app/RunStateLoop.h"

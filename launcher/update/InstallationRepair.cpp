@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "launcher/app/MessagePump.h"
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 #include "launcher/update/ManifestSource.h"
 #include "launcher/update/PatchFetcher.h"
 #include "launcher/update/PatchProgressDialog.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/PatchLibraryInterface.h"
-#include "launcher/base/DllSearchWin.h"
-#include "launcher/base/ScopedWin.h"
+#include "base/DllSearchWin.h"
+#include "base/ScopedWin.h"
 #include "launcher/config/GameConfig.h"
 #include "launcher/config/Paths.h"
 #include "launcher/config/Registry.h"

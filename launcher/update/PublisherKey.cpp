@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 #include "launcher/config/GameConfig.h"
 #include "launcher/config/Paths.h"
 #include "launcher/config/Registry.h"

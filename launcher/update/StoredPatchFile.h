@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 #include "launcher/update/PatchList.h"
 #include "patchkit/Sha256.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 #include "launcher/config/Paths.h"
 #include "launcher/config/TextConversion.h"
 #include "launcher/app/LauncherApp.h"

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "DoubleLog.h"
-#include "launcher/base/ScopedWin.h"
-#include "launcher/base/GameInterface.h"
+#include "base/ScopedWin.h"
+#include "base/GameInterface.h"
 
 using namespace double_log;
 

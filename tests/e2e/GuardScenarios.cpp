@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/MenuDriver.h"
 #include "tests/e2e/ScenarioChecks.h"

@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-#include "launcher/base/GameInterface.h"
+#include "base/GameInterface.h"
 
 namespace {
 

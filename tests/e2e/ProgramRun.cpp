@@ -2,7 +2,7 @@
 // answers the program's message boxes and waits for its end.
 #include "tests/e2e/ProgramRun.h"
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 
 #include "tests/e2e/Clock.h"
 #include "tests/support/WindowLookup.h"

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <memory>
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 #include "tests/e2e/ExpectedTexts.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/MenuDriver.h"

@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <iterator>
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 #include "tests/e2e/Clock.h"
 #include "tests/e2e/ExpectedTexts.h"
 #include "tests/e2e/MenuDriver.h"

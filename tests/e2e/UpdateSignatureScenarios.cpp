@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 #include "tests/e2e/ExpectedTexts.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/ScenarioChecks.h"

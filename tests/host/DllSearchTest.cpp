@@ -2,7 +2,7 @@
 // and the patch library by its full path with its own folder and the system folder.
 #include <gtest/gtest.h>
 
-#include "launcher/base/DllSearch.h"
+#include "base/DllSearch.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Real files and folders for the tests, through the plain Win32 file calls.
 #include "tests/support/FileTree.h"
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
     if (folder.empty()) return name;

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 
 std::wstring UnixPathOf(const std::wstring& windowsPath) {
     using Converter = char*(CDECL*)(const wchar_t*);

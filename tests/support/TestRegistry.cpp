@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 #include "launcher/config/RegistryKeys.h"
 
 bool SetRegValue(HKEY root, const std::wstring& path, const std::wstring& name, DWORD type, const void* bytes,

@@ -10,8 +10,8 @@
 
 #include "demo/game/DemoGameIds.h"
 #include "demo/game/GameCommandLine.h"
-#include "launcher/base/ScopedWin.h"
-#include "launcher/base/GameInterface.h"
+#include "base/ScopedWin.h"
+#include "base/GameInterface.h"
 #include "tests/support/BuildTree.h"
 #include "tests/support/LinuxSide.h"
 #include "tests/support/TempFolder.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "launcher/app/LauncherApp.h"
-#include "launcher/base/GameInterface.h"
+#include "base/GameInterface.h"
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/ui/SplashScreen.h"

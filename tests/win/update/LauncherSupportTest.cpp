@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/base/ScopedWin.h"
+#include "base/ScopedWin.h"
 #include "launcher/config/FolderListing.h"
 #include "support/CopyFolder.h"
 #include "support/HelperToken.h"

@@ -1,11 +1,11 @@
 #pragma once
 // The library search of the update's programs (DllSearch.h), applied. Header-only like the rest of
-// launcher/base, so the launcher and the update helper share it.
+// the base, so the launcher and the update helper share it.
 #include <windows.h>
 
 #include <string>
 
-#include "launcher/base/DllSearch.h"
+#include "base/DllSearch.h"
 
 namespace dll_search {
 
