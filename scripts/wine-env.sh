@@ -149,9 +149,21 @@ wine_use_virtual_desktop() {
     wineserver -w
 }
 
+# A display whose server was killed leaves its lock and socket behind; its number is free again once the
+# process the lock names is gone.
+wine_clear_stale_display() {
+  local lock=/tmp/.X$1-lock pid
+  [ -f "$lock" ] || return 0
+  pid=$(tr -dc '0-9' <"$lock" 2>/dev/null)
+  if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+    rm -f "$lock" "/tmp/.X11-unix/X$1"
+  fi
+}
+
 wine_start_xvfb() {
   local n
   for n in $(seq 91 140); do
+    wine_clear_stale_display "$n"
     if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
       Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
       WINE_XVFB_PID=$!
