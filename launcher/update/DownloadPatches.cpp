@@ -239,7 +239,11 @@ BaseOutcome FetchFromBase(const PatchList& list, size_t index, const std::string
         const AttemptResult result = WatchAttempt(attempt, progress, times);
         attempt.HandOverCheck(carried);
         attempt.Stop();  // a thread left to a waiting read touches the file no more
+        LARGE_INTEGER partSize = {};
+        const bool empty = GetFileSizeEx(part.get(), &partSize) && partSize.QuadPart == 0;
         part.reset();
+        // An attempt that ended before its first byte leaves nothing: no partial file without its record.
+        if (empty) DeletePartial(index);
         if (PatchProgressDialog::Cancelled()) return BaseOutcome::Failed;
         // Progress is what the next attempt keeps: whole hash blocks beyond the furthest point reached
         // before (a server that sends the first half again and again makes none).

@@ -23,6 +23,7 @@ under Wine cannot wait on a Linux process:
 The script also ends when CONTROL_DIR disappears or after a lifetime limit, so that no server outlives a
 test that crashed. Run it with /usr/bin/python3, which has pyftpdlib.
 """
+import mmap
 import os
 import signal
 import socket
@@ -214,6 +215,15 @@ def served_file(root, request_path):
     return full if os.path.isfile(full) else None
 
 
+def mapped_file(path):
+    """The file's bytes without reading them all first: the benchmark serves hundreds of megabytes in
+    pieces, and a copy per request would cost more than the sending."""
+    with open(path, "rb") as source:
+        if os.fstat(source.fileno()).st_size == 0:
+            return memoryview(b"")
+        return memoryview(mmap.mmap(source.fileno(), 0, access=mmap.ACCESS_READ))
+
+
 def read_options(control):
     """KEY=VALUE lines of CONTROL_DIR/options, written by the caller before the start; values are
     integers."""
@@ -292,8 +302,7 @@ class FaultyHandler(BaseHTTPRequestHandler):
             self.send_error(404)
             self.log_request_line(404, 0)
             return
-        with open(path, "rb") as source:
-            body = memoryview(source.read())
+        body = mapped_file(path)
         count = self.count_request(path)
         FAULTY_MODES[self.mode](self, body, range_start(self.headers.get("Range")), count)
 
