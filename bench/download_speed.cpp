@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/Median.h"
 #include "base/ScopedWin.h"
+#include "bench/Median.h"
 #include "launcher/config/TextConversion.h"
 #include "launcher/app/MessagePump.h"
 #include "launcher/app/RunStateLoop.h"

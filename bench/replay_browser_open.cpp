@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/Median.h"
 #include "base/ScopedWin.h"
+#include "bench/Median.h"
 #include "launcher/replays/ReplayHeader.h"
 #include "launcher/replays/ReplayHeaderWin.h"
 #include "tests/e2e/Clock.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/Median.h"
 #include "base/ScopedWin.h"
+#include "bench/Median.h"
 #include "launcher/update/InstallationRepair.h"
 #include "launcher/update/VersionManifest.h"
 #include "patchkit/Sha256.h"

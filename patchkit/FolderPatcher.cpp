@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/ScopedWin.h"
+#include "base/Utf8Wide.h"
 #include "patchkit/DiskFile.h"
 #include "patchkit/HeldFolders.h"
 #include "patchkit/PatchFormat.h"
@@ -38,15 +39,6 @@ const wchar_t kAsideSuffix[] = L".old~";
 // patch expects (a mod changed it, it went missing). Used only for such a file, and only when it holds
 // exactly the new file the record would have built.
 const wchar_t kWholeSuffix[] = L".whole~";
-
-std::wstring Utf8ToWide(const std::string& text) {
-    if (text.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(size_t(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), wide.data(), length);
-    return wide;
-}
 
 std::string WideToAnsi(const std::wstring& text) {
     if (text.empty()) return {};

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "base/ScopedWin.h"
+#include "base/Utf8Wide.h"
 #include "patchkit/HeldFolders.h"
 #include "patchkit/PatchJournal.h"
 
@@ -22,15 +23,6 @@ constexpr DWORD kLargestJournal = 64u << 20;
 const wchar_t kHaltVariable[] = L"IVL3_PATCHW32_HALT_AFTER_MOVES";
 constexpr UINT kHaltExitCode = 77;
 #endif
-
-std::wstring Utf8ToWide(const std::string& text) {
-    if (text.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(size_t(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), wide.data(), length);
-    return wide;
-}
 
 std::string ErrorNumber(DWORD error) {
     return " (error " + std::to_string(error) + ")";

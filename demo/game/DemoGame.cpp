@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "demo/game/DemoGameIds.h"
 #include "base/ScopedWin.h"
-#include "demo/game/GameCommandLine.h"
 #include "base/GameInterface.h"
+#include "demo/game/DemoGameIds.h"
+#include "demo/game/GameCommandLine.h"
 
 namespace {
 

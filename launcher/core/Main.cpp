@@ -2,8 +2,8 @@
 // the end if a picture started it.
 #include <windows.h>
 
-#include "launcher/app/Messages.h"
 #include "base/DllSearchWin.h"
+#include "launcher/app/Messages.h"
 #include "launcher/core/Startup.h"
 #include "launcher/ui/GdiplusOnDemand.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The game launch sequence and its timing.
-#include "launcher/app/RunStateLoop.h"
 #include "base/GameInterface.h"
+#include "launcher/app/RunStateLoop.h"
 
 inline constexpr unsigned long kGracePeriodMs = 20000;
 inline constexpr unsigned long kFollowSliceMs = 50;

@@ -2,8 +2,9 @@
 
 #include <windows.h>
 
-#include "launcher/app/MessagePump.h"
 #include "base/ScopedWin.h"
+#include "base/Utf8Wide.h"
+#include "launcher/app/MessagePump.h"
 #include "launcher/update/ManifestSource.h"
 #include "launcher/update/PatchFetcher.h"
 #include "launcher/update/PatchProgressDialog.h"
@@ -13,15 +14,6 @@
 namespace {
 
 constexpr DWORD kChunk = 1 << 20;
-
-std::wstring Utf8ToWide(const std::string& text) {
-    if (text.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(size_t(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), wide.data(), length);
-    return wide;
-}
 
 // The progress bar counts 32-bit bytes: larger totals are shown in kilobytes.
 class ByteMeter {

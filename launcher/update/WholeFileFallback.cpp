@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/Utf8Wide.h"
 #include "launcher/config/TextConversion.h"
 #include "launcher/update/InstallationRepair.h"
 #include "launcher/update/ManifestSource.h"
@@ -16,15 +17,6 @@ const wchar_t kWholeSuffix[] = L".whole~";
 
 void Trace(const std::string& text) {
     OutputDebugStringA(("whole-file fallback: " + text + "\n").c_str());
-}
-
-std::wstring Utf8ToWide(const std::string& text) {
-    if (text.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(size_t(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), wide.data(), length);
-    return wide;
 }
 
 std::wstring CurrentFolder() {

@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "DoubleLog.h"
 #include "base/ScopedWin.h"
 #include "base/GameInterface.h"
+#include "DoubleLog.h"
 
 using namespace double_log;
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "demo/game/DemoGameIds.h"
-#include "demo/game/GameCommandLine.h"
 #include "base/ScopedWin.h"
 #include "base/GameInterface.h"
+#include "demo/game/DemoGameIds.h"
+#include "demo/game/GameCommandLine.h"
 #include "tests/support/BuildTree.h"
 #include "tests/support/LinuxSide.h"
 #include "tests/support/TempFolder.h"

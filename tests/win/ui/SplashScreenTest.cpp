@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "launcher/app/LauncherApp.h"
 #include "base/GameInterface.h"
+#include "launcher/app/LauncherApp.h"
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/ui/SplashScreen.h"
