@@ -243,7 +243,8 @@ BaseOutcome FetchFromBase(const PatchList& list, size_t index, const std::string
         const bool empty = GetFileSizeEx(part.get(), &partSize) && partSize.QuadPart == 0;
         part.reset();
         // An attempt that ended before its first byte leaves nothing: no partial file without its record.
-        if (empty) DeletePartial(index);
+        // (A listed file of no bytes is complete when empty, and is checked and stored below.)
+        if (empty && result != AttemptResult::Complete) DeletePartial(index);
         if (PatchProgressDialog::Cancelled()) return BaseOutcome::Failed;
         // Progress is what the next attempt keeps: whole hash blocks beyond the furthest point reached
         // before (a server that sends the first half again and again makes none).
