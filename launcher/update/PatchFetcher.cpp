@@ -89,13 +89,19 @@ uint32_t PatchFetcher::Read(void* buffer, uint32_t count) {
     return read;
 }
 
-void PatchFetcher::Close() {
+// The open transfer's handles, taken from the fetcher under its lock: whoever takes them closes them.
+void PatchFetcher::TakeNetworkHandles(HINTERNET& url, HINTERNET& connection) {
     EnterCriticalSection(&handles_);
-    HINTERNET url = url_;
-    HINTERNET connection = ftpConnection_;
+    url = url_;
+    connection = ftpConnection_;
     url_ = nullptr;
     ftpConnection_ = nullptr;
     LeaveCriticalSection(&handles_);
+}
+
+void PatchFetcher::Close() {
+    HINTERNET url = nullptr, connection = nullptr;
+    TakeNetworkHandles(url, connection);
     if (url && !InternetCloseHandle(url)) Fail(GetLastError());
     if (connection && !InternetCloseHandle(connection)) Fail(GetLastError());
     if (file_ != INVALID_HANDLE_VALUE && !CloseHandle(file_)) Fail(GetLastError());
@@ -104,12 +110,8 @@ void PatchFetcher::Close() {
 
 void PatchFetcher::Abort() {
     InterlockedExchange(&aborted_, 1);
-    EnterCriticalSection(&handles_);
-    HINTERNET url = url_;
-    HINTERNET connection = ftpConnection_;
-    url_ = nullptr;
-    ftpConnection_ = nullptr;
-    LeaveCriticalSection(&handles_);
+    HINTERNET url = nullptr, connection = nullptr;
+    TakeNetworkHandles(url, connection);
     if (url) InternetCloseHandle(url);
     if (connection) InternetCloseHandle(connection);
 }

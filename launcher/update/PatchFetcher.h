@@ -55,6 +55,7 @@ public:
     bool ServerRefused() const;
 
 private:
+    void TakeNetworkHandles(HINTERNET& url, HINTERNET& connection);
     void Fail(DWORD error);
     FileAnswer OpenHttpFile(const std::string& location, uint64_t offset, uint64_t size, uint64_t& startsAt);
     FileAnswer OpenFtpFileAt(const std::string& location, uint64_t offset);

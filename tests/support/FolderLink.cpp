@@ -57,34 +57,30 @@ bool MakeJunction(const std::wstring& link, const std::wstring& target) {
     return false;
 }
 
-bool MakeLinuxLink(const std::wstring& link, const std::wstring& target) {
+// A Linux symbolic link made with ln -s, ready once Windows sees it as shown (at most 20 s).
+template <typename Shown>
+bool MakeLinkWithLn(const std::wstring& link, const std::wstring& target, Shown shown) {
     const std::wstring unixLink = UnixPathOf(link);
     const std::wstring unixTarget = UnixPathOf(target);
     if (unixLink.empty() || unixTarget.empty()) return false;
     constexpr wchar_t kLn[] = L"Z:\\bin\\ln";
     if (!StartLinuxProgram(kLn, Quoted(kLn) + L" -s " + Quoted(unixTarget) + L" " + Quoted(unixLink))) return false;
     const ULONGLONG deadline = GetTickCount64() + 20000;
-    while (!IsReparsePointFolder(link)) {
+    while (!shown()) {
         if (GetTickCount64() > deadline) return false;
         Sleep(20);
     }
     return true;
 }
 
+bool MakeLinuxLink(const std::wstring& link, const std::wstring& target) {
+    return MakeLinkWithLn(link, target, [&] { return IsReparsePointFolder(link); });
+}
+
 }  // namespace
 
 bool MakeFileLink(const std::wstring& link, const std::wstring& target) {
-    const std::wstring unixLink = UnixPathOf(link);
-    const std::wstring unixTarget = UnixPathOf(target);
-    if (unixLink.empty() || unixTarget.empty()) return false;
-    constexpr wchar_t kLn[] = L"Z:\\bin\\ln";
-    if (!StartLinuxProgram(kLn, Quoted(kLn) + L" -s " + Quoted(unixTarget) + L" " + Quoted(unixLink))) return false;
-    const ULONGLONG deadline = GetTickCount64() + 20000;
-    while (GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        if (GetTickCount64() > deadline) return false;
-        Sleep(20);
-    }
-    return true;
+    return MakeLinkWithLn(link, target, [&] { return GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES; });
 }
 
 void RemoveFileLink(const std::wstring& link) {
