@@ -26,10 +26,10 @@
 #include "launcher/config/TextConversion.h"
 #include "launcher/app/MessagePump.h"
 #include "launcher/app/RunStateLoop.h"
-#include "launcher/update/PatchDownload.h"
-#include "launcher/update/PatchHash.h"
-#include "launcher/update/PatchList.h"
-#include "launcher/update/PatchProgressDialog.h"
+#include "launcher/update/download/DownloadPatches.h"
+#include "launcher/update/list/PatchHash.h"
+#include "launcher/update/list/PatchList.h"
+#include "launcher/update/progress/PatchProgressDialog.h"
 
 namespace {
 

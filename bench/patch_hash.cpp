@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "launcher/update/PatchHash.h"
+#include "launcher/update/list/PatchHash.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "base/ScopedWin.h"
 #include "bench/Median.h"
-#include "launcher/update/InstallationRepair.h"
-#include "launcher/update/VersionManifest.h"
+#include "launcher/update/repair/InstallationRepair.h"
+#include "launcher/update/repair/VersionManifest.h"
 #include "patchkit/Sha256.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/FuzzCheck.h"
-#include "launcher/update/VersionManifest.h"
+#include "launcher/update/repair/VersionManifest.h"
 #include "patchkit/PatchFormat.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/FuzzCheck.h"
-#include "launcher/update/PatchListText.h"
+#include "launcher/update/list/PatchListText.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
-#include "launcher/update/UpdatePaths.h"
+#include "launcher/update/list/UpdatePaths.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <system_error>
 #include <vector>
 
-#include "launcher/update/PatchHash.h"
-#include "launcher/update/PatchListText.h"
-#include "launcher/update/VersionManifest.h"
+#include "launcher/update/list/PatchHash.h"
+#include "launcher/update/list/PatchListText.h"
+#include "launcher/update/repair/VersionManifest.h"
 #include "patchkit/PatchFormat.h"
 #include "patchkit/PatchBuilder.h"
 #include "patchkit/Sha256.h"
@@ -60,7 +60,7 @@ const char kUsage[] =
     "  version_name.manifest the manifest, VERSION_NAME in lower case: the base URL, the claims \";@sku\",\n"
     "                        \";@language\" and \";@version\", one line "
     "\"file|<path>|<size>|<SHA-256>|files/<SHA-256>\"\n"
-    "                        for each file of NEW_DIR, \"*\" (the format is in launcher/update/VersionManifest.h)\n"
+    "                        for each file of NEW_DIR, \"*\" (the format is in launcher/update/repair/VersionManifest.h)\n"
     "  files/<SHA-256>       each file's bytes, named by their SHA-256 (the same bytes are stored once)\n"
     "With --key the manifest gets its signature too. Without --list and --old only the manifest is written.\n"
     "The launcher checks and repairs an installation against the manifest of its version (-verify) and\n"

@@ -10,7 +10,7 @@
 #include "launcher/launch/GameLaunch.h"
 #include "launcher/text/ProductSettings.h"
 #include "launcher/ui/MainWindow.h"
-#include "launcher/update/UpdateStates.h"
+#include "launcher/update/flow/UpdateStates.h"
 
 using enum RunState;
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "launcher/text/MessageFormat.h"
-#include "launcher/update/PartialRecord.h"
-#include "launcher/update/PatchHash.h"
+#include "launcher/update/download/PartialRecord.h"
+#include "launcher/update/list/PatchHash.h"
 #include "patchkit/Sha256.h"
 #include "tests/e2e/ExpectedTexts.h"
 #include "tests/e2e/FixtureInstallation.h"

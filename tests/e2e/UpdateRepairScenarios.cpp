@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "launcher/update/VersionManifest.h"
+#include "launcher/update/repair/VersionManifest.h"
 #include "patchkit/Sha256.h"
 #include "tests/e2e/ExpectedTexts.h"
 #include "tests/e2e/FixtureInstallation.h"

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "launcher/update/PatchHash.h"
+#include "launcher/update/list/PatchHash.h"
 #include "patchkit/Sha256.h"
 #include "tests/support/FileTree.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/update/PatchList.h"
+#include "launcher/update/list/PatchList.h"
 #include "patchkit/PatchFormat.h"
 
 // What is wrong with one published file.
@@ -49,7 +49,7 @@ public:
     // Tamper after signing is only a fault of a signed list: the entry it adds.
     void SetListFault(ListFault fault) { listFault_ = fault; }
     void SignWith(UpdateSigner signer) { signer_ = std::move(signer); }
-    // The list's claims (see launcher/update/PatchListText.h) name the product, language and version it was
+    // The list's claims (see launcher/update/list/PatchListText.h) name the product, language and version it was
     // made with, sequence 1 and an expiry date far ahead; a scenario may claim otherwise.
     void SetClaimedLanguage(const std::string& language) { claimedLanguage_ = language; }
     void SetSequence(uint32_t sequence) { sequence_ = sequence; }

@@ -1,7 +1,7 @@
 // What counts as done when a patch list is carried out.
 #include <gtest/gtest.h>
 
-#include "launcher/update/ApplyRules.h"
+#include "launcher/update/apply/ApplyRules.h"
 
 namespace {
 

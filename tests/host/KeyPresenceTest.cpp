@@ -2,7 +2,7 @@
 // machine that does not require signatures, lets an update run unsigned.
 #include <gtest/gtest.h>
 
-#include "launcher/update/KeyPresence.h"
+#include "launcher/update/list/KeyPresence.h"
 
 namespace {
 

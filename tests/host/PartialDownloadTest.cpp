@@ -2,11 +2,11 @@
 // entry, where the transfer continues, the answer a resumed request accepts, and the waits of the retries.
 #include <gtest/gtest.h>
 
-#include "launcher/update/ContentRange.h"
-#include "launcher/update/PartialRecord.h"
-#include "launcher/update/PatchHash.h"
-#include "launcher/update/RetryPolicy.h"
-#include "launcher/update/TransferRate.h"
+#include "launcher/update/fetch/ContentRange.h"
+#include "launcher/update/download/PartialRecord.h"
+#include "launcher/update/list/PatchHash.h"
+#include "launcher/update/download/RetryPolicy.h"
+#include "launcher/update/progress/TransferRate.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "launcher/update/PatchHash.h"
+#include "launcher/update/list/PatchHash.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/update/PatchListText.h"
+#include "launcher/update/list/PatchListText.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "launcher/update/PatchHash.h"
-#include "launcher/update/PatchListText.h"
-#include "launcher/update/VersionManifest.h"
+#include "launcher/update/list/PatchHash.h"
+#include "launcher/update/list/PatchListText.h"
+#include "launcher/update/repair/VersionManifest.h"
 #include "patchkit/Sha256.h"
 #include "patchkit/PatchBuilder.h"
 #include "patchkit/PatchFormat.h"

@@ -1,7 +1,7 @@
 // The progress window's arithmetic: kilobyte texts, bar position, time estimate and the step bar.
 #include <gtest/gtest.h>
 
-#include "launcher/update/ProgressMath.h"
+#include "launcher/update/progress/ProgressMath.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Where the patch list is asked for, and which locations are URLs.
 #include <gtest/gtest.h>
 
-#include "launcher/update/UpdateLocation.h"
+#include "launcher/update/fetch/UpdateLocation.h"
 
 namespace {
 

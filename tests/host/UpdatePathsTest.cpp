@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/update/UpdatePaths.h"
+#include "launcher/update/list/UpdatePaths.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "launcher/update/VersionManifest.h"
+#include "launcher/update/repair/VersionManifest.h"
 
 namespace {
 

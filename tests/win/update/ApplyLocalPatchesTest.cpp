@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "launcher/update/ApplyLocalPatches.h"
+#include "launcher/update/flow/ApplyLocalPatches.h"
 #include "launcher/text/ProductSettings.h"
 #include "tests/win/update/UpdateTestSupport.h"
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "launcher/config/TextConversion.h"
-#include "launcher/update/PartialRecord.h"
-#include "launcher/update/PatchDownload.h"
-#include "launcher/update/PatchHash.h"
-#include "launcher/update/PatchProgressDialog.h"
+#include "launcher/update/download/PartialRecord.h"
+#include "launcher/update/download/DownloadPatches.h"
+#include "launcher/update/list/PatchHash.h"
+#include "launcher/update/progress/PatchProgressDialog.h"
 #include "patchkit/Sha256.h"
 #include "tests/servers/LocalServer.h"
 #include "tests/support/FolderLink.h"

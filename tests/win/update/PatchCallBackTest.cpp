@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "launcher/resources/ResourceIds.h"
-#include "launcher/update/PatchApply.h"
-#include "launcher/update/PatchCallBackState.h"
-#include "launcher/update/PatchProgressDialog.h"
+#include "launcher/update/apply/PatchApply.h"
+#include "launcher/update/apply/PatchCallBackState.h"
+#include "launcher/update/progress/PatchProgressDialog.h"
 #include "tests/win/update/UpdateTestSupport.h"
 
 namespace {

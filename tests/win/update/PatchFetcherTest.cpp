@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "launcher/config/TextConversion.h"
-#include "launcher/update/PatchFetcher.h"
+#include "launcher/update/fetch/PatchFetcher.h"
 #include "tests/servers/LocalServer.h"
 #include "tests/support/TempFolder.h"
 

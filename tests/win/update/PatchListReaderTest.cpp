@@ -8,7 +8,7 @@
 
 #include "launcher/config/TextConversion.h"
 #include "launcher/text/ProductSettings.h"
-#include "launcher/update/PatchDownload.h"
+#include "launcher/update/list/PatchListReader.h"
 #include "tests/servers/LocalServer.h"
 #include "tests/support/TestSigning.h"
 #include "tests/win/update/UpdateTestSupport.h"

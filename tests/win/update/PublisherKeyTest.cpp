@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/update/PublisherKey.h"
+#include "launcher/update/list/PublisherKey.h"
 #include "tests/support/TestSigning.h"
 #include "tests/win/update/UpdateTestSupport.h"
 

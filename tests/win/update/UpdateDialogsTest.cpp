@@ -8,7 +8,7 @@
 #include <string>
 
 #include "launcher/app/LauncherApp.h"
-#include "launcher/update/PatchProgressDialog.h"
+#include "launcher/update/progress/PatchProgressDialog.h"
 #include "tests/support/BuildTree.h"
 #include "tests/support/WindowLookup.h"
 #include "tests/win/ui/TestBitmaps.h"

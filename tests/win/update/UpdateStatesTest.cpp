@@ -12,10 +12,10 @@
 
 #include "launcher/config/Registry.h"
 #include "launcher/app/RunStateLoop.h"
-#include "launcher/update/UpdateStates.h"
+#include "launcher/update/flow/UpdateStates.h"
 #include "launcher/text/ProductSettings.h"
-#include "launcher/update/PatchHash.h"
-#include "launcher/update/UpdateStates.h"
+#include "launcher/update/list/PatchHash.h"
+#include "launcher/update/flow/UpdateStates.h"
 #include "tests/win/update/UpdateTestSupport.h"
 
 using enum RunState;

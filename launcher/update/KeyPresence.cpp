@@ -1,7 +1,0 @@
-#include "launcher/update/KeyPresence.h"
-
-bool KeyCountsAsPresent(const KeyLookup& lookup) {
-    if (lookup.signaturesRequired) return true;
-    if (!lookup.installationKnown || !lookup.installationExists) return true;
-    return lookup.openError != kKeyErrorFileNotFound;
-}

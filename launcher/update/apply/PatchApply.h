@@ -1,0 +1,24 @@
+#pragma once
+// Carrying out a patch list's operations with the stored patch files (Windows).
+#include <windows.h>
+
+#include <string>
+
+#include "launcher/update/list/PatchList.h"
+
+class PatchProgressDialog;
+
+enum ApplyResult {
+    ApplyDone = 0,
+    ApplyDoneRestartNeeded = 1,
+    ApplyFailed = 2,  // an operation failed
+    ApplyNotAdministrator = 3,
+};
+ApplyResult ApplyPatches(const PatchList& list);
+bool ApplyBinaryPatch(PatchProgressDialog* progress, const std::string& patchFile);
+// Appends name to a target ending in "\", confines the target to the installation and makes its folders;
+// fullTarget receives the full path that the file calls use.
+bool PrepareTargetPath(const std::string& name, std::string& target, std::wstring& fullTarget);
+
+// Called by patchw32.dll on the launcher's thread during a binary patch; exported by name.
+extern "C" __declspec(dllexport) void* __stdcall PatchCallBack(DWORD id, void* argument);

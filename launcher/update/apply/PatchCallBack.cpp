@@ -1,0 +1,91 @@
+// The callback that patchw32.dll calls on the launcher's thread during a binary patch: it shows the
+// library's errors and moves the progress bar within the current step. It always returns a text, never a
+// null pointer, so it never asks the library to stop.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "launcher/config/TextConversion.h"
+#include "launcher/app/Messages.h"
+#include "launcher/app/MessagePump.h"
+#include "launcher/app/RunStateLoop.h"
+#include "launcher/text/StringManager.h"
+#include "launcher/update/apply/PatchApply.h"
+#include "launcher/update/apply/PatchCallBackState.h"
+#include "launcher/update/progress/PatchProgressDialog.h"
+
+namespace {
+
+// The library reads the answers as 8-bit texts; they must stay valid after the call returns.
+char g_emptyAnswer[] = "";
+char g_codePageAnswer[] = "ANSI";
+
+constexpr size_t kMaxErrorChars = 1024;
+constexpr uint32_t kFileComplete = 32768;
+
+// Valid only while one binary patch is being applied; the counts restart with each file count.
+struct CallBackState {
+    PatchProgressDialog* progress = nullptr;
+    uint32_t fileCount = 0;
+    uint32_t filesDone = 0;
+};
+CallBackState g_state;
+std::string* g_heldErrors = nullptr;
+
+uint32_t ReadNumber(const void* argument) {
+    if (argument == nullptr) return 0;
+    uint32_t value = 0;
+    std::memcpy(&value, argument, sizeof(value));
+    return value;
+}
+
+void ShowLibraryError(const char* text) {
+    const std::string message = text != nullptr ? std::string(text, strnlen(text, kMaxErrorChars - 1)) : "";
+    ShowTextMessage(ToWide(message), TheStringManager().Get("PatchGet:PatchError"));
+}
+
+void ShowFileProgress(uint32_t value) {
+    if (g_state.fileCount == 0 || g_state.progress == nullptr) return;
+    const uint32_t filePercent = static_cast<uint32_t>(uint64_t{value} * 100 / kFileComplete);
+    const uint64_t patchPercent = (uint64_t{g_state.filesDone} * 100 + filePercent) / g_state.fileCount;
+    g_state.progress->SetStepPercent(static_cast<int>(patchPercent > 100 ? 100 : patchPercent));
+}
+
+}  // namespace
+
+void SetPatchCallBackProgress(PatchProgressDialog* progress) {
+    g_state.progress = progress;
+}
+
+void HoldPatchCallBackErrors(std::string* held) {
+    g_heldErrors = held;
+}
+
+void ShowPatchLibraryError(const std::string& text) {
+    ShowLibraryError(text.c_str());
+}
+
+void* __stdcall PatchCallBack(DWORD id, void* argument) {
+    // A long patch keeps the progress window painted.
+    PumpMessages();
+    switch (id) {
+    case PatchCallBackError:
+        if (g_heldErrors != nullptr && argument != nullptr)
+            *g_heldErrors = std::string(static_cast<const char*>(argument),
+                                        strnlen(static_cast<const char*>(argument), kMaxErrorChars - 1));
+        else
+            ShowLibraryError(static_cast<const char*>(argument));
+        break;
+    case PatchCallBackFileProgress: ShowFileProgress(ReadNumber(argument)); break;
+    case PatchCallBackFileCount:
+        g_state.fileCount = ReadNumber(argument);
+        g_state.filesDone = 0;
+        break;
+    case PatchCallBackFileDone: ++g_state.filesDone; break;
+    case PatchCallBackCodePage: return g_codePageAnswer;
+    default: break;
+    }
+    return g_emptyAnswer;
+}

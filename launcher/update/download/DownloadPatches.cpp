@@ -1,0 +1,352 @@
+// Fetching the patch files of a list into "patches" of the current folder, each checked by size and hash,
+// by its SHA-256 when the list gives one, and by its signature when the installation carries the
+// publisher's key. A file that stops arriving is kept and continued, retried after a growing wait, and
+// fetched from the list's mirrors when its base fails.
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "base/ScopedWin.h"
+#include "launcher/config/FolderListing.h"
+#include "launcher/app/MessagePump.h"
+#include "launcher/app/RunStateLoop.h"
+#include "launcher/update/download/DownloadAttempt.h"
+#include "launcher/update/download/PartialRecord.h"
+#include "launcher/update/download/DownloadPatches.h"
+#include "launcher/update/fetch/PatchFetcher.h"
+#include "launcher/update/list/PatchHash.h"
+#include "launcher/update/progress/PatchProgressDialog.h"
+#include "launcher/update/list/PublisherKey.h"
+#include "launcher/update/download/RetryPolicy.h"
+#include "launcher/update/download/StoredPatchFile.h"
+#include "launcher/update/list/UpdatePaths.h"
+
+namespace {
+
+struct SidFreer {
+    void operator()(PSID sid) const { FreeSid(sid); }
+};
+
+std::wstring StoredPatchPath(size_t index) {
+    wchar_t name[32] = {};
+    std::swprintf(name, 32, L"patches\\%08i.dat", static_cast<int>(index));
+    return name;
+}
+
+// Where a file arrives: it gets its stored name only once every check has passed, so nothing unchecked
+// ever stands under a name that the application uses. A file that stopped arriving stays there with its
+// record beside it, for the next attempt to continue.
+std::wstring ArrivingPatchPath(size_t index) {
+    return StoredPatchPath(index) + L".part";
+}
+
+std::wstring PartialRecordPath(size_t index) {
+    return ArrivingPatchPath(index) + L".rec";
+}
+
+void DeletePartial(size_t index) {
+    DeleteFileW(ArrivingPatchPath(index).c_str());
+    DeleteFileW(PartialRecordPath(index).c_str());
+}
+
+// Whether the folder entry is a partial file (or its record) of an entry that this list downloads: only
+// those are kept; whether they belong to the entry is decided when its download starts.
+bool IsKeptPartial(const PatchList& list, const std::wstring& name) {
+    for (size_t i = 0; i < list.Count(); ++i) {
+        if (!IsDownloaded(list.entries[i].op)) continue;
+        const std::wstring part = ArrivingPatchPath(i).substr(8);  // without "patches\"
+        if (name == part || name == part + L".rec") return true;
+    }
+    return false;
+}
+
+void EmptyPatchFolder(const PatchList& list) {
+    WIN32_FIND_DATAW data = {};
+    FolderListing listing(L"patches\\*.*", data);
+    if (!listing.IsOpen()) return;
+    do {
+        if (data.cFileName[0] != L'.' && !IsKeptPartial(list, data.cFileName))
+            DeleteFileW((std::wstring(L"patches\\") + data.cFileName).c_str());
+    } while (listing.Next(data));
+}
+
+bool CreatePatchFolder() {
+    return CreateDirectoryW(L"patches", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+// The times of the network watch; a test shortens them through the environment (RetryPolicy.h).
+struct NetworkTimes {
+    DWORD stallMs;
+    DWORD retryBaseMs;
+};
+
+std::string EnvironmentValue(const char* name) {
+    char value[32] = {};
+    const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+    return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
+}
+
+NetworkTimes ReadNetworkTimes() {
+    return {ShortenedStallTimeoutMs(EnvironmentValue("IVL3_UPDATE_STALL_MS").c_str()),
+            ShortenedRetryBaseMs(EnvironmentValue("IVL3_UPDATE_RETRY_MS").c_str())};
+}
+
+// The window is looked after on a time basis while a transfer thread fills the file. Its messages are
+// pumped whenever one arrives and at least every 15 ms; its byte counters and bar are redrawn at most
+// every 100 ms, since each redraw costs about 2 ms under Wine and nobody reads a counter faster.
+constexpr DWORD kPumpIntervalMs = 15;
+constexpr DWORD kRedrawIntervalMs = 100;
+// After Cancel or a stall, the window waits this long for the transfer thread; one that still waits on
+// the network is left to end by itself (Wine ends a waiting read neither by WinINet's receive timeout nor
+// by closing its handle, only when the server closes).
+constexpr DWORD kCancelGraceMs = 800;
+constexpr DWORD kStallGraceMs = 1000;
+// A file whose kept bytes or whose server's idea of the rest proved wrong starts over at most this often.
+constexpr int kMaxStartOvers = 2;
+
+// The running byte counters of the whole download.
+struct Progress {
+    PatchProgressDialog& dialog;
+    uint64_t earlierFiles;  // bytes of the files already stored
+    uint32_t total;
+    DWORD lastDrawn = 0;
+
+    void Show(uint64_t fileBytes) {
+        lastDrawn = GetTickCount();
+        dialog.SetBytes(static_cast<uint32_t>(earlierFiles + fileBytes), total);
+    }
+    // Unsigned differences: right also across the wrap of the tick count.
+    void ShowWhenDue(uint64_t fileBytes) {
+        if (GetTickCount() - lastDrawn >= kRedrawIntervalMs) Show(fileBytes);
+    }
+};
+
+// Waits for the next message or the end of the attempt, at most the pump interval, and pumps.
+void WaitAndPump(DownloadAttempt& attempt, DWORD ms) {
+    HANDLE done = attempt.DoneEvent();
+    MsgWaitForMultipleObjects(1, &done, FALSE, ms, QS_ALLINPUT);
+    PumpMessages();
+}
+
+// Looks after the window until the attempt ends, Cancel is clicked, or no byte arrived for the stall
+// time (the attempt is then stopped and counts as a lost connection).
+AttemptResult WatchAttempt(DownloadAttempt& attempt, Progress& progress, const NetworkTimes& times) {
+    uint64_t seen = attempt.FileBytes();
+    DWORD lastArrival = GetTickCount();
+    DWORD stalledAt = 0;
+    bool stalled = false;
+    while (!attempt.Finished()) {
+        WaitAndPump(attempt, kPumpIntervalMs);
+        if (PatchProgressDialog::Cancelled()) {
+            attempt.Stop();
+            const DWORD stopped = GetTickCount();
+            while (!attempt.Finished() && GetTickCount() - stopped < kCancelGraceMs) WaitAndPump(attempt, 50);
+            return AttemptResult::Stopped;
+        }
+        const uint64_t bytes = attempt.FileBytes();
+        if (bytes != seen) {
+            seen = bytes;
+            lastArrival = GetTickCount();
+        } else if (!stalled && GetTickCount() - lastArrival >= times.stallMs) {
+            stalled = true;
+            stalledAt = GetTickCount();
+            attempt.Stop();
+        } else if (stalled && GetTickCount() - stalledAt >= kStallGraceMs) {
+            return AttemptResult::Dropped;  // the thread is left to its waiting read
+        }
+        progress.ShowWhenDue(bytes);
+    }
+    progress.Show(attempt.FileBytes());
+    const AttemptResult result = attempt.Result();
+    return stalled && result == AttemptResult::Stopped ? AttemptResult::Dropped : result;
+}
+
+// The wait before a retry, counted down on the file line; false when Cancel ends it.
+bool WaitBeforeRetry(PatchProgressDialog& dialog, DWORD waitMs) {
+    const DWORD start = GetTickCount();
+    DWORD shownSeconds = 0xFFFFFFFF;
+    for (;;) {
+        const DWORD passed = GetTickCount() - start;
+        if (PatchProgressDialog::Cancelled()) return false;
+        if (passed >= waitMs) return true;
+        const DWORD seconds = (waitMs - passed + 999) / 1000;
+        if (seconds != shownSeconds) {
+            shownSeconds = seconds;
+            dialog.SetRetry(seconds);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, kPumpIntervalMs, QS_ALLINPUT);
+        PumpMessages();
+    }
+}
+
+bool WriteSignatureFile(const std::wstring& path, const std::vector<uint8_t>& signature) {
+    HANDLE raw = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) return false;
+    ScopedHandle file(raw);
+    DWORD written = 0;
+    return WriteFile(raw, signature.data(), static_cast<DWORD>(signature.size()), &written, nullptr) &&
+           written == signature.size();
+}
+
+// The final checks of a file that arrived whole; only then is it stored as patches\<index>.dat, with its
+// signature beside it (which the application checks again right before it uses the file).
+bool StoreCheckedFile(size_t index, const std::string& location, DownloadAttempt& attempt, PublisherKey& key,
+                      const NetworkTimes& times) {
+    std::vector<uint8_t> signature;
+    if (key.Present()) {
+        PatchFetcher fetcher;
+        fetcher.SetReceiveTimeout(times.stallMs);
+        if (FetchAll(fetcher, location + kSignatureSuffix, kMaxSignatureBytes, signature) != FetchResult::Fetched)
+            return false;
+    }
+    // The bytes checked are the bytes written: the file was open for this download alone (no sharing) while
+    // they were written and read back, and it is checked again right before it is used.
+    if (!attempt.Check().Matches(signature)) return false;
+    const std::wstring stored = StoredPatchPath(index);
+    if (key.Present() && !WriteSignatureFile(stored + L".sig", signature)) return false;
+    if (!MoveFileExW(ArrivingPatchPath(index).c_str(), stored.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
+    DeleteFileW(PartialRecordPath(index).c_str());
+    return true;
+}
+
+// What became of a file at one base.
+enum class BaseOutcome { Stored, Lost, Refused, Failed };
+
+// The file from one base: continued from a kept partial file where it binds to the entry, started over
+// when the kept bytes or the server's rest prove wrong. Lost: the connection failed (the partial is kept);
+// Refused: this base has no such file or another one; Failed: cancelled, or the disk failed. furthest is
+// the most of the file kept so far by any attempt; it grows when an attempt kept more.
+BaseOutcome FetchFromBase(const PatchList& list, size_t index, const std::string& base, PublisherKey& key,
+                          Progress& progress, const NetworkTimes& times, uint64_t& furthest, CarriedCheck& carried) {
+    const PatchEntry& entry = list.entries[index];
+    AttemptJob job;
+    job.location = base + entry.name;
+    job.recordPath = PartialRecordPath(index);
+    // A negative size reads as a huge count: the transfer runs to the end of the data and the entry fails.
+    job.record = {PartialBinding(list, index), static_cast<uint32_t>(entry.size)};
+    job.receiveTimeoutMs = times.stallMs;
+
+    for (int startOvers = 0;;) {
+        // Open for this download alone; closed before the file is moved or deleted.
+        ScopedHandle part(CreateFileW(ArrivingPatchPath(index).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!part) return BaseOutcome::Failed;
+        job.part = part.get();
+        DownloadAttempt attempt(job, entry, key);
+        attempt.TakeCheck(carried);
+        if (!attempt.Start()) return BaseOutcome::Failed;
+        const AttemptResult result = WatchAttempt(attempt, progress, times);
+        attempt.HandOverCheck(carried);
+        attempt.Stop();  // a thread left to a waiting read touches the file no more
+        LARGE_INTEGER partSize = {};
+        const bool empty = GetFileSizeEx(part.get(), &partSize) && partSize.QuadPart == 0;
+        part.reset();
+        // An attempt that ended before its first byte leaves nothing: no partial file without its record.
+        // (A listed file of no bytes is complete when empty, and is checked and stored below.)
+        if (empty && result != AttemptResult::Complete) DeletePartial(index);
+        if (PatchProgressDialog::Cancelled()) return BaseOutcome::Failed;
+        // Progress is what the next attempt keeps: whole hash blocks beyond the furthest point reached
+        // before (a server that sends the first half again and again makes none).
+        const uint64_t kept = ResumeOffset(attempt.FileBytes(), job.record.size);
+        if (kept > furthest) furthest = kept;
+        switch (result) {
+        case AttemptResult::Complete:
+            if (StoreCheckedFile(index, job.location, attempt, key, times)) return BaseOutcome::Stored;
+            DeletePartial(index);
+            // Kept bytes that were not this file's spoil the whole: it is fetched whole once more.
+            if (attempt.ResumedFrom() == 0 || startOvers++ == kMaxStartOvers) return BaseOutcome::Refused;
+            break;
+        case AttemptResult::StartOver:
+            DeletePartial(index);
+            if (startOvers++ == kMaxStartOvers) return BaseOutcome::Refused;
+            break;
+        case AttemptResult::Dropped: return BaseOutcome::Lost;
+        case AttemptResult::NotThere: return BaseOutcome::Refused;
+        case AttemptResult::WrongFile: DeletePartial(index); return BaseOutcome::Refused;
+        case AttemptResult::LocalFailure:
+        case AttemptResult::Stopped: return BaseOutcome::Failed;
+        }
+    }
+}
+
+// One entry: every base in turn, the list's own first, each continuing what the one before kept. A base
+// that refused the file is not asked again. When the connection failed at every base that is left, they
+// are tried again: at once when bytes arrived since the last try (a connection that carried data is
+// likely to work again), otherwise after a growing wait, at most kMaxRetries times in a row.
+bool DownloadEntry(const PatchList& list, size_t index, PublisherKey& key, Progress& progress,
+                   const NetworkTimes& times) {
+    const PatchEntry& entry = list.entries[index];
+    const auto showFile = [&] {
+        progress.dialog.SetFile(static_cast<int>(index + 1), static_cast<int>(list.Count()), entry.name);
+        progress.Show(0);
+    };
+    showFile();
+
+    const std::vector<std::string> bases = list.Bases();
+    std::vector<bool> refused(bases.size(), false);
+    int idleRounds = 0;
+    uint64_t furthest = 0;
+    CarriedCheck carried;
+    for (;;) {
+        bool anyLost = false;
+        const uint64_t before = furthest;
+        for (size_t b = 0; b < bases.size(); ++b) {
+            if (refused[b]) continue;
+            switch (FetchFromBase(list, index, bases[b], key, progress, times, furthest, carried)) {
+            case BaseOutcome::Stored: progress.earlierFiles += static_cast<uint32_t>(entry.size); return true;
+            case BaseOutcome::Failed: return false;
+            case BaseOutcome::Refused: refused[b] = true; break;
+            case BaseOutcome::Lost: anyLost = true; break;
+            }
+        }
+        if (!anyLost) {
+            // Every base refused the file: nothing of it is worth keeping.
+            DeletePartial(index);
+            return false;
+        }
+        if (furthest > before) {
+            idleRounds = 0;
+            continue;
+        }
+        if (++idleRounds > kMaxRetries) return false;
+        if (!WaitBeforeRetry(progress.dialog, RetryDelayMs(idleRounds, times.retryBaseMs))) return false;
+        showFile();
+    }
+}
+
+}  // namespace
+
+bool IsUserAdmin() {
+    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+    PSID raw = nullptr;
+    if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                  0, &raw))
+        return false;
+    std::unique_ptr<void, SidFreer> administrators(raw);
+    BOOL member = FALSE;
+    if (!CheckTokenMembership(nullptr, raw, &member)) return false;
+    return member != FALSE;
+}
+
+DownloadResult DownloadPatches(const PatchList& list) {
+    if (!IsUserAdmin()) return NotAdministrator;
+    PublisherKey key;
+    key.LoadInstalled();
+
+    // A link in place of the folder would lead the emptying and the stored files anywhere: not touched.
+    if (IsReparsePoint(L"patches")) return DownloadFailed;
+    EmptyPatchFolder(list);
+    if (!CreatePatchFolder()) return DownloadFailed;
+
+    PatchProgressDialog dialog;
+    dialog.Create();
+    Progress progress{dialog, 0, list.TotalSize()};
+    const NetworkTimes times = ReadNetworkTimes();
+
+    for (size_t i = 0; i < list.Count(); ++i) {
+        if (!IsDownloaded(list.entries[i].op)) continue;
+        if (!DownloadEntry(list, i, key, progress, times)) return DownloadFailed;
+    }
+    return DownloadDone;
+}

@@ -1,0 +1,79 @@
+// The "-applyPatch" procedure: a patch list and its stored files that lie beside the launcher are applied
+// to the installation without any download, once the installed version is at least the one the list was
+// made for (with the publisher's key: exactly that version). Every outcome ends in one message.
+#include <string>
+
+#include "launcher/config/Paths.h"
+#include "launcher/config/SkuContent.h"
+#include "launcher/launch/SkuFiles.h"
+#include "launcher/config/TextConversion.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/app/Messages.h"
+#include "launcher/update/flow/ApplyLocalPatches.h"
+#include "launcher/app/RunStateLoop.h"
+#include "launcher/text/MessageFormat.h"
+#include "launcher/text/ProductSettings.h"
+#include "launcher/text/StringManager.h"
+#include "launcher/update/apply/PatchApply.h"
+#include "launcher/update/list/PatchListReader.h"
+#include "launcher/update/list/PublisherKey.h"
+#include "launcher/update/flow/UpdateStates.h"
+#include "launcher/update/list/UpdatePaths.h"
+
+namespace {
+
+constexpr wchar_t kNoVersion[] = L"0.0";
+
+void ShowUnavailable() {
+    ShowLabelMessage("Launcher:InternalErrorPatchUnavailable", "Launcher:Caption");
+}
+
+void ShowVersionTooOld(const std::wstring& required) {
+    StringManager& strings = TheStringManager();
+    ShowTextMessage(FormatText(strings.Get("Launcher:CantFindVersionN_InstallPatches"), {required}),
+                    strings.Get("Launcher:LauncherErrorCaption"));
+}
+
+void ReportApplyResult(ApplyResult result) {
+    switch (result) {
+    case ApplyDone: ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption"); break;
+    case ApplyDoneRestartNeeded:
+        if (ShowLabelMessage("Launcher:SysRestart", "Launcher:Caption", MB_OKCANCEL) == IDOK) RestartWindows();
+        break;
+    case ApplyNotAdministrator: ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption"); break;
+    default: ShowLabelMessage("PatchGet:PatchError", "Launcher:Caption"); break;
+    }
+}
+
+}  // namespace
+
+void ApplyLocalPatches() {
+    const std::wstring& argument = TheApp().applyPatch;
+    std::wstring language;
+    std::wstring required;
+    if (!SplitLocalPatchName(argument, TheProductSettings().GetSku(), language, required)) {
+        ShowUnavailable();
+        return;
+    }
+    const std::wstring installed = FindHighestSkuVersion(kNoVersion, language.c_str());
+    if (installed == kNoVersion) {
+        ShowUnavailable();
+        return;
+    }
+    if (SkuVersionLess(installed, required)) {
+        ShowVersionTooOld(required);
+        return;
+    }
+    PatchList list;
+    // The list answers for the product, the language and the version that its name gives. With the
+    // publisher's key it must answer for the installed version itself: a genuine bundle made for an older
+    // version would otherwise take a newer installation back.
+    PublisherKey key;
+    const std::wstring answersFor = key.LoadInstalled() ? installed : required;
+    const PatchListRequest request{ToNarrow(TheProductSettings().GetSku()), ToNarrow(language), ToNarrow(answersFor)};
+    if (ParsePatchList(list, ToNarrow(GetExeDirectory() + L"\\" + argument), request) != PatchesAvailable) {
+        ShowUnavailable();
+        return;
+    }
+    ReportApplyResult(ApplyPatches(list));
+}

@@ -1,0 +1,177 @@
+// The update run states: ask the update service for a patch list, then download and apply it, or hand
+// the whole update to a launcher running from the temporary folder when the launcher's own files are to
+// be replaced. Each outcome ends in one message.
+#include "launcher/update/flow/UpdateStates.h"
+
+#include <windows.h>
+
+#include <cwchar>
+#include <memory>
+#include <string>
+
+#include "base/ScopedWin.h"
+#include "launcher/config/Paths.h"
+#include "launcher/config/TextConversion.h"
+#include "launcher/app/LauncherApp.h"
+#include "launcher/app/Messages.h"
+#include "launcher/app/RunStateLoop.h"
+#include "launcher/launch/CProcess.h"
+#include "launcher/update/apply/PatchApply.h"
+#include "launcher/update/download/DownloadPatches.h"
+#include "launcher/update/list/PatchListReader.h"
+#include "launcher/update/list/UpdatePaths.h"
+#include "launcher/update/repair/VerifyInstallation.h"
+
+using enum RunState;
+
+namespace {
+
+constexpr wchar_t kUpdateHelper[] = L"LauncherSupport.dat";
+
+// The message for a patch list that could not be used.
+void ShowQueryFailure(PatchListResult result) {
+    switch (result) {
+    case NoPatchList: ShowLabelMessage("PatchGet:NoPatchesAvailable", "Launcher:Caption"); break;
+    case ConnectionFailed: ShowLabelMessage("FtpError:CouldNotConnect", "Launcher:Caption"); break;
+    default: ShowLabelMessage("Launcher:InternalErrorPatchUnavailable", "Launcher:Caption"); break;
+    }
+}
+
+// Windows Vista and later keep programs from replacing their own files: the update always runs from a copy.
+bool SystemNeedsHandOver() {
+    OSVERSIONINFOW version = {};
+    version.dwOSVersionInfoSize = sizeof(version);
+    if (!GetVersionExW(&version)) return false;
+    return version.dwMajorVersion >= 6;
+}
+
+std::wstring TemporaryFolder() {
+    wchar_t temp[MAX_PATH] = {};
+    const DWORD length = GetTempPathW(MAX_PATH, temp);
+    return (length > 0 && length < MAX_PATH) ? std::wstring(temp, length) : std::wstring();
+}
+
+std::wstring RunningProgramPath() {
+    wchar_t path[520] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, 520);
+    return (length > 0 && length < 520) ? std::wstring(path, length) : std::wstring();
+}
+
+bool RunsFromTemporaryFolder(const std::wstring& program, const std::wstring& temp) {
+    return !temp.empty() && _wcsnicmp(program.c_str(), temp.c_str(), temp.size()) == 0;
+}
+
+}  // namespace
+
+RunState CheckForUpdatesState() {
+    PatchList list;
+    const PatchListResult result = QueryPatchList(list);
+    if (result != PatchesAvailable) {
+        ShowQueryFailure(result);
+        return Menu;
+    }
+    if (ShowLabelMessage("PatchGet:PatchesAvailable", "Launcher:Caption", MB_YESNO) != IDYES) return Menu;
+    return RunPatchSession(list);
+}
+
+RunState GetPatchState() {
+    PatchList list;
+    const PatchListResult result = QueryPatchList(list);
+    if (result != PatchesAvailable) {
+        ShowQueryFailure(result);
+        return Exit;
+    }
+    return RunPatchSession(list);
+}
+
+namespace {
+
+// A launcher started with "-update" was brought up by the update helper, which waits for it and then
+// opens the installed launcher's menu with the rights of the user who started the update: this one, which
+// may run elevated, never shows the menu itself.
+RunState AfterSession() {
+    return TheApp().updateMode ? Exit : Menu;
+}
+
+}  // namespace
+
+RunState RunPatchSession(const PatchList& list) {
+    // Both return only in a launcher that already runs as the hand-over's copy.
+    if (list.Contains(OpPatchSelf)) RelaunchForUpdate();
+    if (SystemNeedsHandOver()) RelaunchForUpdate();
+    // Everything relative (the stored files, the patch library's folder) is the installation's, whatever
+    // folder this launcher was started in.
+    const std::wstring installation = InstallationFolder();
+    if (installation.empty() || !SetCurrentDirectoryW(installation.c_str())) {
+        ShowLabelMessage("PatchGet:InstallProblem", "Launcher:Caption");
+        return AfterSession();
+    }
+
+    const DownloadResult downloaded = DownloadPatches(list);
+    if (downloaded == NotAdministrator) {
+        ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption");
+        return AfterSession();
+    }
+    if (downloaded != DownloadDone) {
+        ShowLabelMessage("Launcher:PatchDownloadFailed", "Launcher:Caption");
+        return AfterSession();
+    }
+
+    switch (ApplyPatches(list)) {
+    case ApplyDone: ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption"); return AfterSession();
+    case ApplyDoneRestartNeeded:
+        if (ShowLabelMessage("Launcher:SysRestart", "Launcher:Caption", MB_OKCANCEL) == IDOK) RestartWindows();
+        return Exit;
+    case ApplyNotAdministrator:
+        ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption");
+        return AfterSession();
+    default:
+        ShowLabelMessage("PatchGet:PatchError", "Launcher:Caption");
+        // A file the patch could not deal with may be damaged: where a repair can help, it is offered.
+        OfferRepairAfterFailedUpdate();
+        return AfterSession();
+    }
+}
+
+void RelaunchForUpdate() {
+    const std::wstring temp = TemporaryFolder();
+    const std::wstring program = RunningProgramPath();
+    // The copy that the helper brought up never hands over again: elevated as another administrator it
+    // sees that administrator's temporary folder, not the one it runs from.
+    if (TheApp().updateMode || RunsFromTemporaryFolder(program, temp)) return;
+
+    // The helper brings up a copy of this program from the temporary folder, in this current folder,
+    // with the switches that follow the quoted path. It is started by its full path beside this program,
+    // never looked up.
+    // A base with blanks (a local folder) is quoted so that it stays one switch value; the new launcher
+    // takes the quotes off again.
+    std::wstring base = ToWide(TheApp().GetUpdateBaseUrl());
+    if (base.find_first_of(L" \t") != std::wstring::npos) base = L"\"" + base + L"\"";
+    const std::wstring arguments = L"\"" + program + L"\" -update -getPatch -patchBase " + base;
+    CProcess helper;
+    helper.Create(GetExeDirectory() + L"\\" + kUpdateHelper, arguments.c_str());
+    helper.Close();
+    ExitProcess(0);
+}
+
+void RestartWindows() {
+    HANDLE rawToken = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &rawToken)) {
+        ScopedHandle token(rawToken);
+        TOKEN_PRIVILEGES privileges = {};
+        privileges.PrivilegeCount = 1;
+        privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+        if (LookupPrivilegeValueW(nullptr, L"SeShutdownPrivilege", &privileges.Privileges[0].Luid))
+            AdjustTokenPrivileges(rawToken, FALSE, &privileges, 0, nullptr, nullptr);
+    }
+    if (!ExitWindowsEx(EWX_REBOOT, SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_FLAG_PLANNED)) {
+        ShowLabelMessage("Launcher:MustRestart", "Launcher:Caption");
+        ExitProcess(0);
+    }
+    // The system is shutting down: let this thread's windows answer until it ends them.
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The update run states and the steps around them (Windows).
+#include "launcher/app/RunStateLoop.h"
+#include "launcher/update/list/PatchList.h"
+
+// The run-state handlers: "-getPatch" and the menu's update check.
+RunState GetPatchState();
+RunState CheckForUpdatesState();
+
+RunState RunPatchSession(const PatchList& list);
+void RelaunchForUpdate();
+void RestartWindows();

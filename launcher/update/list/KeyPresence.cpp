@@ -1,0 +1,7 @@
+#include "launcher/update/list/KeyPresence.h"
+
+bool KeyCountsAsPresent(const KeyLookup& lookup) {
+    if (lookup.signaturesRequired) return true;
+    if (!lookup.installationKnown || !lookup.installationExists) return true;
+    return lookup.openError != kKeyErrorFileNotFound;
+}

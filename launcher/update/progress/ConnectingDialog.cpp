@@ -1,0 +1,17 @@
+// The window shown while the patch list is read.
+#include "launcher/ui/LauncherBitmap.h"
+#include "launcher/update/progress/PatchProgressDialog.h"
+#include "launcher/update/progress/UpdateWindowLook.h"
+
+ConnectingDialog::ConnectingDialog() {
+    const HWND window = CreateModeless(GetModuleHandleW(nullptr), kConnectingDialogId, nullptr);
+    if (!window) return;
+    SetUpdateWindowLook(window, "PatchGet:Connecting", kConnectingTextId);
+    banner_ = ShowLauncherBitmap(window, kBannerPictureId, L"480banner.bmp");
+    ShowUpdateWindow(window);
+}
+
+ConnectingDialog::~ConnectingDialog() {
+    Dialog::Destroy();
+    if (banner_) DeleteObject(banner_);
+}

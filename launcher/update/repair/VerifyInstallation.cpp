@@ -1,0 +1,103 @@
+#include "launcher/update/repair/VerifyInstallation.h"
+
+#include <windows.h>
+
+#include "launcher/app/Messages.h"
+#include "launcher/config/GameConfig.h"
+#include "launcher/config/TextConversion.h"
+#include "launcher/text/MessageFormat.h"
+#include "launcher/text/StringManager.h"
+#include "launcher/update/repair/InstallationRepair.h"
+#include "launcher/update/repair/ManifestSource.h"
+#include "launcher/update/progress/PatchProgressDialog.h"
+
+namespace {
+
+// The message names this many files; a longer list ends in "...".
+constexpr size_t kNamesShown = 12;
+
+void Trace(const std::string& text) {
+    OutputDebugStringA(("verify: " + text + "\n").c_str());
+}
+
+std::wstring InstallationRoot() {
+    std::wstring root = TheGameConfig().InstallPath();
+    while (root.size() > 3 && (root.back() == L'\\' || root.back() == L'/')) root.pop_back();
+    return root;
+}
+
+bool ShowFetchProblem(ManifestFetch result) {
+    switch (result) {
+    case ManifestFetch::Fetched: return false;
+    case ManifestFetch::NotPublished: ShowLabelMessage("Launcher:VerifyNoManifest", "Launcher:Caption"); break;
+    case ManifestFetch::ConnectionFailed: ShowLabelMessage("FtpError:CouldNotConnect", "Launcher:Caption"); break;
+    case ManifestFetch::Refused: ShowLabelMessage("Launcher:VerifyManifestRefused", "Launcher:Caption"); break;
+    }
+    return true;
+}
+
+std::wstring NamesOf(const VersionManifest& manifest, const std::vector<size_t>& damaged) {
+    std::wstring names;
+    for (size_t n = 0; n < damaged.size() && n < kNamesShown; ++n)
+        names += ToWide(manifest.files[damaged[n]].path) + L"\n";
+    if (damaged.size() > kNamesShown) names += L"...\n";
+    return names;
+}
+
+bool PlayerWantsRepair(const VersionManifest& manifest, const std::vector<size_t>& damaged) {
+    StringManager& strings = TheStringManager();
+    const std::wstring text =
+        FormatText(strings.Get("Launcher:VerifyDamaged"), {unsigned(damaged.size()), NamesOf(manifest, damaged)});
+    return ShowTextMessage(text, strings.Get("Launcher:Caption"), MB_YESNO) == IDYES;
+}
+
+// Checks the files, shows the result and repairs after the player's Yes.
+void CheckAndRepair(const std::wstring& root, const VersionManifest& manifest) {
+    std::vector<size_t> damaged;
+    {
+        PatchProgressDialog progress;
+        progress.Create();
+        if (!FindDamagedFiles(root, manifest, &progress, damaged)) return;  // cancelled: nothing to say
+    }
+    if (damaged.empty()) {
+        ShowLabelMessage("Launcher:VerifyAllFine", "Launcher:Caption");
+        return;
+    }
+    if (!PlayerWantsRepair(manifest, damaged)) return;
+    std::string failure;
+    bool repaired = false;
+    {
+        PatchProgressDialog progress;
+        progress.Create();
+        repaired = RepairFiles(root, manifest, damaged, &progress, failure);
+    }
+    if (!repaired) Trace(failure);
+    ShowLabelMessage(repaired ? "Launcher:RepairDone" : "Launcher:RepairFailed", "Launcher:Caption");
+}
+
+ManifestFetch FetchInstalledManifest(VersionManifest& manifest) {
+    ConnectingDialog connecting;
+    return FetchVersionManifest(CurrentInstalledVersion(), manifest);
+}
+
+}  // namespace
+
+void VerifyInstallation() {
+    const std::wstring root = InstallationRoot();
+    if (root.empty()) {
+        ShowLabelMessage("PatchGet:InstallProblem", "Launcher:Caption");
+        return;
+    }
+    VersionManifest manifest;
+    if (ShowFetchProblem(FetchInstalledManifest(manifest))) return;
+    CheckAndRepair(root, manifest);
+}
+
+void OfferRepairAfterFailedUpdate() {
+    const std::wstring root = InstallationRoot();
+    VersionManifest manifest;
+    // Offered only where a repair can be done; otherwise the failure stays as it was reported.
+    if (root.empty() || FetchInstalledManifest(manifest) != ManifestFetch::Fetched) return;
+    if (ShowLabelMessage("Launcher:VerifyOffer", "Launcher:Caption", MB_YESNO) != IDYES) return;
+    CheckAndRepair(root, manifest);
+}

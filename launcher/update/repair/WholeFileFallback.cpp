@@ -1,0 +1,110 @@
+#include "launcher/update/repair/WholeFileFallback.h"
+
+#include <windows.h>
+
+#include "base/Utf8Wide.h"
+#include "launcher/config/TextConversion.h"
+#include "launcher/update/repair/InstallationRepair.h"
+#include "launcher/update/repair/ManifestSource.h"
+#include "patchkit/DiskFile.h"
+#include "patchkit/PatchFormat.h"
+#include "patchkit/Sha256.h"
+
+namespace {
+
+const PatchList* g_source = nullptr;
+const wchar_t kWholeSuffix[] = L".whole~";
+
+void Trace(const std::string& text) {
+    OutputDebugStringA(("whole-file fallback: " + text + "\n").c_str());
+}
+
+std::wstring CurrentFolder() {
+    wchar_t folder[MAX_PATH] = {};
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH, folder);
+    return length > 0 && length < MAX_PATH ? std::wstring(folder) : std::wstring();
+}
+
+// What is at the target; false when it is there but cannot be read (an I/O error is no case for a whole
+// copy).
+bool Inspect(const std::wstring& path, FoundFile& found) {
+    found = FoundFile{};
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    DiskFile file;
+    if (!file.OpenForReading(path) || !Sha256OfInput(file, found.hash)) return false;
+    found.exists = true;
+    found.size = file.Size();
+    return true;
+}
+
+bool SamePathNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(), int(a.size()), b.data(),
+                                                  int(b.size())) == CSTR_EQUAL;
+}
+
+// The manifest's entry for exactly the record's new file.
+const ManifestFile* WholeFileFor(const VersionManifest& manifest, const PatchRecord& record) {
+    const std::string newHash = DigestHex(record.newHash);
+    for (const ManifestFile& file : manifest.files) {
+        if (SamePathNoCase(file.path, record.path) && file.size == record.newSize && file.sha256 == newHash &&
+            !file.whole.empty())
+            return &file;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void SetWholeFileSource(const PatchList* list) {
+    g_source = list;
+}
+
+bool WholeFileFallbackAvailable() {
+    return g_source != nullptr && !g_source->claims.toVersion.empty();
+}
+
+bool PrepareWholeFiles(const std::string& patchFile, PatchProgressDialog* progress, std::vector<std::wstring>& placed) {
+    if (!WholeFileFallbackAvailable()) return false;
+    const std::wstring root = CurrentFolder();
+    DiskFile patch;
+    std::vector<PatchRecord> records;
+    std::string problem;
+    if (root.empty() || !patch.OpenForReading(ToWide(patchFile)) || !ReadPatch(patch, records, problem)) {
+        Trace("the patch cannot be read " + problem);
+        return false;
+    }
+    InstalledVersion version = CurrentInstalledVersion();
+    version.version = g_source->claims.toVersion;
+    VersionManifest manifest;
+    bool fetched = false;  // the manifest, once a file needs it
+    for (const PatchRecord& record : records) {
+        if (record.change == PatchChange::Delete) continue;
+        const std::wstring target = root + L"\\" + Utf8ToWide(record.path);
+        FoundFile found;
+        if (!Inspect(target, found)) {
+            Trace(record.path + ": cannot be read");
+            return false;
+        }
+        std::string reason;
+        if (PlanRecord(record, found, reason) != PatchStep::Refuse) continue;
+        if (!fetched && FetchVersionManifest(version, manifest) != ManifestFetch::Fetched) {
+            Trace("no manifest of " + version.version);
+            return false;
+        }
+        fetched = true;
+        const ManifestFile* whole = WholeFileFor(manifest, record);
+        if (whole == nullptr) {
+            Trace(record.path + ": the manifest has no whole copy of the new file");
+            return false;
+        }
+        placed.push_back(target + kWholeSuffix);
+        if (!FetchWholeFile(manifest, *whole, placed.back(), progress, problem)) {
+            Trace(problem);
+            return false;
+        }
+    }
+    return !placed.empty();
+}
