@@ -23,6 +23,7 @@
 
 #include "base/ScopedWin.h"
 #include "bench/Median.h"
+#include "launcher/config/RegistryKeys.h"
 #include "launcher/config/TextConversion.h"
 #include "launcher/app/MessagePump.h"
 #include "launcher/app/RunStateLoop.h"
@@ -76,6 +77,25 @@ void RemoveWorkFolder(const std::wstring& folder) {
     DeleteFileW((folder + L"\\patches\\00000000.dat").c_str());
     RemoveDirectoryW((folder + L"\\patches").c_str());
     RemoveDirectoryW(folder.c_str());
+}
+
+// The download runs as in an installation without the publisher's key (the unsigned mode): an installation
+// folder that exists and holds no key file. Without one the launcher stays in signed mode and refuses the
+// unsigned bench file. The bench's Wine prefix is its own, so the value is left in place.
+bool PrepareUnsignedInstallation() {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"ivl3-download-bench-installation";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    DeleteFileW((folder + L"\\publisher.key").c_str());
+    HKEY raw = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kMainKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    const LONG written = RegSetValueExW(raw, L"InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                                        static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(raw);
+    return written == ERROR_SUCCESS;
 }
 
 // Seconds for one DownloadPatches of the file; negative when it failed.
@@ -200,6 +220,10 @@ int wmain(int argc, wchar_t** argv) {
     uint32_t hash = 0;
     if (!MeasureLocalFile(argv[3], size, hash)) {
         std::fprintf(stderr, "bench_download_speed: cannot read the local copy\n");
+        return 1;
+    }
+    if (!PrepareUnsignedInstallation()) {
+        std::fprintf(stderr, "bench_download_speed: cannot set up the installation's registry value\n");
         return 1;
     }
     // The launcher has its windows up before any download: the first window's costs (the display
