@@ -7,7 +7,7 @@
 # (time from the stall to the launcher's next request, 30 s of silence plus the reaction).
 # Prints seconds, MB/s and each rate as a share of curl's; asserts nothing. It builds
 # bench_download_speed in a configured Windows build (default build/windows; build/windows64 for the 64-bit one).
-#   bash bench/download.sh [build folder] [megabytes, default 200]
+#   [ROUNDS=n] bash bench/download.sh [build folder] [megabytes, default 200]   (n rounds of the timed three, default 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -87,7 +87,7 @@ log="$work/wine-output.txt"
 local_copy="Z:$(printf '%s' "$served/$file_name" | tr '/' '\\')"
 echo "bench: the launcher's DownloadPatches and WinINet read loops under Wine"
 status=0
-wine "$program" "$base" "$file_name" "$local_copy" 3 "${bases[dropping]}" "${bases[steady]}" "${bases[stalling]}" \
+wine "$program" "$base" "$file_name" "$local_copy" "${ROUNDS:-3}" "${bases[dropping]}" "${bases[steady]}" "${bases[stalling]}" \
   > "$log" 2>&1 </dev/null || status=$?
 tr -d '\r' < "$log" | grep -E '^[A-Za-z0-9-]+ [0-9.]+ [0-9]+$' >> "$figures" || true
 tr -d '\r' < "$log" | grep -vE '^[A-Za-z0-9-]+ [0-9.]+ [0-9]+$' || true
