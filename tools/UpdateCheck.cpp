@@ -110,8 +110,7 @@ bool SameTrees(const fs::path& result, const fs::path& expected, std::string& pr
 
 class Checker {
 public:
-    Checker(const UpdateCheckOptions& options, std::vector<std::string>& report)
-        : options_(options), report_(report) {}
+    Checker(const UpdateCheckOptions& options, std::vector<std::string>& report) : options_(options), report_(report) {}
 
     bool Run(std::string& problem);
 
@@ -217,8 +216,7 @@ bool Checker::CheckList(const PlannedUpdate& update, const fs::path& listFile, s
         }
         if (!CheckPatchFile(entry, listSigned, problem)) return false;
         std::string applyError;
-        if (!ApplyPatchToFolder((fs::path(options_.outDir) / entry.name).string(), tree.string(), false,
-                                applyError)) {
+        if (!ApplyPatchToFolder((fs::path(options_.outDir) / entry.name).string(), tree.string(), false, applyError)) {
             problem = entry.name + " does not apply to " + options_.oldDir + ": " + applyError;
             return false;
         }

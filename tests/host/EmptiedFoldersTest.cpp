@@ -58,11 +58,11 @@ TEST(EmptiedFoldersTest, AppliedPatchRemovesOnlyTheOldTreesEmptiedFolders) {
         bool exists;
     };
     const std::vector<Case> cases = {
-        {"game/Data/Maps/Old", false},         // emptied, and its folder too
+        {"game/Data/Maps/Old", false},  // emptied, and its folder too
         {"game/Data/Maps", false},
-        {"game/Data/Keep/player.sav", true},   // emptied of the old files, but the player's file stays
-        {"game/Data/Shared/e.txt", true},      // a folder the new version still uses
-        {"game/Data/Mods", true},              // the player's own folder, empty, is not the patch's
+        {"game/Data/Keep/player.sav", true},  // emptied of the old files, but the player's file stays
+        {"game/Data/Shared/e.txt", true},     // a folder the new version still uses
+        {"game/Data/Mods", true},             // the player's own folder, empty, is not the patch's
         {"game/game.dat", true},
     };
     for (const Case& c : cases) EXPECT_EQ(fs::exists(folder.Path(c.path)), c.exists) << c.path;
