@@ -538,6 +538,8 @@ int main(int argc, char** argv) {
     if (!CheckListTexts(options, problem)) return UsageError(problem);
     if (!options.oldDir.empty() ? !ChooseUpdate(options, problem) : !CheckManifestName(options, problem))
         return Fail("refused: " + problem);
+    // A name taken from the trees' SkuDef files passes the same rules as a typed one.
+    if (!CheckListTexts(options, problem)) return Fail("refused: the name from the SkuDef files: " + problem);
     if (options.keyFile.empty())
         std::fprintf(stderr,
                      "patchpublish: WARNING: no --key: nothing is signed, and every launcher that has a\n"
