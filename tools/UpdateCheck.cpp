@@ -11,6 +11,7 @@
 
 #include "launcher/update/PatchHash.h"
 #include "launcher/update/PatchListText.h"
+#include "launcher/update/VersionManifest.h"
 #include "patchkit/FolderPatcherHost.h"
 #include "patchkit/Sha256.h"
 #include "tools/OpenSsl.h"
@@ -45,6 +46,20 @@ public:
 private:
     fs::path path_;
 };
+
+// The SHA-256 of a file, read a megabyte at a time; empty when it cannot be read.
+std::string FileSha256(const fs::path& path, uint64_t& size) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    Sha256 sha;
+    std::vector<char> buffer(size_t(1) << 20);
+    size = 0;
+    while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0) {
+        sha.Update(reinterpret_cast<const uint8_t*>(buffer.data()), size_t(in.gcount()));
+        size += uint64_t(in.gcount());
+    }
+    return in.bad() ? std::string() : DigestHex(sha.Finish());
+}
 
 uint32_t TodayUtc() {
     const std::time_t now = std::time(nullptr);
@@ -119,6 +134,7 @@ private:
     bool Signed(const fs::path& file, bool mustBeSigned, std::string& problem);
     bool CheckList(const PlannedUpdate& update, const fs::path& listFile, std::string& problem);
     bool CheckPatchFile(const PatchEntry& entry, bool listSigned, std::string& problem);
+    bool CheckManifest(const TreeVersion& version, const std::string& tree, std::string& problem);
 
     const UpdateCheckOptions& options_;
     std::vector<std::string>& report_;
@@ -141,8 +157,8 @@ bool Checker::Signed(const fs::path& file, bool mustBeSigned, std::string& probl
     std::error_code error;
     if (!fs::exists(signature, error)) {
         if (mustBeSigned)
-            problem = file.filename().string() + ": the list is signed but this file has no " +
-                      signature.filename().string() + ": a launcher with the key refuses it";
+            problem = file.filename().string() + ": not signed (no " + signature.filename().string() +
+                      "), though the list is or a key was given: a launcher with the key refuses it";
         return false;
     }
     if (publicPem_.empty()) {
@@ -232,6 +248,53 @@ bool Checker::CheckList(const PlannedUpdate& update, const fs::path& listFile, s
     return true;
 }
 
+// A manifest published for the version: signed as the key says, made for that version, listing every file
+// of the tree with its size and SHA-256 and nothing else, each with a whole copy that holds those bytes.
+bool Checker::CheckManifest(const TreeVersion& version, const std::string& tree, std::string& problem) {
+    const std::string name = ManifestFileName(version.sku, version.language, version.version);
+    const fs::path file = fs::path(options_.outDir) / name;
+    std::error_code error;
+    if (!fs::exists(file, error)) return true;
+    const bool isSigned = Signed(file, !publicPem_.empty(), problem);
+    if (!problem.empty()) return false;
+    std::string text;
+    VersionManifest manifest;
+    if (!ReadBytes(file, text) ||
+        !ParseManifestText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), manifest, problem)) {
+        problem = name + ": not a manifest a launcher reads: " + problem;
+        return false;
+    }
+    const std::string claims = ManifestClaimProblem(manifest, version.sku, version.language, version.version);
+    if (!claims.empty()) {
+        problem = name + ": " + claims;
+        return false;
+    }
+    std::map<std::string, TreeEntry> entries;
+    if (!ListEntries(tree, entries, problem)) return false;
+    size_t treeFiles = 0;
+    for (const auto& [path, entry] : entries) treeFiles += entry.folder ? 0 : 1;
+    for (const ManifestFile& listed : manifest.files) {
+        const auto found = entries.find(listed.path);
+        uint64_t size = 0;
+        if (found == entries.end() || found->second.folder || FileSha256(found->second.path, size) != listed.sha256 ||
+            size != listed.size) {
+            problem = name + ": " + listed.path + " is not the file of " + tree;
+            return false;
+        }
+        if (!listed.whole.empty() && FileSha256(fs::path(options_.outDir) / listed.whole, size) != listed.sha256) {
+            problem = name + ": the whole copy " + listed.whole + " of " + listed.path + " is missing or differs";
+            return false;
+        }
+    }
+    if (manifest.files.size() != treeFiles) {
+        problem = name + ": does not list every file of " + tree;
+        return false;
+    }
+    report_.push_back(name + ": " + (isSigned ? "signed, " : "unsigned, ") + std::to_string(treeFiles) +
+                      " files match " + tree);
+    return true;
+}
+
 bool Checker::Run(std::string& problem) {
     if (scratch_.Path().empty()) {
         problem = "cannot make a temporary folder";
@@ -250,6 +313,16 @@ bool Checker::Run(std::string& problem) {
         if (!CheckList(update, listFile, problem)) return false;
         ++lists;
     }
+    // The manifests of both versions, where they were published: the repair and the whole-file fallback
+    // fetch from them.
+    std::vector<TreeVersion> oldVersions, newVersions;
+    if (!ReadTreeVersions(options_.oldDir, "", oldVersions, problem) ||
+        !ReadTreeVersions(options_.newDir, "", newVersions, problem))
+        return false;
+    for (const TreeVersion& version : oldVersions)
+        if (!CheckManifest(version, options_.oldDir, problem)) return false;
+    for (const TreeVersion& version : newVersions)
+        if (!CheckManifest(version, options_.newDir, problem)) return false;
     if (lists == 0) {
         problem = options_.outDir + " holds none of the lists a launcher of the old tree requests (" +
                   ListNames(updates) + ", in lower case with .patchinfo)";

@@ -556,6 +556,20 @@ TEST_F(CheckTest, FailsNamingTheFile) {
     }
 }
 
+// The manifest of the new version is checked with the update: its whole copies must hold the files' bytes.
+TEST_F(CheckTest, ManifestAndItsWholeCopiesAreChecked) {
+    MakeKey();
+    ASSERT_EQ(Publish({"--key", folder_.Narrow("key.pem"), "--manifest", "IVL3_English_1.2"}), 0);
+    ASSERT_EQ(Check({"--key", folder_.Narrow("key.pem")}), 0) << Err();
+    EXPECT_NE(ReadText(folder_.Path("run.out")).find("ivl3_english_1.2.manifest: signed, 4 files match"),
+              std::string::npos)
+        << ReadText(folder_.Path("run.out"));
+    const fs::path whole = fs::directory_iterator(folder_.Path("out/files"))->path();
+    std::ofstream(whole, std::ios::binary | std::ios::app) << "more";
+    EXPECT_EQ(Check({"--key", folder_.Narrow("key.pem")}), 1);
+    EXPECT_NE(Err().find("the whole copy files/" + whole.filename().string()), std::string::npos) << Err();
+}
+
 // A folder the new version no longer has is gone after the update, and the check looks at folders too.
 TEST_F(CheckTest, RemovedFoldersAreGone) {
     folder_.Write("old/Maps/Retired/one.map", ToBytes("one"));
