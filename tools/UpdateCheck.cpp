@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +87,21 @@ bool ListEntries(const fs::path& root, std::map<std::string, TreeEntry>& entries
     return !error;
 }
 
+// Compared a megabyte at a time: game files may be larger than the memory at hand.
+bool SameBytes(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    if (fs::file_size(a, error) != fs::file_size(b, error) || error) return false;
+    std::ifstream left(a, std::ios::binary), right(b, std::ios::binary);
+    std::vector<char> one(size_t(1) << 20), two(size_t(1) << 20);
+    while (left && right) {
+        left.read(one.data(), std::streamsize(one.size()));
+        right.read(two.data(), std::streamsize(two.size()));
+        if (left.gcount() != right.gcount() || !std::equal(one.begin(), one.begin() + left.gcount(), two.begin()))
+            return false;
+    }
+    return !left.bad() && !right.bad() && left.eof() && right.eof();
+}
+
 bool SameTrees(const fs::path& result, const fs::path& expected, std::string& problem) {
     std::map<std::string, TreeEntry> made, wanted;
     if (!ListEntries(result, made, problem) || !ListEntries(expected, wanted, problem)) return false;
@@ -101,16 +117,9 @@ bool SameTrees(const fs::path& result, const fs::path& expected, std::string& pr
             problem = path + ": a file in one tree and a folder in the other after the update";
             return false;
         }
-        std::string left, right;
-        if (!entry.folder) {
-            if (!ReadBytes(found->second.path, left) || !ReadBytes(entry.path, right)) {
-                problem = path + ": cannot be read";
-                return false;
-            }
-            if (left != right) {
-                problem = path + ": differs from the new tree after the update";
-                return false;
-            }
+        if (!entry.folder && !SameBytes(found->second.path, entry.path)) {
+            problem = path + ": differs from the new tree after the update (or cannot be read)";
+            return false;
         }
     }
     for (const auto& [path, entry] : made) {
