@@ -27,6 +27,7 @@
 #include "base/ScopedWin.h"
 #include "base/Utf8Wide.h"
 #include "patchkit/DiskFile.h"
+#include "patchkit/EmptiedFolders.h"
 #include "patchkit/HeldFolders.h"
 #include "patchkit/PatchFormat.h"
 #include "patchkit/PatchJournal.h"
@@ -125,6 +126,7 @@ private:
     std::vector<PatchRecord> records_;
     std::vector<Job> jobs_;                  // one for each record, in the same order
     std::vector<std::wstring> madeFolders_;  // by this run, outer ones first
+    bool committed_ = false;
 };
 
 FolderPatch::~FolderPatch() {
@@ -134,6 +136,14 @@ FolderPatch::~FolderPatch() {
     for (const Job& job : jobs_) ClearScratchName(job.temp);
     for (auto folder = madeFolders_.rbegin(); folder != madeFolders_.rend(); ++folder)
         RemoveDirectoryW(folder->c_str());
+    // Only now that no folder is held open: the old version's folders that its deleted files leave empty.
+    // RemoveDirectory removes nothing but an empty folder; a link in its place is left alone.
+    if (committed_) {
+        for (const std::string& folder : FoldersOfDeletedFiles(records_)) {
+            const std::wstring path = root_ + L"\\" + Utf8ToWide(folder);
+            if (!IsLinkAt(path)) RemoveDirectoryW(path.c_str());
+        }
+    }
 }
 
 int FolderPatch::Run(const std::wstring& patchFile) {
@@ -292,6 +302,7 @@ int FolderPatch::Commit() {
     }
     std::string failure;
     if (!CommitPreparedFiles(root_, files, failure)) return Fail(kPatchWriteFailed, failure);
+    committed_ = true;
     return kPatchDone;
 }
 

@@ -100,9 +100,15 @@ wine_create_prefix() {
 }
 
 # A persistent server: without it every program start pays for a new one. Its output goes nowhere, so
-# that it never holds a caller's pipe open.
+# that it never holds a caller's pipe open. wineserver exits with 2 when a server of the prefix is running
+# already (a second wine_prepare in the same shell, or one left by an earlier script): that server is used.
 wine_start_server() {
-  wineserver -p </dev/null >/dev/null 2>&1
+  local status=0
+  wineserver -p </dev/null >/dev/null 2>&1 || status=$?
+  if [ "$status" != 0 ] && [ "$status" != 2 ]; then
+    echo "wine: wineserver -p failed with exit code $status for the prefix $WINEPREFIX" >&2
+    return 1
+  fi
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 

@@ -1,11 +1,7 @@
 // patchpublish: turns two installation trees into what an update folder or server publishes: one patch
 // file, the patch list that names it with its size and hash, the manifest of the new version with a whole
 // copy of each of its files, and, with a key, their signatures.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -20,20 +16,32 @@
 #include "patchkit/PatchFormat.h"
 #include "patchkit/PatchBuilder.h"
 #include "patchkit/Sha256.h"
-
-extern char** environ;
+#include "tools/OpenSsl.h"
+#include "tools/UpdateCheck.h"
+#include "tools/UpdatePlan.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const char kUsage[] =
-    "usage: patchpublish --old OLD_DIR --new NEW_DIR --out OUT_DIR --list NAME --base-url URL\n"
+    "usage: patchpublish --old OLD_DIR --new NEW_DIR --out OUT_DIR --base-url URL [--list NAME]\n"
     "                    [--self] [--key PRIVATE_KEY.pem] [--sequence N] [--expires YYYY-MM-DD]\n"
     "                    [--mirror URL]...\n"
     "                    [--manifest VERSION_NAME]\n"
     "       patchpublish --new NEW_DIR --out OUT_DIR --base-url URL --manifest VERSION_NAME [--key KEY.pem]\n"
+    "       patchpublish --check OLD_DIR NEW_DIR OUT_DIR [--key PRIVATE_KEY.pem | --public-key publisher.key]\n"
+    "       patchpublish --key PRIVATE_KEY.pem --export-public-key publisher.key\n"
     "       patchpublish --help\n"
+    "\n"
+    "The version of a tree is what the launcher reads from it: the greatest <version> among its\n"
+    "<SKU>_<language>_<version>.SkuDef files in its top folder (versions compare as text, so 1.10 is below\n"
+    "1.9). The launcher requests the list <sku>_<language>_<version>.patchinfo (lower case) of its installed\n"
+    "version. patchpublish takes NAME from the trees: SKU, language and the version of OLD_DIR, e.g.\n"
+    "IVL3EP1_english_1.1 (requested as ivl3ep1_english_1.1.patchinfo). It refuses trees without a SkuDef file,\n"
+    "a NEW_DIR whose version is not higher than OLD_DIR's (the launcher would fetch the update again and\n"
+    "again) and a --list NAME that no launcher of OLD_DIR requests; --list is needed only to pick one when\n"
+    "the trees hold several SKUs or languages.\n"
     "\n"
     "Builds one patch file that turns the tree OLD_DIR into NEW_DIR and writes into OUT_DIR:\n"
     "  NAME.ivp              the patch file (our IVPATCH format, which patchw32.dll applies)\n"
@@ -49,8 +57,8 @@ const char kUsage[] =
     "                          \"patch|NAME.ivp|<size>|<hash> ;@sha256 <SHA-256>\", hexadecimal,\n"
     "                          \"*\".\n"
     "With --key, each of the two files gets a detached signature FILE.sig (RSA PKCS#1 v1.5 over SHA-256, made\n"
-    "by \"openssl dgst -sha256 -sign\"). When openssl fails, nothing of this run is left in OUT_DIR.\n"
-    "NAME is the product's SKU, language and installed version joined by underscores, e.g. ivl3_english_1.1.\n"
+    "by \"openssl dgst -sha256 -sign\"). When openssl fails, nothing of this run is left in OUT_DIR. Without\n"
+    "--key nothing is signed, and every launcher that has a publisher.key refuses the update.\n"
     "The claims are comments to launchers that know nothing of them. A launcher with the publisher's key\n"
     "refuses a list for another SKU, language or version, one whose sequence number is below that of the\n"
     "last update it applied, one past its expiry date, and a file whose SHA-256 differs.\n"
@@ -65,7 +73,15 @@ const char kUsage[] =
     "  files/<SHA-256>       each file's bytes, named by their SHA-256 (the same bytes are stored once)\n"
     "With --key the manifest gets its signature too. Without --list and --old only the manifest is written.\n"
     "The launcher checks and repairs an installation against the manifest of its version (-verify) and\n"
-    "fetches a file whole when a patch cannot apply to the file found.\n";
+    "fetches a file whole when a patch cannot apply to the file found.\n"
+    "\n"
+    "--check OLD_DIR NEW_DIR OUT_DIR does what a launcher of OLD_DIR would do with OUT_DIR, before upload:\n"
+    "reads each list it would request, verifies every signature with the key (a signed update needs --key or\n"
+    "--public-key), checks each patch file's size and hashes, applies the patches to a copy of OLD_DIR with\n"
+    "the engine of patchw32.dll and compares the result with NEW_DIR byte for byte, folders included. It\n"
+    "fails naming the first file that differs.\n"
+    "--export-public-key FILE writes the public half of --key as the launcher installs it: publisher.key,\n"
+    "DER SubjectPublicKeyInfo, in the installation folder.\n";
 
 struct Options {
     std::string oldDir;
@@ -78,8 +94,11 @@ struct Options {
     std::string expires;
     std::vector<std::string> mirrors;
     std::string manifest;
+    std::string publicKey;
+    std::string exportPublicKey;
     bool self = false;
     bool help = false;
+    bool check = false;
 };
 
 int Fail(const std::string& message) {
@@ -111,16 +130,29 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
             options.mirrors.push_back(argv[++i]);
             continue;
         }
-        std::string* value = arg == "--old"        ? &options.oldDir
-                             : arg == "--new"      ? &options.newDir
-                             : arg == "--out"      ? &options.outDir
-                             : arg == "--list"     ? &options.listName
-                             : arg == "--base-url" ? &options.baseUrl
-                             : arg == "--key"      ? &options.keyFile
-                             : arg == "--sequence" ? &options.sequence
-                             : arg == "--expires"  ? &options.expires
-                             : arg == "--manifest" ? &options.manifest
-                                                   : nullptr;
+        if (arg == "--check") {
+            if (i + 3 >= argc) {
+                problem = "--check needs OLD_DIR NEW_DIR OUT_DIR";
+                return false;
+            }
+            options.check = true;
+            options.oldDir = argv[++i];
+            options.newDir = argv[++i];
+            options.outDir = argv[++i];
+            continue;
+        }
+        std::string* value = arg == "--old"                 ? &options.oldDir
+                             : arg == "--new"               ? &options.newDir
+                             : arg == "--out"               ? &options.outDir
+                             : arg == "--list"              ? &options.listName
+                             : arg == "--base-url"          ? &options.baseUrl
+                             : arg == "--key"               ? &options.keyFile
+                             : arg == "--sequence"          ? &options.sequence
+                             : arg == "--expires"           ? &options.expires
+                             : arg == "--manifest"          ? &options.manifest
+                             : arg == "--public-key"        ? &options.publicKey
+                             : arg == "--export-public-key" ? &options.exportPublicKey
+                                                            : nullptr;
         if (!value) {
             problem = "unknown argument " + arg;
             return false;
@@ -131,13 +163,18 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
         }
         *value = argv[++i];
     }
+    if (options.check) return true;
+    if (!options.exportPublicKey.empty()) {
+        if (options.keyFile.empty()) problem = "--export-public-key needs the private key as --key";
+        return !options.keyFile.empty();
+    }
     if (options.newDir.empty() || options.outDir.empty() || options.baseUrl.empty() ||
-        (options.manifest.empty() && (options.oldDir.empty() || options.listName.empty()))) {
-        problem = "--new, --out and --base-url are required, and --old and --list unless --manifest is given";
+        (options.manifest.empty() && options.oldDir.empty())) {
+        problem = "--new, --out and --base-url are required, and --old unless --manifest is given";
         return false;
     }
-    if (options.oldDir.empty() != options.listName.empty()) {
-        problem = "--old and --list go together";
+    if (options.oldDir.empty() && !options.listName.empty()) {
+        problem = "--list needs --old";
         return false;
     }
     return true;
@@ -255,20 +292,8 @@ std::string PatchListText(const Options& options, const std::string& patchName, 
     return text;
 }
 
-// openssl by its argument vector, never through a shell: paths may hold any character.
 bool Sign(const std::string& keyFile, const fs::path& file, const fs::path& signature) {
-    std::vector<std::string> args = {"openssl", "dgst", "-sha256",          "-sign",
-                                     keyFile,   "-out", signature.string(), file.string()};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawnp(&child, "openssl", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR) return false;
-    std::error_code error;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::file_size(signature, error) > 0 && !error;
+    return SignFile(keyFile, file.string(), signature.string());
 }
 
 void RemoveFiles(const std::vector<fs::path>& files) {
@@ -369,6 +394,67 @@ int PublishManifestOf(const Options& options, fs::path& manifestFile) {
 
 int PublishList(const Options& options);
 
+// What the patch changes, file by file, as the publisher should see it before uploading.
+void PrintSummary(const std::vector<uint8_t>& patch, const std::string& patchName) {
+    std::vector<PatchRecord> records;
+    std::string error;
+    if (!ReadPatch(patch.data(), patch.size(), records, error)) return;
+    int counts[4] = {};
+    for (const PatchRecord& record : records) {
+        ++counts[int(record.change)];
+        const char* what = record.change == PatchChange::Add      ? "added  "
+                           : record.change == PatchChange::Delete ? "deleted"
+                                                                  : "patched";
+        std::printf("  %s %s\n", what, record.path.c_str());
+    }
+    std::printf("%s: %zu bytes, %d added, %d deleted, %d patched\n", patchName.c_str(), patch.size(), counts[1],
+                counts[2], counts[3]);
+}
+
+// The update this run publishes, taken from the trees: the one --list names, or the only one they hold.
+bool ChooseUpdate(Options& options, std::string& problem) {
+    std::vector<PlannedUpdate> updates;
+    if (!PlanUpdates(options.oldDir, options.newDir, updates, problem)) return false;
+    const PlannedUpdate* chosen = nullptr;
+    if (!options.listName.empty()) {
+        chosen = FindPlannedUpdate(updates, options.listName, false);
+        if (!chosen) {
+            problem = "no launcher of " + options.oldDir + " requests the list " + options.listName +
+                      "; its trees give: " + ListNames(updates);
+            return false;
+        }
+    } else if (updates.size() == 1) {
+        chosen = &updates[0];
+        options.listName = chosen->ListName();
+    } else {
+        problem = "the trees hold several SKUs or languages; pick one with --list: " + ListNames(updates);
+        return false;
+    }
+    if (!options.manifest.empty() && !EqualIgnoringAsciiCase(options.manifest, chosen->ManifestName())) {
+        problem = "--manifest " + options.manifest + " is not the version " + options.newDir +
+                  " holds: " + chosen->ManifestName();
+        return false;
+    }
+    std::printf("update %s %s: %s -> %s\n", chosen->sku.c_str(), chosen->language.c_str(), chosen->fromVersion.c_str(),
+                chosen->toVersion.c_str());
+    return true;
+}
+
+// A manifest published alone names a version the tree really is.
+bool CheckManifestName(const Options& options, std::string& problem) {
+    std::vector<TreeVersion> versions;
+    if (!ReadTreeVersions(options.newDir, "", versions, problem)) return false;
+    for (const TreeVersion& version : versions)
+        if (EqualIgnoringAsciiCase(version.sku + "_" + version.language + "_" + version.version, options.manifest))
+            return true;
+    std::string names;
+    for (const TreeVersion& version : versions)
+        names += (names.empty() ? "" : ", ") + version.sku + "_" + version.language + "_" + version.version;
+    problem = "--manifest " + options.manifest + " is not a version " + options.newDir +
+              " holds (from its newest SkuDef files: " + (names.empty() ? "none" : names) + ")";
+    return false;
+}
+
 // The manifest first: when the list cannot be published, the manifest of this run goes too (the whole
 // copies, named by their bytes, may stay).
 int Publish(const Options& options) {
@@ -412,6 +498,29 @@ int PublishList(const Options& options) {
         return Fail("openssl could not sign with " + options.keyFile + "; nothing was published");
     }
     std::printf("%s\n%s", listFile.string().c_str(), list.c_str());
+    PrintSummary(patch, patchName);
+    return 0;
+}
+
+}  // namespace
+
+namespace {
+
+int Check(const Options& options) {
+    UpdateCheckOptions check{options.oldDir, options.newDir, options.outDir, options.keyFile, options.publicKey};
+    std::vector<std::string> report;
+    std::string problem;
+    const bool good = CheckPublishedUpdate(check, report, problem);
+    for (const std::string& line : report) std::printf("%s\n", line.c_str());
+    if (!good) return Fail("check failed: " + problem);
+    std::printf("patchpublish: the update checks out\n");
+    return 0;
+}
+
+int ExportPublicKey(const Options& options) {
+    if (!WritePublicKey(options.keyFile, options.exportPublicKey, true))
+        return Fail("openssl could not read the private key " + options.keyFile);
+    std::printf("%s\n", options.exportPublicKey.c_str());
     return 0;
 }
 
@@ -425,6 +534,16 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (options.check) return Check(options);
+    if (!options.exportPublicKey.empty()) return ExportPublicKey(options);
     if (!CheckListTexts(options, problem)) return UsageError(problem);
+    if (!options.oldDir.empty() ? !ChooseUpdate(options, problem) : !CheckManifestName(options, problem))
+        return Fail("refused: " + problem);
+    // A name taken from the trees' SkuDef files passes the same rules as a typed one.
+    if (!CheckListTexts(options, problem)) return Fail("refused: the name from the SkuDef files: " + problem);
+    if (options.keyFile.empty())
+        std::fprintf(stderr,
+                     "patchpublish: WARNING: no --key: nothing is signed, and every launcher that has a\n"
+                     "patchpublish: WARNING: publisher.key installed refuses this update as forged.\n");
     return Publish(options);
 }

@@ -296,3 +296,27 @@ TEST(UpdateApply, StagehandThenAnUpdateOverReadOnlyFiles) {
     ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
     EXPECT_TRUE(IsUpdated11(fixture));
 }
+
+// A folder the new version no longer has goes with its files, nested folders and all; a folder the player
+// made, which the old version did not have, stays though it is empty.
+TEST(UpdateApply, FolderTheNewVersionDropsIsGoneAfterTheUpdate) {
+    FixtureInstallation fixture;
+    InstallUpdatable(fixture);
+    LauncherWindowsVersion xp(L"winxp");
+    std::vector<TreeFile> oldFiles = InstalledFiles10();
+    oldFiles.push_back({"Maps\\Retired\\old.map", BytesOf("a map 1.1 drops")});
+    oldFiles.push_back({"Maps\\Retired\\Skins\\old.skin", BytesOf("a skin 1.1 drops")});
+    WriteFiles(fixture, oldFiles);
+    const std::wstring mods = JoinPath(fixture.LauncherDir(), L"Mods");
+    ASSERT_TRUE(MakeFolders(mods));
+    UpdateSource update("IVL3EP1", "english", "1.0");
+    update.AddTreePatch("update-1.1.ivp", oldFiles, UpdatedFiles11());
+    PublishLocally(fixture, update);
+
+    BoxDesk desk;
+    UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
+    EXPECT_TRUE(IsUpdated11(fixture));
+    EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"Maps"))) << "the dropped folder stayed behind";
+    EXPECT_TRUE(PathExists(mods)) << "the player's own folder was removed";
+}

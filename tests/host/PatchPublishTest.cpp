@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -16,6 +17,7 @@
 
 #include "launcher/update/list/PatchHash.h"
 #include "launcher/update/list/PatchListText.h"
+#include "launcher/update/fetch/UpdateLocation.h"
 #include "launcher/update/repair/VersionManifest.h"
 #include "patchkit/Sha256.h"
 #include "patchkit/PatchBuilder.h"
@@ -68,6 +70,18 @@ protected:
         folder_.Write("old/retired.txt", ToBytes("gone in the new version"));
         folder_.Write("new/game.dat", ToBytes(std::string(5000, 'a') + "new ending, longer"));
         folder_.Write("new/Data/added.ini", ToBytes("[added]\n"));
+        WriteSkuDefs({"IVL3_English_1.1"}, {"IVL3_English_1.1", "IVL3_English_1.2"});
+    }
+
+    // The trees' SkuDef files, which give their versions: only those named.
+    void WriteSkuDefs(const std::vector<std::string>& oldNames, const std::vector<std::string>& newNames) {
+        for (const char* tree : {"old", "new"})
+            for (const auto& entry : fs::directory_iterator(folder_.Path(tree)))
+                if (entry.path().extension() == ".SkuDef") fs::remove(entry.path());
+        for (const std::string& name : oldNames)
+            folder_.Write("old/" + name + ".SkuDef", ToBytes("set-exe old.exe\r\n"));
+        for (const std::string& name : newNames)
+            folder_.Write("new/" + name + ".SkuDef", ToBytes("set-exe new.exe\r\n"));
     }
 
     int Publish(std::vector<std::string> extra) {
@@ -150,11 +164,16 @@ TEST_F(PatchPublishTest, MappedFilesGiveThePatchOfTheTreesInMemory) {
     edited[2500000] ^= 0xFF;
     folder_.Write("old/Data/big.dat", big);
     folder_.Write("new/Data/big.dat", edited);
+    const Bytes oldSku = ToBytes("set-exe old.exe\r\n");
+    const Bytes newSku = ToBytes("set-exe new.exe\r\n");
     const std::vector<TreeFile> oldTree = {{"Data\\big.dat", big},
+                                           {"IVL3_English_1.1.SkuDef", oldSku},
                                            {"game.dat", ToBytes(std::string(5000, 'a') + "old ending")},
                                            {"retired.txt", ToBytes("gone in the new version")}};
     const std::vector<TreeFile> newTree = {{"Data\\added.ini", ToBytes("[added]\n")},
                                            {"Data\\big.dat", edited},
+                                           {"IVL3_English_1.1.SkuDef", newSku},
+                                           {"IVL3_English_1.2.SkuDef", newSku},
                                            {"game.dat", ToBytes(std::string(5000, 'a') + "new ending, longer")}};
     Bytes built;
     std::string error;
@@ -301,9 +320,11 @@ TEST_F(ManifestPublishTest, ListsEveryNewFileWithAWholeCopy) {
         << problem;
     EXPECT_EQ(manifest.baseUrl, kBaseUrl);
     EXPECT_EQ(ManifestClaimProblem(manifest, "IVL3", "English", "1.2"), "");
-    ASSERT_EQ(manifest.files.size(), 2u);
+    ASSERT_EQ(manifest.files.size(), 4u);
     EXPECT_EQ(manifest.files[0].path, "Data\\added.ini");
-    EXPECT_EQ(manifest.files[1].path, "game.dat");
+    EXPECT_EQ(manifest.files[1].path, "IVL3_English_1.1.SkuDef");
+    EXPECT_EQ(manifest.files[2].path, "IVL3_English_1.2.SkuDef");
+    EXPECT_EQ(manifest.files[3].path, "game.dat");
     for (const ManifestFile& file : manifest.files) {
         std::string source = file.path;
         std::replace(source.begin(), source.end(), '\\', '/');
@@ -330,6 +351,235 @@ TEST_F(ManifestPublishTest, ManifestAloneNeedsNoOldTree) {
     EXPECT_EQ(RunProgram(folder_, {IVL3_PATCHPUBLISH, "--new", folder_.Narrow("new"), "--out", folder_.Narrow("out"),
                                    "--base-url", kBaseUrl, "--manifest", "justaname"}),
               2);
+}
+
+}  // namespace
+
+namespace {
+
+// What no launcher could use is refused before anything is written: the message says why.
+TEST_F(PatchPublishTest, RefusesAnUpdateNoLauncherWouldTakeOnce) {
+    struct Case {
+        std::vector<std::string> oldSkuDefs;
+        std::vector<std::string> newSkuDefs;
+        std::vector<std::string> args;
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        {{"IVL3_English_1.1"}, {"IVL3_English_1.1"}, {}, "not higher"},          // new SkuDef forgotten
+        {{"IVL3_English_1.9"}, {"IVL3_English_1.10"}, {}, "not higher"},         // 1.10 sorts below 1.9
+        {{"IVL3_English_1.2"}, {"IVL3_English_1.1"}, {}, "not higher"},          // trees swapped
+        {{}, {"IVL3_English_1.2"}, {}, "no <SKU>_<language>_<version>.SkuDef"},  // old tree has none
+        {{"IVL3_English_1.1"}, {"IVL3_German_1.2"}, {}, "has no IVL3_English_<version>"},
+        {{"IVL3_English_1.1"}, {"IVL3_English_1.2"}, {"--list", "ivl3_english_1.0"}, "requests the list"},
+        {{"IVL3_English_1.1"}, {"IVL3_English_1.2"}, {"--list", "IVL3_German_1.1"}, "requests the list"},
+        {{"IVL3_English_1.1", "IVL3_German_1.1"}, {"IVL3_English_1.2", "IVL3_German_1.2"}, {}, "pick one with --list"},
+        {{"IVL3_English_1.1"}, {"IVL3_English_1.2"}, {"--manifest", "IVL3_English_1.3"}, "is not the version"},
+    };
+    for (const Case& c : cases) {
+        WriteSkuDefs(c.oldSkuDefs, c.newSkuDefs);
+        std::vector<std::string> command = {IVL3_PATCHPUBLISH,
+                                            "--old",
+                                            folder_.Narrow("old"),
+                                            "--new",
+                                            folder_.Narrow("new"),
+                                            "--out",
+                                            folder_.Narrow("out"),
+                                            "--base-url",
+                                            kBaseUrl};
+        command.insert(command.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(RunProgram(folder_, command), 1) << c.said;
+        EXPECT_NE(ReadText(folder_.Path("run.err")).find(c.said), std::string::npos)
+            << c.said << "\n"
+            << ReadText(folder_.Path("run.err"));
+        EXPECT_FALSE(Exists("out")) << c.said;
+    }
+}
+
+// Without --list the name is the trees' own; a typed one is taken when a launcher requests it, in any case.
+TEST_F(PatchPublishTest, ListIsNamedAsTheLauncherRequestsIt) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* list;
+    };
+    const std::vector<Case> cases = {
+        {{}, "out/ivl3_english_1.1.patchinfo"},
+        {{"--list", "ivl3_ENGLISH_1.1"}, "out/ivl3_english_1.1.patchinfo"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder_.Path("out"));
+        std::vector<std::string> command = {IVL3_PATCHPUBLISH,
+                                            "--old",
+                                            folder_.Narrow("old"),
+                                            "--new",
+                                            folder_.Narrow("new"),
+                                            "--out",
+                                            folder_.Narrow("out"),
+                                            "--base-url",
+                                            kBaseUrl};
+        command.insert(command.end(), c.args.begin(), c.args.end());
+        ASSERT_EQ(RunProgram(folder_, command), 0) << ReadText(folder_.Path("run.err"));
+        EXPECT_TRUE(Exists(c.list)) << c.list;
+        EXPECT_EQ(c.list, "out/" + PatchListFileName("IVL3", "English", "1.1"));
+    }
+}
+
+TEST_F(PatchPublishTest, WarnsLoudlyWhenNothingIsSigned) {
+    MakeKey();
+    for (const bool withKey : {false, true}) {
+        ASSERT_EQ(Publish(withKey ? std::vector<std::string>{"--key", folder_.Narrow("key.pem")}
+                                  : std::vector<std::string>{}),
+                  0);
+        const std::string err = ReadText(folder_.Path("run.err"));
+        EXPECT_EQ(err.find("WARNING: no --key") != std::string::npos, !withKey) << err;
+        EXPECT_EQ(err.find("refuses this update") != std::string::npos, !withKey) << err;
+    }
+}
+
+TEST_F(PatchPublishTest, SummaryNamesEveryChange) {
+    ASSERT_EQ(Publish({}), 0);
+    const std::string out = ReadText(folder_.Path("run.out"));
+    for (const char* line : {"update IVL3 English: 1.1 -> 1.2", "  added   Data\\added.ini", "  deleted retired.txt",
+                             "  patched game.dat", "  added   IVL3_English_1.2.SkuDef", "IVL3_English_1.1.ivp: "})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    EXPECT_NE(out.find(" bytes, 2 added, 1 deleted, 2 patched"), std::string::npos) << out;
+}
+
+// The examples of --help are the names a launcher really requests.
+TEST_F(PatchPublishTest, HelpExamplesAreRequestedNames) {
+    ASSERT_EQ(RunProgram(folder_, {IVL3_PATCHPUBLISH, "--help"}), 0);
+    const std::string help = ReadText(folder_.Path("run.out"));
+    EXPECT_NE(help.find(PatchListFileName("IVL3EP1", "english", "1.1")), std::string::npos);
+    EXPECT_NE(help.find("IVL3EP1_english_1.1"), std::string::npos);
+    EXPECT_EQ(help.find("ivl3_english"), std::string::npos);
+    EXPECT_NE(help.find("--check OLD_DIR NEW_DIR OUT_DIR"), std::string::npos);
+}
+
+TEST_F(PatchPublishTest, ExportedKeyIsTheDerPublicHalf) {
+    MakeKey();
+    ASSERT_EQ(RunProgram(folder_, {IVL3_PATCHPUBLISH, "--key", folder_.Narrow("key.pem"), "--export-public-key",
+                                   folder_.Narrow("publisher.key")}),
+              0);
+    ASSERT_EQ(RunProgram(folder_, {"openssl", "pkey", "-pubin", "-in", folder_.Narrow("pub.pem"), "-outform", "DER",
+                                   "-out", folder_.Narrow("expected.der")}),
+              0);
+    const std::string exported = ReadText(folder_.Path("publisher.key"));
+    EXPECT_FALSE(exported.empty());
+    EXPECT_EQ(exported, ReadText(folder_.Path("expected.der")));
+    EXPECT_EQ(exported.rfind("-----BEGIN", 0), std::string::npos);  // binary DER, not PEM
+}
+
+class CheckTest : public PatchPublishTest {
+protected:
+    int Check(std::vector<std::string> extra) {
+        std::vector<std::string> command = {IVL3_PATCHPUBLISH, "--check", folder_.Narrow("old"), folder_.Narrow("new"),
+                                            folder_.Narrow("out")};
+        command.insert(command.end(), extra.begin(), extra.end());
+        return RunProgram(folder_, command);
+    }
+    std::string Err() const { return ReadText(folder_.Path("run.err")); }
+};
+
+// An update checks out with the key that signed it, its public half in either form, or none when unsigned;
+// a signed update cannot be checked without its key, nor with another.
+TEST_F(CheckTest, SignaturesAreVerifiedWithTheKeyGiven) {
+    MakeKey();
+    ASSERT_EQ(RunProgram(folder_, {"openssl", "pkey", "-pubin", "-in", folder_.Narrow("pub.pem"), "-outform", "DER",
+                                   "-out", folder_.Narrow("pub.der")}),
+              0);
+    ASSERT_EQ(RunProgram(folder_, {"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048",
+                                   "-out", folder_.Narrow("other.pem")}),
+              0);
+    struct Case {
+        bool sign;
+        std::vector<std::string> checkArgs;
+        int status;
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        {false, {}, 0, ""},
+        {true, {"--key", folder_.Narrow("key.pem")}, 0, ""},
+        {true, {"--public-key", folder_.Narrow("pub.der")}, 0, ""},
+        {true, {"--public-key", folder_.Narrow("pub.pem")}, 0, ""},
+        {true, {}, 1, "no --key or --public-key"},
+        {true, {"--key", folder_.Narrow("other.pem")}, 1, "does not verify"},
+        {false, {"--key", folder_.Narrow("key.pem")}, 1, "not signed"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder_.Path("out"));
+        ASSERT_EQ(
+            Publish(c.sign ? std::vector<std::string>{"--key", folder_.Narrow("key.pem")} : std::vector<std::string>{}),
+            0);
+        EXPECT_EQ(Check(c.checkArgs), c.status) << c.said << "\n" << Err();
+        EXPECT_NE(Err().find(c.said), std::string::npos) << c.said << "\n" << Err();
+    }
+}
+
+// The check applies what was written and compares with the new tree: a patch made from another old tree
+// fails naming its file, and so does a tampered patch file or a file missing from the folder.
+TEST_F(CheckTest, FailsNamingTheFile) {
+    struct Case {
+        std::function<void()> spoil;
+        const char* said;
+    };
+    // The update published from "other", a 1.1 tree whose game.dat is not the one players have.
+    const auto fromAnotherTree = [this]() {
+        fs::copy(folder_.Path("old"), folder_.Path("other"), fs::copy_options::recursive);
+        folder_.Write("other/game.dat", ToBytes(std::string(5000, 'a') + "a modded ending"));
+        ASSERT_EQ(RunProgram(folder_, {IVL3_PATCHPUBLISH, "--old", folder_.Narrow("other"), "--new",
+                                       folder_.Narrow("new"), "--out", folder_.Narrow("out"), "--base-url", kBaseUrl}),
+                  0);
+    };
+    const std::vector<Case> cases = {
+        {fromAnotherTree, "game.dat"},
+        {[this]() { folder_.Write("new/late.txt", ToBytes("added after publishing")); },
+         "late.txt: in the new tree, missing after the update"},
+        {[this]() { fs::remove(folder_.Path("out/IVL3_English_1.1.ivp")); },
+         "IVL3_English_1.1.ivp: named by the list but missing"},
+        {[this]() {
+             std::fstream patch(folder_.Path("out/IVL3_English_1.1.ivp"),
+                                std::ios::in | std::ios::out | std::ios::binary);
+             patch.seekp(50);
+             patch.put('\x7f');
+         },
+         "IVL3_English_1.1.ivp: its size or hash differs"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder_.Path("out"));
+        fs::remove_all(folder_.Path("other"));
+        fs::remove(folder_.Path("new/late.txt"));
+        ASSERT_EQ(Publish({}), 0);
+        ASSERT_EQ(Check({}), 0) << Err();
+        c.spoil();
+        EXPECT_EQ(Check({}), 1) << c.said;
+        EXPECT_NE(Err().find(c.said), std::string::npos) << c.said << "\n" << Err();
+    }
+}
+
+// The manifest of the new version is checked with the update: its whole copies must hold the files' bytes.
+TEST_F(CheckTest, ManifestAndItsWholeCopiesAreChecked) {
+    MakeKey();
+    ASSERT_EQ(Publish({"--key", folder_.Narrow("key.pem"), "--manifest", "IVL3_English_1.2"}), 0);
+    ASSERT_EQ(Check({"--key", folder_.Narrow("key.pem")}), 0) << Err();
+    EXPECT_NE(ReadText(folder_.Path("run.out")).find("ivl3_english_1.2.manifest: signed, 4 files match"),
+              std::string::npos)
+        << ReadText(folder_.Path("run.out"));
+    const fs::path whole = fs::directory_iterator(folder_.Path("out/files"))->path();
+    std::ofstream(whole, std::ios::binary | std::ios::app) << "more";
+    EXPECT_EQ(Check({"--key", folder_.Narrow("key.pem")}), 1);
+    EXPECT_NE(Err().find("the whole copy files/" + whole.filename().string()), std::string::npos) << Err();
+}
+
+// A folder the new version no longer has is gone after the update, and the check looks at folders too.
+TEST_F(CheckTest, RemovedFoldersAreGone) {
+    folder_.Write("old/Maps/Retired/one.map", ToBytes("one"));
+    folder_.Write("old/Maps/two.map", ToBytes("two"));
+    ASSERT_EQ(Publish({}), 0) << ReadText(folder_.Path("run.err"));
+    EXPECT_EQ(Check({}), 0) << Err();
+    // Folders are compared too: an empty one of the new tree is something no patch carries.
+    fs::create_directories(folder_.Path("new/Saves"));
+    EXPECT_EQ(Check({}), 1);
+    EXPECT_NE(Err().find("folder Saves: in the new tree, missing after the update"), std::string::npos) << Err();
 }
 
 }  // namespace

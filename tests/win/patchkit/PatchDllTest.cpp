@@ -248,6 +248,32 @@ TEST_F(PatchDll, PatchesAddsAndDeletesInTheCurrentFolder) {
     ExpectFileProgress(g_events, 4);  // game.exe, gone.txt, one.map, two.map; readme.txt is unchanged
 }
 
+// Folders of the old tree that its deleted files leave empty go with them; a folder that still holds
+// something (the player's file) and a folder of the player's own stay.
+TEST_F(PatchDll, FoldersTheDeletedFilesLeaveEmptyAreRemoved) {
+    const Trees trees{{{"Data\\Maps\\Old\\a.map", ToBytes("a")},
+                       {"Data\\Maps\\b.map", ToBytes("b")},
+                       {"Data\\Keep\\c.txt", ToBytes("c")},
+                       {"game.dat", ToBytes("1.1")}},
+                      {{"game.dat", ToBytes("1.2")}}};
+    Prepare(trees);
+    ASSERT_TRUE(folder_.WriteFile(L"game\\Data\\Keep\\player.sav", ToBytes("mine")));
+    ASSERT_TRUE(CreateDirectoryW(folder_.PathOf(L"game\\Mods").c_str(), nullptr));
+    ASSERT_EQ(library_.Apply(Command()), 0) << (g_errors.empty() ? "" : g_errors.front());
+    struct Case {
+        const wchar_t* path;
+        bool exists;
+    };
+    const Case cases[] = {{L"game\\Data\\Maps\\Old", false},
+                          {L"game\\Data\\Maps", false},
+                          {L"game\\Data\\Keep\\player.sav", true},
+                          {L"game\\Mods", true},
+                          {L"game\\game.dat", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GetFileAttributesW(folder_.PathOf(c.path).c_str()) != INVALID_FILE_ATTRIBUTES, c.exists)
+            << Narrow(c.path);
+}
+
 TEST_F(PatchDll, ProgressOfALargeFileComesInSteps) {
     std::mt19937 random(4);
     const Bytes large = RandomBytes(random, 6 << 20);
