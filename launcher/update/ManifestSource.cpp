@@ -34,8 +34,8 @@ InstalledVersion CurrentInstalledVersion() {
 ManifestFetch FetchVersionManifest(const InstalledVersion& installed, VersionManifest& manifest) {
     PublisherKey key;
     key.LoadInstalled();
-    const std::string location =
-        TheApp().GetUpdateBaseUrl() + "/" + ManifestFileName(installed.sku, installed.language, installed.version);
+    const std::string location = LocationInBase(
+        TheApp().GetUpdateBaseUrl(), ManifestFileName(installed.sku, installed.language, installed.version));
     const DWORD tick = GetTickCount();
     std::vector<uint8_t> bytes;
     {
@@ -79,7 +79,5 @@ ManifestFetch FetchVersionManifest(const InstalledVersion& installed, VersionMan
 }
 
 std::string WholeFileLocation(const VersionManifest& manifest, const ManifestFile& file) {
-    std::string base = manifest.baseUrl;
-    while (!base.empty() && (base.back() == '/' || base.back() == '\\')) base.pop_back();
-    return base + "/" + file.whole;
+    return LocationInBase(manifest.baseUrl, file.whole);
 }
