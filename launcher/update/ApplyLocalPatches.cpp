@@ -34,9 +34,30 @@ void ShowVersionTooOld(const std::wstring& required) {
                     strings.Get("Launcher:LauncherErrorCaption"));
 }
 
-void ReportApplyResult(ApplyResult result) {
+// A list with the publisher's key that was refused says so; any other list that cannot be used is unavailable.
+void ShowListFailure(PatchListResult result) {
     switch (result) {
-    case ApplyDone: ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption"); break;
+    case RefusedPatchList: ShowLabelMessage("PatchGet:UpdateNotForThisInstallation", "Launcher:Caption"); break;
+    case PublisherKeyNotUsable: ShowLabelMessage("PatchGet:PublisherKeyNotUsable", "Launcher:Caption"); break;
+    default: ShowUnavailable(); break;
+    }
+}
+
+// versionBefore: the installed version before the list was applied. A list applied in full that leaves it
+// as it was is an incomplete update, not a success.
+void ReportApplyResult(ApplyResult result, const std::wstring& language, const std::wstring& versionBefore) {
+    switch (result) {
+    case ApplyDone: {
+        const std::wstring versionAfter = FindHighestSkuVersion(kNoVersion, language.c_str());
+        if (versionAfter == versionBefore) {
+            StringManager& strings = TheStringManager();
+            ShowTextMessage(FormatText(strings.Get("PatchGet:UpdateLeftVersion"), {versionAfter}),
+                            strings.Get("Launcher:Caption"));
+        } else {
+            ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption");
+        }
+        break;
+    }
     case ApplyDoneRestartNeeded:
         if (ShowLabelMessage("Launcher:SysRestart", "Launcher:Caption", MB_OKCANCEL) == IDOK) RestartWindows();
         break;
@@ -71,9 +92,10 @@ void ApplyLocalPatches() {
     PublisherKey key;
     const std::wstring answersFor = key.LoadInstalled() ? installed : required;
     const PatchListRequest request{ToNarrow(TheProductSettings().GetSku()), ToNarrow(language), ToNarrow(answersFor)};
-    if (ParsePatchList(list, ToNarrow(GetExeDirectory() + L"\\" + argument), request) != PatchesAvailable) {
-        ShowUnavailable();
+    const PatchListResult parsed = ParsePatchList(list, ToNarrow(GetExeDirectory() + L"\\" + argument), request);
+    if (parsed != PatchesAvailable) {
+        ShowListFailure(parsed);
         return;
     }
-    ReportApplyResult(ApplyPatches(list));
+    ReportApplyResult(ApplyPatches(list), language, installed);
 }

@@ -11,11 +11,13 @@
 #include "launcher/update/PatchFetcher.h"
 #include "launcher/update/PublisherKey.h"
 #include "launcher/update/UpdateLocation.h"
+#include "launcher/update/UpdateLog.h"
 
 namespace {
 
 void ManifestTrace(const std::string& text) {
     OutputDebugStringA(("manifest: " + text + "\n").c_str());
+    LogUpdate("manifest: " + text);
 }
 
 std::string Requested(const std::string& location, DWORD tick) {

@@ -34,8 +34,10 @@ KeyFile ReadKeyFile(const std::wstring& path, std::vector<uint8_t>& bytes, DWORD
     }
     ScopedHandle file(raw);
     const DWORD size = GetFileSize(raw, nullptr);
-    if (size == INVALID_FILE_SIZE || size == 0 || size > kMaxKeyFileBytes) return KeyFile::Unreadable;
+    if (size == INVALID_FILE_SIZE || size > kMaxKeyFileBytes) return KeyFile::Unreadable;
+    // An empty file was read whole: it is no key.
     bytes.resize(size);
+    if (size == 0) return KeyFile::Read;
     DWORD read = 0;
     if (!ReadFile(raw, bytes.data(), size, &read, nullptr) || read != size) return KeyFile::Unreadable;
     return KeyFile::Read;

@@ -10,6 +10,7 @@
 #include "launcher/update/InstallationRepair.h"
 #include "launcher/update/ManifestSource.h"
 #include "launcher/update/PatchProgressDialog.h"
+#include "launcher/update/UpdateLog.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ constexpr size_t kNamesShown = 12;
 
 void Trace(const std::string& text) {
     OutputDebugStringA(("verify: " + text + "\n").c_str());
+    LogUpdate("verify: " + text);
 }
 
 std::wstring InstallationRoot() {

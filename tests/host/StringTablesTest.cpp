@@ -73,6 +73,14 @@ const char* const kLauncherLabels[] = {
     "Launcher:RunOnceError",
     "Launcher:MissingFile",
     "Launcher:BadLibrary",
+    "PatchGet:PublisherKeyNotUsable",
+    "PatchGet:UpdateNotForThisInstallation",
+    "PatchGet:UpdateFileNotForThisInstallation",
+    "PatchGet:UpdateFileMissing",
+    "PatchGet:OldFileDiffers",
+    "PatchGet:PatchErrorDetail",
+    "PatchGet:UpdateLeftVersion",
+    "PatchGet:UpdateAlreadyTried",
     // replay browser
     "REPLAYBROWSER:TITLEBAR",
     "REPLAYBROWSER:NAMECOLUMN",
@@ -95,6 +103,12 @@ const std::map<std::string, std::string> kFormatConversions = {
     {"patchget:timeremaining", "uu"}, {"patchget:filecaption", "dd"},
     {"patchget:retryingin", "u"},     {"patchget:speed", "s"},
     {"launcher:verifydamaged", "us"},
+    {"patchget:updatefilenotforthisinstallation", "s"},
+    {"patchget:updatefilemissing", "s"},
+    {"patchget:oldfilediffers", "s"},
+    {"patchget:patcherrordetail", "s"},
+    {"patchget:updateleftversion", "s"},
+    {"patchget:updatealreadytried", "s"},
 };
 
 // Labels are looked up without regard to ASCII letter case.
