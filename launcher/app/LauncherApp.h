@@ -19,7 +19,7 @@ struct LauncherApp {
     bool returnToUi = false;
     bool replayGame = false;
     bool updateMode = false;
-    bool verify = false;  // "-verify": check and repair the installation instead of the run states
+    bool verify = false;     // "-verify": check and repair the installation instead of the run states
     bool logUpdate = false;  // "-logUpdate": the update writes its diagnostic log (UpdateLog.h)
     bool noGenerate = false;
     int argCount = 0;

@@ -36,8 +36,8 @@ InstalledVersion CurrentInstalledVersion() {
 ManifestFetch FetchVersionManifest(const InstalledVersion& installed, VersionManifest& manifest) {
     PublisherKey key;
     key.LoadInstalled();
-    const std::string location = LocationInBase(
-        TheApp().GetUpdateBaseUrl(), ManifestFileName(installed.sku, installed.language, installed.version));
+    const std::string location = LocationInBase(TheApp().GetUpdateBaseUrl(),
+                                                ManifestFileName(installed.sku, installed.language, installed.version));
     const DWORD tick = GetTickCount();
     std::vector<uint8_t> bytes;
     {

@@ -354,8 +354,8 @@ ApplyResult ApplyPatches(const PatchList& list) {
         run.progress.SetStep(static_cast<int>(i), count);
         PumpMessages();
         const bool applied = ApplyEntry(i, entry, run);
-        LogUpdate("apply: entry " + std::to_string(i) + " op " + std::to_string(entry.op) + " '" + entry.name + "': " +
-                  (applied ? "done" : "failed"));
+        LogUpdate("apply: entry " + std::to_string(i) + " op " + std::to_string(entry.op) + " '" + entry.name +
+                  "': " + (applied ? "done" : "failed"));
         if (!applied) {
             // Applied in part: no older list may be applied over what was done.
             if (run.changedSomething) RaiseSequenceFloor(list);

@@ -38,8 +38,8 @@ void LogClaims(const PatchList& list) {
     LogUpdate("patch list: base " + list.baseUrl + ", " + std::to_string(list.Count()) + " entries, claims: sku '" +
               c.sku + "' language '" + c.language + "' from '" + c.fromVersion + "' to '" + c.toVersion +
               "' sequence " + (c.hasSequence ? std::to_string(c.sequence) : std::string("none")) + " expires " +
-              (c.expires ? std::to_string(c.expires) : std::string("none")) + ", " +
-              std::to_string(c.mirrors.size()) + " mirrors, SHA-256 " + list.digest);
+              (c.expires ? std::to_string(c.expires) : std::string("none")) + ", " + std::to_string(c.mirrors.size()) +
+              " mirrors, SHA-256 " + list.digest);
     for (const PatchEntry& entry : list.entries)
         LogUpdate("patch list: entry op " + std::to_string(entry.op) + " '" + entry.name + "' size " +
                   std::to_string(entry.size) + (entry.target.empty() ? "" : " target '" + entry.target + "'") +

@@ -195,8 +195,7 @@ TEST_P(UpdateAdvice, SaysWhatToDoInThePlayersLanguage) {
     const std::string language = NarrowAscii(c.language);
     UpdateSource update("IVL3EP1", language, "1.0");
     update.AddTreePatch(kPatchName, InstalledFiles10(), UpdatedFiles11(),
-                        c.mistake == Mistake::FileNotForThisInstallation ? FileFault::TamperedBytes
-                                                                          : FileFault::None);
+                        c.mistake == Mistake::FileNotForThisInstallation ? FileFault::TamperedBytes : FileFault::None);
     if (c.mistake == Mistake::ListNotForThisInstallation) update.SetListFault(ListFault::TamperedAfterSigning);
     if (signedUpdate) update.SignWith(site.Signer());
     ASSERT_TRUE(update.Publish(site.served, site.server->BaseUrl()));
@@ -221,23 +220,22 @@ TEST_P(UpdateAdvice, SaysWhatToDoInThePlayersLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Update, UpdateAdvice,
-    ::testing::Values(
-        AdviceCase{"ListRefusedEnglish", L"english", Mistake::ListNotForThisInstallation,
-                   "PatchGet:UpdateNotForThisInstallation", nullptr},
-        AdviceCase{"ListRefusedGerman", L"german", Mistake::ListNotForThisInstallation,
-                   "PatchGet:UpdateNotForThisInstallation", nullptr},
-        AdviceCase{"FileRefusedEnglish", L"english", Mistake::FileNotForThisInstallation,
-                   "PatchGet:UpdateFileNotForThisInstallation", L"update-1.1.ivp"},
-        AdviceCase{"FileRefusedFrench", L"french", Mistake::FileNotForThisInstallation,
-                   "PatchGet:UpdateFileNotForThisInstallation", L"update-1.1.ivp"},
-        AdviceCase{"FileMissingEnglish", L"english", Mistake::FileMissing, "PatchGet:UpdateFileMissing",
-                   L"update-1.1.ivp"},
-        AdviceCase{"FileMissingGerman", L"german", Mistake::FileMissing, "PatchGet:UpdateFileMissing",
-                   L"update-1.1.ivp"},
-        AdviceCase{"GameFileChangedEnglish", L"english", Mistake::GameFileChanged, "PatchGet:OldFileDiffers",
-                   L"Data\\units.ini"},
-        AdviceCase{"GameFileChangedGerman", L"german", Mistake::GameFileChanged, "PatchGet:OldFileDiffers",
-                   L"Data\\units.ini"}),
+    ::testing::Values(AdviceCase{"ListRefusedEnglish", L"english", Mistake::ListNotForThisInstallation,
+                                 "PatchGet:UpdateNotForThisInstallation", nullptr},
+                      AdviceCase{"ListRefusedGerman", L"german", Mistake::ListNotForThisInstallation,
+                                 "PatchGet:UpdateNotForThisInstallation", nullptr},
+                      AdviceCase{"FileRefusedEnglish", L"english", Mistake::FileNotForThisInstallation,
+                                 "PatchGet:UpdateFileNotForThisInstallation", L"update-1.1.ivp"},
+                      AdviceCase{"FileRefusedFrench", L"french", Mistake::FileNotForThisInstallation,
+                                 "PatchGet:UpdateFileNotForThisInstallation", L"update-1.1.ivp"},
+                      AdviceCase{"FileMissingEnglish", L"english", Mistake::FileMissing, "PatchGet:UpdateFileMissing",
+                                 L"update-1.1.ivp"},
+                      AdviceCase{"FileMissingGerman", L"german", Mistake::FileMissing, "PatchGet:UpdateFileMissing",
+                                 L"update-1.1.ivp"},
+                      AdviceCase{"GameFileChangedEnglish", L"english", Mistake::GameFileChanged,
+                                 "PatchGet:OldFileDiffers", L"Data\\units.ini"},
+                      AdviceCase{"GameFileChangedGerman", L"german", Mistake::GameFileChanged,
+                                 "PatchGet:OldFileDiffers", L"Data\\units.ini"}),
     NameOfAdviceCase);
 
 // A base typed with a trailing "/" asks the server for the same paths as one without: no "//".

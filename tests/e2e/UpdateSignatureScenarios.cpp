@@ -74,9 +74,9 @@ void ListFiles(const std::wstring& folder, const std::wstring& leftOut, std::map
 struct SignatureCase {
     const char* name;
     ListFault listFault;
-    FileFault fileFault;  // of the patch file, the second entry
-    const char* message;    // empty: the update is applied
-    bool menuAfter;         // a refused list ends the launcher, a refused download returns to the menu
+    FileFault fileFault;               // of the patch file, the second entry
+    const char* message;               // empty: the update is applied
+    bool menuAfter;                    // a refused list ends the launcher, a refused download returns to the menu
     const wchar_t* subject = nullptr;  // the file the message names
 };
 
@@ -138,7 +138,7 @@ TEST_P(SignedUpdate, IsAppliedOnlyWhenEverySignatureHolds) {
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
     const bool applies = c.message[0] == '\0';
-    const std::wstring expected = applies             ? English("Launcher:PatchSuccessful")
+    const std::wstring expected = applies                ? English("Launcher:PatchSuccessful")
                                   : c.subject != nullptr ? TableTextAbout(L"english", c.message, c.subject)
                                                          : English(c.message);
     ExpectOneMessage(run.outcome, English("Launcher:Caption"), expected, 0);

@@ -29,8 +29,9 @@ TEST(PublisherKeyFile, ReadsDerAndPemAndRefusesTheRest) {
     const KeyFileCase cases[] = {
         {"der", kDer, KeyFileForm::Der},
         {"pem", Pem(b64), KeyFileForm::Pem},
-        {"pem in short lines with CRLF", "-----BEGIN PUBLIC KEY-----\r\n" + b64.substr(0, 12) + "\r\n" +
-                                             b64.substr(12) + "\r\n-----END PUBLIC KEY-----\r\n",
+        {"pem in short lines with CRLF",
+         "-----BEGIN PUBLIC KEY-----\r\n" + b64.substr(0, 12) + "\r\n" + b64.substr(12) +
+             "\r\n-----END PUBLIC KEY-----\r\n",
          KeyFileForm::Pem},
         {"pem with byte order mark and blanks", "\xEF\xBB\xBF  \n" + Pem(b64) + "\n\n", KeyFileForm::Pem},
         {"empty", "", KeyFileForm::NotPublicKey},
@@ -39,8 +40,8 @@ TEST(PublisherKeyFile, ReadsDerAndPemAndRefusesTheRest) {
         {"garbage", "this is not a key at all", KeyFileForm::NotPublicKey},
         {"private key", "-----BEGIN PRIVATE KEY-----\n" + b64 + "\n-----END PRIVATE KEY-----\n",
          KeyFileForm::NotPublicKey},
-        {"rsa public key without wrapper", "-----BEGIN RSA PUBLIC KEY-----\n" + b64 + "\n-----END RSA PUBLIC KEY-----\n",
-         KeyFileForm::NotPublicKey},
+        {"rsa public key without wrapper",
+         "-----BEGIN RSA PUBLIC KEY-----\n" + b64 + "\n-----END RSA PUBLIC KEY-----\n", KeyFileForm::NotPublicKey},
         {"pem without end line", "-----BEGIN PUBLIC KEY-----\n" + b64 + "\n", KeyFileForm::NotPublicKey},
         {"pem with a foreign character", Pem(b64.substr(0, 8) + "!" + b64.substr(8)), KeyFileForm::NotPublicKey},
         {"pem with a group cut short", Pem(b64.substr(0, b64.size() - 1)), KeyFileForm::NotPublicKey},
@@ -70,9 +71,9 @@ TEST(PublisherKeyFile, DerLengthFieldsInBothForms) {
     } cases[] = {
         {longForm, true},
         {longForm.substr(0, longForm.size() - 1), false},
-        {std::string("\x30\x80", 2), false},                   // indefinite length
+        {std::string("\x30\x80", 2), false},                      // indefinite length
         {std::string("\x30\x85\x00\x00\x00\x00\x00", 7), false},  // more length bytes than any key needs
-        {std::string("\x31\x00", 2), false},                   // a SET, not a SEQUENCE
+        {std::string("\x31\x00", 2), false},                      // a SET, not a SEQUENCE
         {std::string("\x30\x00", 2), true},
     };
     for (const Case& c : cases)

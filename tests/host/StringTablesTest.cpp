@@ -97,17 +97,14 @@ const char* const kLauncherLabels[] = {
 // Texts used as formats and the conversions their callers supply, in order (s text, u unsigned, d signed).
 // Every other text must hold no percent sign at all.
 const std::map<std::string, std::string> kFormatConversions = {
-    {"launcher:nobasegame", ""},      {"launcher:cantfindversionn_installpatches", "s"},
-    {"launcher:cantstartgame", "s"},  {"launcher:missingfile", "s"},
-    {"launcher:runonceerror", "s"},   {"patchget:bytesread", "ss"},
-    {"patchget:timeremaining", "uu"}, {"patchget:filecaption", "dd"},
-    {"patchget:retryingin", "u"},     {"patchget:speed", "s"},
-    {"launcher:verifydamaged", "us"},
-    {"patchget:updatefilenotforthisinstallation", "s"},
-    {"patchget:updatefilemissing", "s"},
-    {"patchget:oldfilediffers", "s"},
-    {"patchget:patcherrordetail", "s"},
-    {"patchget:updateleftversion", "s"},
+    {"launcher:nobasegame", ""},          {"launcher:cantfindversionn_installpatches", "s"},
+    {"launcher:cantstartgame", "s"},      {"launcher:missingfile", "s"},
+    {"launcher:runonceerror", "s"},       {"patchget:bytesread", "ss"},
+    {"patchget:timeremaining", "uu"},     {"patchget:filecaption", "dd"},
+    {"patchget:retryingin", "u"},         {"patchget:speed", "s"},
+    {"launcher:verifydamaged", "us"},     {"patchget:updatefilenotforthisinstallation", "s"},
+    {"patchget:updatefilemissing", "s"},  {"patchget:oldfilediffers", "s"},
+    {"patchget:patcherrordetail", "s"},   {"patchget:updateleftversion", "s"},
     {"patchget:updatealreadytried", "s"},
 };
 
