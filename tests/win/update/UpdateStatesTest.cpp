@@ -100,16 +100,25 @@ std::wstring Variable(const wchar_t* name) {
     return (length > 0 && length < MAX_PATH) ? value : L"";
 }
 
-// One copied file, "file.bin", as the service offers it.
+// A copy of a file the service offers.
+PatchEntry ServiceCopy(const std::wstring& service, const std::string& name, const std::string& target) {
+    const auto bytes = ReadFileBytes(service + L"\\" + ToWide(name));
+    PatchEntry copy = Entry(OpCopy, name, target);
+    copy.size = bytes ? static_cast<int32_t>(bytes->size()) : 0;
+    copy.hash = bytes ? PatchFileHash(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()) : 0;
+    return copy;
+}
+
+// One copied file, "file.bin", as the service offers it, and the SKU file of the version it brings (an
+// update that leaves the installed version as it was is an error).
 PatchList ServiceList(const std::wstring& service, bool patchSelf) {
-    const auto bytes = ReadFileBytes(service + L"\\file.bin");
     PatchList list = ListOf({});
     list.baseUrl = ToNarrow(service) + "/";
     if (patchSelf) list.entries.push_back(Entry(OpPatchSelf, "IVL3EP1.exe"));
-    PatchEntry copy = Entry(OpCopy, "file.bin", "Installed\\file.bin");
-    copy.size = bytes ? static_cast<int32_t>(bytes->size()) : 0;
-    copy.hash = bytes ? PatchFileHash(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()) : 0;
-    list.entries.push_back(copy);
+    list.entries.push_back(ServiceCopy(service, "file.bin", "Installed\\file.bin"));
+    const ProductSettings& settings = TheProductSettings();
+    list.entries.push_back(ServiceCopy(service, "version.sku",
+                                       ToNarrow(settings.GetSku() + L"_" + settings.GetLanguage() + L"_9.9.SkuDef")));
     return list;
 }
 
@@ -152,7 +161,7 @@ TEST(UpdateSessionInCopy, DISABLED_Session) {
             TheApp().updateMode = updateMode;
             MessageBoxWatcher watcher;
             EXPECT_EQ(RunPatchSession(list), updateMode ? Exit : Menu);
-            EXPECT_EQ(BoxTexts(watcher), std::vector<std::wstring>{L"PatchDownloadFailed"});
+            EXPECT_EQ(BoxTexts(watcher), std::vector<std::wstring>{L"UpdateFileNotForThisInstallation [file.bin]"});
         }
     } else {
         FAIL() << "unknown mode";
@@ -163,6 +172,7 @@ class CopiedProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(service_.WriteFile(L"file.bin", std::string("updated content")));
+        ASSERT_TRUE(service_.WriteFile(L"version.sku", std::string("; the version the update brings\r\n")));
         ASSERT_TRUE(CopyFileW(RecorderPath().c_str(), service_.PathOf(L"later.exe").c_str(), FALSE));
         // The copy runs in the installation, which "InstallPath" names: the list's targets are placed there.
         DeleteInstallationKeys();
