@@ -257,3 +257,67 @@ TEST(UpdateBaseWithTrailingSlash, RequestsTheSamePaths) {
     EXPECT_FALSE(paths[0].empty());
     EXPECT_EQ(paths[0], paths[1]);
 }
+
+// The diagnostic log: written with the switch or the machine's value, never without, and never with the
+// password of a location.
+namespace {
+
+struct LogCase {
+    const char* name;
+    const wchar_t* arguments;
+    bool machineValue;               // "UpdateLog" set to 1
+    bool ftpBaseWithPassword;        // BaseURL "ftp://player:s3cret@127.0.0.1:<port>" (an FTP server of its own)
+    std::vector<std::string> lines;  // texts the log holds; empty: no log at all
+};
+
+std::string NameOfLogCase(const ::testing::TestParamInfo<LogCase>& info) {
+    return info.param.name;
+}
+
+constexpr char kPassword[] = "s3cret";
+
+}  // namespace
+
+class UpdateDiagnosticLog : public ::testing::TestWithParam<LogCase> {};
+
+TEST_P(UpdateDiagnosticLog, IsWrittenOnlyWhenAskedForAndHoldsNoPassword) {
+    const LogCase& c = GetParam();
+    AdviceSite site;
+    ASSERT_NO_FATAL_FAILURE(site.Open(L"english", KeyForm::None));
+    ASSERT_TRUE(UpdateFor("english").Publish(site.served, site.server->BaseUrl()));
+    std::unique_ptr<LocalServer> ftp;
+    if (c.ftpBaseWithPassword) {
+        ftp = std::make_unique<LocalServer>(ServerKind::Ftp, site.served);
+        ASSERT_TRUE(ftp->Running());
+        const std::string base = ftp->BaseUrl();
+        site.fixture.SetBaseUrl(WideAscii("ftp://player:" + std::string(kPassword) + "@" + base.substr(6)));
+    }
+    if (c.machineValue) ASSERT_TRUE(SetRegNumber(HKEY_LOCAL_MACHINE, kMainKey, L"UpdateLog", 1));
+    const std::wstring logPath = JoinPath(site.fixture.TempDir(), L"IVL3EP1-update.log");
+
+    BoxDesk desk;
+    const UpdateRun run = RunUpdate(site.fixture, c.arguments, desk);
+    ASSERT_FALSE(run.outcome.boxes.empty());
+    std::string log;
+    const bool written = ReadBytes(logPath, log);
+    EXPECT_EQ(written, !c.lines.empty()) << log;
+    for (const std::string& line : c.lines) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find(kPassword), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Update, UpdateDiagnosticLog,
+    ::testing::Values(LogCase{"WithoutTheSwitch", L"-getPatch", false, false, {}},
+                      LogCase{"WithTheSwitch",
+                              L"-getPatch -logUpdate",
+                              false,
+                              false,
+                              {"patch list: reading http://127.0.0.1:", "ivl3ep1_english_1.0.patchinfo", "key: none",
+                               "claims: sku 'IVL3EP1' language 'english' from '1.0'", "/update-1.1.ivp: stored",
+                               "apply: entry 0", "before 1.0, after 1.1"}},
+                      LogCase{"MachineValueAndAPasswordInTheBase",
+                              L"-getPatch",
+                              true,
+                              true,
+                              {"update check: base ftp://127.0.0.1:", "patch list: reading ftp://127.0.0.1:"}}),
+    NameOfLogCase);
