@@ -206,6 +206,7 @@ BaseOutcome StoreCheckedFile(size_t index, const std::string& location, Download
         const FetchResult fetched = FetchAll(fetcher, location + kSignatureSuffix, kMaxSignatureBytes, signature);
         if (fetched == FetchResult::OpenFailed && (fetcher.ServerRefused() || !IsUrlLocation(location)))
             return BaseOutcome::Missing;
+        if (fetcher.OpenedHttpStatus() == HTTP_STATUS_NOT_FOUND) return BaseOutcome::Missing;
         if (fetched != FetchResult::Fetched) return BaseOutcome::Refused;
     }
     // The bytes checked are the bytes written: the file was open for this download alone (no sharing) while
