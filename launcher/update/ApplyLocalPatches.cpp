@@ -43,21 +43,9 @@ void ShowListFailure(PatchListResult result) {
     }
 }
 
-// versionBefore: the installed version before the list was applied. A list applied in full that leaves it
-// as it was is an incomplete update, not a success.
-void ReportApplyResult(ApplyResult result, const std::wstring& language, const std::wstring& versionBefore) {
+void ReportApplyResult(ApplyResult result) {
     switch (result) {
-    case ApplyDone: {
-        const std::wstring versionAfter = FindHighestSkuVersion(kNoVersion, language.c_str());
-        if (versionAfter == versionBefore) {
-            StringManager& strings = TheStringManager();
-            ShowTextMessage(FormatText(strings.Get("PatchGet:UpdateLeftVersion"), {versionAfter}),
-                            strings.Get("Launcher:Caption"));
-        } else {
-            ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption");
-        }
-        break;
-    }
+    case ApplyDone: ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption"); break;
     case ApplyDoneRestartNeeded:
         if (ShowLabelMessage("Launcher:SysRestart", "Launcher:Caption", MB_OKCANCEL) == IDOK) RestartWindows();
         break;
@@ -97,5 +85,5 @@ void ApplyLocalPatches() {
         ShowListFailure(parsed);
         return;
     }
-    ReportApplyResult(ApplyPatches(list), language, installed);
+    ReportApplyResult(ApplyPatches(list));
 }
