@@ -16,6 +16,7 @@
 #include "launcher/text/ProductSettings.h"
 #include "launcher/update/PatchHash.h"
 #include "launcher/update/UpdateStates.h"
+#include "patchkit/Sha256.h"
 #include "tests/win/update/UpdateTestSupport.h"
 
 using enum RunState;
@@ -86,6 +87,29 @@ TEST_F(UpdateStatesTest, DecliningTheOfferedUpdateDownloadsNothing) {
     EXPECT_EQ(boxes[0].text, L"PatchesAvailable");
     EXPECT_EQ(boxes[0].buttons, (std::vector<int>{IDYES, IDNO}));
     EXPECT_FALSE(PathExists(folder_.PathOf(L"patches")));
+}
+
+// A list that was applied once and left the installed version as it was is not offered again, from the
+// menu or with "-getPatch"; once it changes it is offered as any other.
+TEST_F(UpdateStatesTest, AListThatLeftTheVersionIsNotOfferedAgainUntilItChanges) {
+    const std::string list = ToNarrow(service_.Path()) + "\ncopy|file.bin|4|0|file.bin\n*\n";
+    Publish(list);
+    const std::string digest = Sha256Hex(reinterpret_cast<const uint8_t*>(list.data()), list.size());
+    ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"RefusedUpdateList", ToWide(digest)));
+    {
+        MessageBoxWatcher watcher;
+        EXPECT_EQ(CheckForUpdatesState(), Menu);
+        EXPECT_EQ(BoxTexts(watcher), std::vector<std::wstring>{L"UpdateAlreadyTried [1.0]"});
+    }
+    {
+        MessageBoxWatcher watcher;
+        EXPECT_EQ(GetPatchState(), Exit);
+        EXPECT_EQ(BoxTexts(watcher), std::vector<std::wstring>{L"UpdateAlreadyTried [1.0]"});
+    }
+    Publish(list + "; changed by the publisher\n");
+    MessageBoxWatcher watcher(IDNO);
+    EXPECT_EQ(CheckForUpdatesState(), Menu);
+    EXPECT_EQ(BoxTexts(watcher), std::vector<std::wstring>{L"PatchesAvailable"});
 }
 
 // --- The patch session in a copy of this program ---------------------------------------------------
