@@ -174,5 +174,10 @@ int main(int argc, char** argv) {
               "file|Data\\units.ini|45|" +
                   std::string(64, 'a') + "|files/" + std::string(64, 'a') + "\r\nfile|Maps\\a;b.map|0|" +
                   std::string(64, '0') + "|-\r\n*\r\n");
+
+    // A key file as PEM text with two base64 lines, and the DER sequence it holds.
+    WriteSeed(out / "publisher_key", "seed_pem",
+              "-----BEGIN PUBLIC KEY-----\nMBMwDQYJKoZIhvcN\nAQEBBQADAgAA\n-----END PUBLIC KEY-----\n");
+    WriteSeed(out / "publisher_key", "seed_der", std::string("\x30\x03\x02\x01\x05", 5));
     return 0;
 }

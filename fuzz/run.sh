@@ -17,7 +17,7 @@ cp "$root"/demo/strings/*.txt "$build/corpus/csf_source/" 2>/dev/null || true
 
 status=0
 for target in csf csf_source big format cmdline sku replay patchlist patch update_paths patch_command \
-    support_request manifest; do
+    support_request manifest publisher_key; do
     program="$build/fuzz_$target"
     if [ ! -x "$program" ]; then
         echo "fuzz_$target: NOT BUILT"

@@ -114,6 +114,8 @@ void LauncherApp::ParseArguments() {
             updateMode = true;
         } else if (StartsWith(token, L"-verify")) {
             verify = true;
+        } else if (StartsWith(token, L"-logUpdate")) {
+            logUpdate = true;
         } else {
             AddGameArgument(token);
             extraArgs.emplace_back(token);

@@ -19,7 +19,8 @@ struct LauncherApp {
     bool returnToUi = false;
     bool replayGame = false;
     bool updateMode = false;
-    bool verify = false;  // "-verify": check and repair the installation instead of the run states
+    bool verify = false;     // "-verify": check and repair the installation instead of the run states
+    bool logUpdate = false;  // "-logUpdate": the update writes its diagnostic log (UpdateLog.h)
     bool noGenerate = false;
     int argCount = 0;
     wchar_t* args[kMaxArgs] = {};  // point into the command line text that SplitCommandLine cuts in place

@@ -27,3 +27,8 @@ std::wstring MissingVersionText(const std::wstring& language, const std::wstring
     const std::wstring format = TableText(language, "Launcher:CantFindVersionN_InstallPatches");
     return FormatText(format.c_str(), {version});
 }
+
+std::wstring TableTextAbout(const std::wstring& language, const char* label, const std::wstring& subject) {
+    const std::wstring format = TableText(language, label);
+    return FormatText(format.c_str(), {subject});
+}

@@ -12,3 +12,5 @@ std::wstring NoBaseGameText(const std::wstring& language);
 std::wstring StringTablePath(const std::wstring& language);
 // The message "Launcher:CantFindVersionN_InstallPatches" with the version filled in.
 std::wstring MissingVersionText(const std::wstring& language, const std::wstring& version);
+// A text that names one thing (a file, a version) with it filled in, as the launcher shows it.
+std::wstring TableTextAbout(const std::wstring& language, const char* label, const std::wstring& subject);

@@ -229,6 +229,9 @@ TEST(UpdateApply, KilledDuringABinaryPatchLeavesEveryFileOldOrNew) {
         newFiles.push_back({path, bytes});
     }
     WriteFiles(fixture, oldFiles);
+    // The update brings 1.1: one that leaves the installed version is refused as incomplete.
+    newFiles.push_back(
+        {"IVL3EP1_english_1.1.SkuDef", BytesOf("; game version\r\nset-exe Game\\1.0\\ivl3game.exe\r\n")});
     UpdateSource update("IVL3EP1", "english", "1.0");
     update.AddTreePatch("maps-1.1.ivp", oldFiles, newFiles);
     PublishLocally(fixture, update);

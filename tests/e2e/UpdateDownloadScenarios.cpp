@@ -175,6 +175,7 @@ struct DownloadCase {
     const char* name;
     ServerKind filesServer;
     FileFault fault;
+    const char* message;  // names the file when it was refused
 };
 
 class DownloadFailure : public ::testing::TestWithParam<DownloadCase> {};
@@ -196,15 +197,23 @@ TEST_P(DownloadFailure, AppliesNothing) {
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchDownloadFailed"), 0);
+    const std::string message = GetParam().message;
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"),
+                     message == "Launcher:PatchDownloadFailed"
+                         ? English(message.c_str())
+                         : TableTextAbout(L"english", message.c_str(), L"update-1.1.ivp"),
+                     0);
     EXPECT_TRUE(run.menuShown);
     EXPECT_TRUE(IsUnchanged10(fixture));
 }
 
 INSTANTIATE_TEST_SUITE_P(Update, DownloadFailure,
-                         ::testing::Values(DownloadCase{"ConnectionDropped", ServerKind::DroppingHttp, FileFault::None},
-                                           DownloadCase{"ShortFile", ServerKind::Http, FileFault::ShortFile},
-                                           DownloadCase{"WrongHash", ServerKind::Http, FileFault::WrongHash}),
+                         ::testing::Values(DownloadCase{"ConnectionDropped", ServerKind::DroppingHttp, FileFault::None,
+                                                        "Launcher:PatchDownloadFailed"},
+                                           DownloadCase{"ShortFile", ServerKind::Http, FileFault::ShortFile,
+                                                        "PatchGet:UpdateFileNotForThisInstallation"},
+                                           DownloadCase{"WrongHash", ServerKind::Http, FileFault::WrongHash,
+                                                        "PatchGet:UpdateFileNotForThisInstallation"}),
                          NameOf<DownloadCase>);
 
 // Cancel while the second of two files arrives: the first is stored whole, the part of the second that

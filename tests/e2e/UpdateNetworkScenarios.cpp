@@ -220,7 +220,9 @@ TEST_P(NetworkFault, EndsUpdatedOrUnchangedAndAsksOnlyForWhatItNeeds) {
         EXPECT_TRUE(IsUpdated11(fixture));
         EXPECT_TRUE(HasTheMovie(fixture));
     } else {
-        ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchDownloadFailed"), 0);
+        // The server sent another file than the list names.
+        ExpectOneMessage(run.outcome, English("Launcher:Caption"),
+                         TableTextAbout(L"english", "PatchGet:UpdateFileNotForThisInstallation", L"update-1.1.ivp"), 0);
         EXPECT_TRUE(IsUnchanged10(fixture));
         // The refused file is not kept under any name.
         EXPECT_FALSE(PathExists(PatchesPath(fixture, L"00000000.dat")));

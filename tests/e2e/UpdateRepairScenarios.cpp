@@ -315,7 +315,7 @@ TEST_P(UpdateWholeFileFallback, CompletesOnlyWithTheGenuineWholeFile) {
     } else {
         // The patch library's report, then the message; nothing of the update is in place.
         ASSERT_EQ(run.outcome.boxes.size(), 2u);
-        EXPECT_EQ(run.outcome.boxes[0].caption, English("PatchGet:PatchError"));
+        EXPECT_EQ(run.outcome.boxes[0].caption, English("Launcher:Caption"));
         EXPECT_EQ(run.outcome.boxes[1].text, English("PatchGet:PatchError"));
         EXPECT_TRUE(HasFiles(fixture, ChangedFiles10(c.change)));
         EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"Game\\1.1\\ivl3game.exe")));
@@ -353,7 +353,8 @@ TEST(UpdateRepairOffered, AfterAFailedUpdateRepairsAndTheUpdateApplies) {
     BoxDesk desk([](const SeenBox&) { return IDYES; });
     const UpdateRun failed = RunUpdate(fixture, L"-getPatch", desk);
     ASSERT_EQ(failed.outcome.boxes.size(), 5u);
-    EXPECT_EQ(failed.outcome.boxes[0].caption, English("PatchGet:PatchError"));  // the patch library's report
+    // The patch library's report says what to do about the changed file, then the repair is offered.
+    EXPECT_EQ(failed.outcome.boxes[0].text, TableTextAbout(L"english", "PatchGet:OldFileDiffers", L"Data\\units.ini"));
     EXPECT_EQ(failed.outcome.boxes[1].text, English("PatchGet:PatchError"));
     EXPECT_EQ(failed.outcome.boxes[2].text, English("Launcher:VerifyOffer"));
     EXPECT_NE(failed.outcome.boxes[3].text.find(L"Data\\units.ini"), std::wstring::npos);

@@ -74,9 +74,10 @@ void ListFiles(const std::wstring& folder, const std::wstring& leftOut, std::map
 struct SignatureCase {
     const char* name;
     ListFault listFault;
-    FileFault fileFault;  // of the patch file, the second entry
-    const char* message;  // empty: the update is applied
-    bool menuAfter;       // a refused list ends the launcher, a refused download returns to the menu
+    FileFault fileFault;               // of the patch file, the second entry
+    const char* message;               // empty: the update is applied
+    bool menuAfter;                    // a refused list ends the launcher, a refused download returns to the menu
+    const wchar_t* subject = nullptr;  // the file the message names
 };
 
 std::string NameOfCase(const ::testing::TestParamInfo<SignatureCase>& info) {
@@ -137,7 +138,9 @@ TEST_P(SignedUpdate, IsAppliedOnlyWhenEverySignatureHolds) {
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
     const bool applies = c.message[0] == '\0';
-    const std::wstring expected = English(applies ? "Launcher:PatchSuccessful" : c.message);
+    const std::wstring expected = applies                ? English("Launcher:PatchSuccessful")
+                                  : c.subject != nullptr ? TableTextAbout(L"english", c.message, c.subject)
+                                                         : English(c.message);
     ExpectOneMessage(run.outcome, English("Launcher:Caption"), expected, 0);
     EXPECT_EQ(run.menuShown, c.menuAfter);
     const bool ran = PathExists(JoinPath(fixture.LauncherDir(), L"patches\\00000000.dat.log"));
@@ -154,13 +157,13 @@ INSTANTIATE_TEST_SUITE_P(
     Update, SignedUpdate,
     ::testing::Values(SignatureCase{"CorrectlySigned", ListFault::None, FileFault::None, "", true},
                       SignatureCase{"ListTamperedAfterSigning", ListFault::TamperedAfterSigning, FileFault::None,
-                                    "Launcher:InternalErrorPatchUnavailable", false},
+                                    "PatchGet:UpdateNotForThisInstallation", false},
                       SignatureCase{"ListWithoutSignature", ListFault::MissingSignature, FileFault::None,
-                                    "Launcher:InternalErrorPatchUnavailable", false},
+                                    "PatchGet:UpdateNotForThisInstallation", false},
                       SignatureCase{"FileTamperedAfterSigning", ListFault::None, FileFault::TamperedBytes,
-                                    "Launcher:PatchDownloadFailed", true},
+                                    "PatchGet:UpdateFileNotForThisInstallation", true, L"update-1.1.ivp"},
                       SignatureCase{"FileWithoutSignature", ListFault::None, FileFault::MissingSignature,
-                                    "Launcher:PatchDownloadFailed", true}),
+                                    "PatchGet:UpdateFileMissing", true, L"update-1.1.ivp"}),
     NameOfCase);
 
 // Attacks on an installation that carries the publisher's key, one row each. Every row runs the real
@@ -501,9 +504,12 @@ TEST_P(SignedUpdateAttack, RunsNothingOfTheAttackerAndKeepsTheInstallationWhole)
     } else if (c.engineReport == nullptr) {
         ExpectOneMessage(run.outcome, English("Launcher:Caption"), English(c.message), 0);
     } else {
+        // The patch library's report follows the sentence that says what happened.
         ASSERT_EQ(run.outcome.boxes.size(), 2u);
-        EXPECT_EQ(run.outcome.boxes[0].caption, English(c.message));
-        EXPECT_TRUE(run.outcome.boxes[0].text.starts_with(WideAscii(c.engineReport))) << run.outcome.boxes[0].text;
+        EXPECT_EQ(run.outcome.boxes[0].caption, English("Launcher:Caption"));
+        EXPECT_TRUE(run.outcome.boxes[0].text.starts_with(
+            TableTextAbout(L"english", "PatchGet:PatchErrorDetail", WideAscii(c.engineReport))))
+            << NarrowAscii(run.outcome.boxes[0].text);
         EXPECT_EQ(run.outcome.boxes[1].caption, English("Launcher:Caption"));
         EXPECT_EQ(run.outcome.boxes[1].text, English(c.message));
     }
@@ -536,8 +542,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         AttackCase{"ReplacedDeferredFileAfterCancelledRestart", ReplacedDeferredFileAfterCancelledRestart,
                    "Launcher:SysRestart", true},
-        AttackCase{"OlderSignedList", OlderSignedList, "Launcher:InternalErrorPatchUnavailable", false},
-        AttackCase{"OtherLanguagesSignedList", OtherLanguagesSignedList, "Launcher:InternalErrorPatchUnavailable",
+        AttackCase{"OlderSignedList", OlderSignedList, "PatchGet:UpdateNotForThisInstallation", false},
+        AttackCase{"OtherLanguagesSignedList", OtherLanguagesSignedList, "PatchGet:UpdateNotForThisInstallation",
                    false},
         AttackCase{"PatchesFolderIsALink", PatchesFolderIsALink, "Launcher:PatchDownloadFailed", false},
         AttackCase{"CopyOntoADeviceName", CopyOntoADeviceName, "PatchGet:PatchError", false},
@@ -552,8 +558,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "Data\\terrain.big: the new file's name cannot be cleared"},
         AttackCase{"RunProgramFails", RunProgramFails, "PatchGet:PatchError", false},
         AttackCase{"ReadOnlyCopyTarget", ReadOnlyCopyTarget, "PatchGet:PatchError", false},
-        AttackCase{"OlderBundleUnderApplyPatch", OlderBundleUnderApplyPatch, "Launcher:InternalErrorPatchUnavailable",
+        AttackCase{"OlderBundleUnderApplyPatch", OlderBundleUnderApplyPatch, "PatchGet:UpdateNotForThisInstallation",
                    true},
-        AttackCase{"EmptyInstallPathWithAKey", EmptyInstallPathWithAKey, "Launcher:InternalErrorPatchUnavailable",
+        AttackCase{"EmptyInstallPathWithAKey", EmptyInstallPathWithAKey, "PatchGet:UpdateNotForThisInstallation",
                    false}),
     NameOfAttack);

@@ -119,6 +119,7 @@ struct SwitchCase {
     bool showUi = false;
     bool updateMode = false;
     bool verify = false;
+    bool logUpdate = false;
     bool noGenerate = false;
     bool replayGame = false;
     std::wstring applyPatch{};
@@ -149,6 +150,11 @@ const SwitchCase kSwitchCases[] = {
      .firstState = Menu},
     {.name = L"-update", .line = L"prog -update", .updateMode = true},
     {.name = L"-verify is not passed to the game", .line = L"prog -verify", .verify = true},
+    {.name = L"-logUpdate is not passed to the game",
+     .line = L"prog -getPatch -logUpdate",
+     .getPatch = true,
+     .logUpdate = true,
+     .firstState = GetPatch},
     {.name = L"-update with more letters", .line = L"prog -updated", .updateMode = true},
     {.name = L"update hand-over",
      .line = L"prog -update -getPatch -patchBase http://host/x",
@@ -245,6 +251,7 @@ TEST(ParseArguments, InterpretsSwitchesByTheTable) {
         EXPECT_EQ(app.showUi, c.showUi);
         EXPECT_EQ(app.updateMode, c.updateMode);
         EXPECT_EQ(app.verify, c.verify);
+        EXPECT_EQ(app.logUpdate, c.logUpdate);
         EXPECT_EQ(app.noGenerate, c.noGenerate);
         EXPECT_EQ(app.replayGame, c.replayGame);
         EXPECT_EQ(app.applyPatch, c.applyPatch);

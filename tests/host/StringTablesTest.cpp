@@ -73,6 +73,14 @@ const char* const kLauncherLabels[] = {
     "Launcher:RunOnceError",
     "Launcher:MissingFile",
     "Launcher:BadLibrary",
+    "PatchGet:PublisherKeyNotUsable",
+    "PatchGet:UpdateNotForThisInstallation",
+    "PatchGet:UpdateFileNotForThisInstallation",
+    "PatchGet:UpdateFileMissing",
+    "PatchGet:OldFileDiffers",
+    "PatchGet:PatchErrorDetail",
+    "PatchGet:UpdateLeftVersion",
+    "PatchGet:UpdateAlreadyTried",
     // replay browser
     "REPLAYBROWSER:TITLEBAR",
     "REPLAYBROWSER:NAMECOLUMN",
@@ -89,12 +97,15 @@ const char* const kLauncherLabels[] = {
 // Texts used as formats and the conversions their callers supply, in order (s text, u unsigned, d signed).
 // Every other text must hold no percent sign at all.
 const std::map<std::string, std::string> kFormatConversions = {
-    {"launcher:nobasegame", ""},      {"launcher:cantfindversionn_installpatches", "s"},
-    {"launcher:cantstartgame", "s"},  {"launcher:missingfile", "s"},
-    {"launcher:runonceerror", "s"},   {"patchget:bytesread", "ss"},
-    {"patchget:timeremaining", "uu"}, {"patchget:filecaption", "dd"},
-    {"patchget:retryingin", "u"},     {"patchget:speed", "s"},
-    {"launcher:verifydamaged", "us"},
+    {"launcher:nobasegame", ""},          {"launcher:cantfindversionn_installpatches", "s"},
+    {"launcher:cantstartgame", "s"},      {"launcher:missingfile", "s"},
+    {"launcher:runonceerror", "s"},       {"patchget:bytesread", "ss"},
+    {"patchget:timeremaining", "uu"},     {"patchget:filecaption", "dd"},
+    {"patchget:retryingin", "u"},         {"patchget:speed", "s"},
+    {"launcher:verifydamaged", "us"},     {"patchget:updatefilenotforthisinstallation", "s"},
+    {"patchget:updatefilemissing", "s"},  {"patchget:oldfilediffers", "s"},
+    {"patchget:patcherrordetail", "s"},   {"patchget:updateleftversion", "s"},
+    {"patchget:updatealreadytried", "s"},
 };
 
 // Labels are looked up without regard to ASCII letter case.

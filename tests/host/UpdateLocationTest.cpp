@@ -13,6 +13,23 @@ TEST(UpdateLocation, FileNameIsLowerCasedAndTheBaseKeepsItsCase) {
               "C:\\Patch Folder/sku_english_1.0.patchinfo");
 }
 
+// A base typed with a trailing separator asks for the same locations as without.
+TEST(UpdateLocation, TrailingSeparatorsOfTheBaseAreNotDoubled) {
+    const struct {
+        const char* base;
+        const char* location;
+    } cases[] = {
+        {"http://127.0.0.1:8080/ivl3", "http://127.0.0.1:8080/ivl3/a.manifest"},
+        {"http://127.0.0.1:8080/ivl3/", "http://127.0.0.1:8080/ivl3/a.manifest"},
+        {"ftp://127.0.0.1/ivl3//", "ftp://127.0.0.1/ivl3/a.manifest"},
+        {"C:\\Updates\\", "C:\\Updates/a.manifest"},
+        {"", "/a.manifest"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LocationInBase(c.base, "a.manifest"), c.location) << c.base;
+    EXPECT_EQ(PatchListLocation("http://127.0.0.1/u/", "IVL3EP1", "english", "1.1"),
+              PatchListLocation("http://127.0.0.1/u", "IVL3EP1", "english", "1.1"));
+}
+
 TEST(UpdateLocation, OnlyAToZChangeInTheFileName) {
     EXPECT_EQ(PatchListFileName("S\xC4KU",
                                 "fran\xC7"

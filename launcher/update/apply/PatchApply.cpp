@@ -31,6 +31,7 @@
 #include "launcher/update/download/DownloadPatches.h"
 #include "launcher/update/progress/PatchProgressDialog.h"
 #include "launcher/update/list/PublisherKey.h"
+#include "launcher/update/progress/UpdateLog.h"
 #include "launcher/update/download/StoredPatchFile.h"
 #include "launcher/update/list/UpdatePaths.h"
 #include "launcher/update/list/UpdateSequence.h"
@@ -352,7 +353,10 @@ ApplyResult ApplyPatches(const PatchList& list) {
         run.progress.SetFile(static_cast<int>(i) + 1, count, entry.name);
         run.progress.SetStep(static_cast<int>(i), count);
         PumpMessages();
-        if (!ApplyEntry(i, entry, run)) {
+        const bool applied = ApplyEntry(i, entry, run);
+        LogUpdate("apply: entry " + std::to_string(i) + " op " + std::to_string(entry.op) + " '" + entry.name +
+                  "': " + (applied ? "done" : "failed"));
+        if (!applied) {
             // Applied in part: no older list may be applied over what was done.
             if (run.changedSomething) RaiseSequenceFloor(list);
             return ApplyFailed;

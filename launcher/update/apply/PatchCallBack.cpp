@@ -11,9 +11,12 @@
 #include "launcher/app/Messages.h"
 #include "launcher/app/MessagePump.h"
 #include "launcher/app/RunStateLoop.h"
+#include "launcher/text/MessageFormat.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/update/apply/PatchApply.h"
 #include "launcher/update/apply/PatchCallBackState.h"
+#include "launcher/update/apply/PatchErrorText.h"
+#include "launcher/update/progress/UpdateLog.h"
 #include "launcher/update/progress/PatchProgressDialog.h"
 
 namespace {
@@ -41,9 +44,22 @@ uint32_t ReadNumber(const void* argument) {
     return value;
 }
 
+// The library's words follow a sentence that says what happened and what to do; a file of the
+// installation that is not the one the patch was made from calls for a repair (offered after the update's
+// own message where the installed version has a manifest).
 void ShowLibraryError(const char* text) {
     const std::string message = text != nullptr ? std::string(text, strnlen(text, kMaxErrorChars - 1)) : "";
-    ShowTextMessage(ToWide(message), TheStringManager().Get("PatchGet:PatchError"));
+    LogUpdate("patch library: error shown: " + message);
+    StringManager& strings = TheStringManager();
+    const PatchErrorReport report = ReadPatchError(message);
+    std::wstring shown;
+    if (report.kind == PatchErrorKind::GameFileChanged)
+        shown = FormatText(strings.Get("PatchGet:OldFileDiffers"), {ToWide(report.file)});
+    else if (!message.empty())
+        shown = FormatText(strings.Get("PatchGet:PatchErrorDetail"), {ToWide(message)});
+    else
+        shown = strings.Get("PatchGet:PatchError");
+    ShowTextMessage(shown, strings.Get("Launcher:Caption"));
 }
 
 void ShowFileProgress(uint32_t value) {
@@ -72,11 +88,13 @@ void* __stdcall PatchCallBack(DWORD id, void* argument) {
     PumpMessages();
     switch (id) {
     case PatchCallBackError:
-        if (g_heldErrors != nullptr && argument != nullptr)
+        if (g_heldErrors != nullptr && argument != nullptr) {
             *g_heldErrors = std::string(static_cast<const char*>(argument),
                                         strnlen(static_cast<const char*>(argument), kMaxErrorChars - 1));
-        else
+            LogUpdate("patch library: error held while whole files may help: " + *g_heldErrors);
+        } else {
             ShowLibraryError(static_cast<const char*>(argument));
+        }
         break;
     case PatchCallBackFileProgress: ShowFileProgress(ReadNumber(argument)); break;
     case PatchCallBackFileCount:

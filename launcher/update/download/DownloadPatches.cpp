@@ -20,6 +20,8 @@
 #include "launcher/update/list/PublisherKey.h"
 #include "launcher/update/download/RetryPolicy.h"
 #include "launcher/update/download/StoredPatchFile.h"
+#include "launcher/update/fetch/UpdateLocation.h"
+#include "launcher/update/progress/UpdateLog.h"
 #include "launcher/update/list/UpdatePaths.h"
 
 namespace {
@@ -189,33 +191,39 @@ bool WriteSignatureFile(const std::wstring& path, const std::vector<uint8_t>& si
            written == signature.size();
 }
 
+// What became of a file at one base. Missing: the base has no such file (or no signature beside it);
+// Refused: it has another one, or one that fails its checks.
+enum class BaseOutcome { Stored, Lost, Missing, Refused, Failed };
+
 // The final checks of a file that arrived whole; only then is it stored as patches\<index>.dat, with its
 // signature beside it (which the application checks again right before it uses the file).
-bool StoreCheckedFile(size_t index, const std::string& location, DownloadAttempt& attempt, PublisherKey& key,
-                      const NetworkTimes& times) {
+BaseOutcome StoreCheckedFile(size_t index, const std::string& location, DownloadAttempt& attempt, PublisherKey& key,
+                             const NetworkTimes& times) {
     std::vector<uint8_t> signature;
     if (key.Present()) {
         PatchFetcher fetcher;
         fetcher.SetReceiveTimeout(times.stallMs);
-        if (FetchAll(fetcher, location + kSignatureSuffix, kMaxSignatureBytes, signature) != FetchResult::Fetched)
-            return false;
+        const FetchResult fetched = FetchAll(fetcher, location + kSignatureSuffix, kMaxSignatureBytes, signature);
+        if (fetched == FetchResult::OpenFailed && (fetcher.ServerRefused() || !IsUrlLocation(location)))
+            return BaseOutcome::Missing;
+        if (fetcher.OpenedHttpStatus() == HTTP_STATUS_NOT_FOUND) return BaseOutcome::Missing;
+        if (fetched != FetchResult::Fetched) return BaseOutcome::Refused;
     }
     // The bytes checked are the bytes written: the file was open for this download alone (no sharing) while
     // they were written and read back, and it is checked again right before it is used.
-    if (!attempt.Check().Matches(signature)) return false;
+    if (!attempt.Check().Matches(signature)) return BaseOutcome::Refused;
     const std::wstring stored = StoredPatchPath(index);
-    if (key.Present() && !WriteSignatureFile(stored + L".sig", signature)) return false;
-    if (!MoveFileExW(ArrivingPatchPath(index).c_str(), stored.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
+    if (key.Present() && !WriteSignatureFile(stored + L".sig", signature)) return BaseOutcome::Failed;
+    if (!MoveFileExW(ArrivingPatchPath(index).c_str(), stored.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return BaseOutcome::Failed;
     DeleteFileW(PartialRecordPath(index).c_str());
-    return true;
+    return BaseOutcome::Stored;
 }
-
-// What became of a file at one base.
-enum class BaseOutcome { Stored, Lost, Refused, Failed };
 
 // The file from one base: continued from a kept partial file where it binds to the entry, started over
 // when the kept bytes or the server's rest prove wrong. Lost: the connection failed (the partial is kept);
-// Refused: this base has no such file or another one; Failed: cancelled, or the disk failed. furthest is
+// Missing: this base has no such file; Refused: it has another one; Failed: cancelled, or the disk failed.
+// furthest is
 // the most of the file kept so far by any attempt; it grows when an attempt kept more.
 BaseOutcome FetchFromBase(const PatchList& list, size_t index, const std::string& base, PublisherKey& key,
                           Progress& progress, const NetworkTimes& times, uint64_t& furthest, CarriedCheck& carried) {
@@ -251,18 +259,21 @@ BaseOutcome FetchFromBase(const PatchList& list, size_t index, const std::string
         const uint64_t kept = ResumeOffset(attempt.FileBytes(), job.record.size);
         if (kept > furthest) furthest = kept;
         switch (result) {
-        case AttemptResult::Complete:
-            if (StoreCheckedFile(index, job.location, attempt, key, times)) return BaseOutcome::Stored;
+        case AttemptResult::Complete: {
+            const BaseOutcome stored = StoreCheckedFile(index, job.location, attempt, key, times);
+            if (stored == BaseOutcome::Stored) return stored;
             DeletePartial(index);
             // Kept bytes that were not this file's spoil the whole: it is fetched whole once more.
-            if (attempt.ResumedFrom() == 0 || startOvers++ == kMaxStartOvers) return BaseOutcome::Refused;
+            if (stored != BaseOutcome::Refused || attempt.ResumedFrom() == 0 || startOvers++ == kMaxStartOvers)
+                return stored == BaseOutcome::Failed ? BaseOutcome::Refused : stored;
             break;
+        }
         case AttemptResult::StartOver:
             DeletePartial(index);
             if (startOvers++ == kMaxStartOvers) return BaseOutcome::Refused;
             break;
         case AttemptResult::Dropped: return BaseOutcome::Lost;
-        case AttemptResult::NotThere: return BaseOutcome::Refused;
+        case AttemptResult::NotThere: return BaseOutcome::Missing;
         case AttemptResult::WrongFile: DeletePartial(index); return BaseOutcome::Refused;
         case AttemptResult::LocalFailure:
         case AttemptResult::Stopped: return BaseOutcome::Failed;
@@ -270,12 +281,23 @@ BaseOutcome FetchFromBase(const PatchList& list, size_t index, const std::string
     }
 }
 
+const char* OutcomeText(BaseOutcome outcome) {
+    switch (outcome) {
+    case BaseOutcome::Stored: return "stored: size, hash, SHA-256 and signature hold";
+    case BaseOutcome::Lost: return "connection lost; the part that arrived is kept";
+    case BaseOutcome::Missing: return "the base has no such file, or no signature beside it";
+    case BaseOutcome::Refused: return "refused: another file, or its size, hash, SHA-256 or signature is wrong";
+    case BaseOutcome::Failed: return "cancelled, or the file could not be written";
+    }
+    return "";
+}
+
 // One entry: every base in turn, the list's own first, each continuing what the one before kept. A base
 // that refused the file is not asked again. When the connection failed at every base that is left, they
 // are tried again: at once when bytes arrived since the last try (a connection that carried data is
 // likely to work again), otherwise after a growing wait, at most kMaxRetries times in a row.
-bool DownloadEntry(const PatchList& list, size_t index, PublisherKey& key, Progress& progress,
-                   const NetworkTimes& times) {
+DownloadResult DownloadEntry(const PatchList& list, size_t index, PublisherKey& key, Progress& progress,
+                             const NetworkTimes& times) {
     const PatchEntry& entry = list.entries[index];
     const auto showFile = [&] {
         progress.dialog.SetFile(static_cast<int>(index + 1), static_cast<int>(list.Count()), entry.name);
@@ -285,6 +307,8 @@ bool DownloadEntry(const PatchList& list, size_t index, PublisherKey& key, Progr
 
     const std::vector<std::string> bases = list.Bases();
     std::vector<bool> refused(bases.size(), false);
+    // Whether every base that refused the file said it has none (a file the publisher did not upload).
+    bool allMissing = true;
     int idleRounds = 0;
     uint64_t furthest = 0;
     CarriedCheck carried;
@@ -293,24 +317,30 @@ bool DownloadEntry(const PatchList& list, size_t index, PublisherKey& key, Progr
         const uint64_t before = furthest;
         for (size_t b = 0; b < bases.size(); ++b) {
             if (refused[b]) continue;
-            switch (FetchFromBase(list, index, bases[b], key, progress, times, furthest, carried)) {
-            case BaseOutcome::Stored: progress.earlierFiles += static_cast<uint32_t>(entry.size); return true;
-            case BaseOutcome::Failed: return false;
-            case BaseOutcome::Refused: refused[b] = true; break;
+            const BaseOutcome outcome = FetchFromBase(list, index, bases[b], key, progress, times, furthest, carried);
+            LogUpdate("download: " + bases[b] + entry.name + ": " + OutcomeText(outcome));
+            switch (outcome) {
+            case BaseOutcome::Stored: progress.earlierFiles += static_cast<uint32_t>(entry.size); return DownloadDone;
+            case BaseOutcome::Failed: return DownloadFailed;
+            case BaseOutcome::Missing: refused[b] = true; break;
+            case BaseOutcome::Refused:
+                refused[b] = true;
+                allMissing = false;
+                break;
             case BaseOutcome::Lost: anyLost = true; break;
             }
         }
         if (!anyLost) {
             // Every base refused the file: nothing of it is worth keeping.
             DeletePartial(index);
-            return false;
+            return allMissing ? DownloadFileMissing : DownloadFileRefused;
         }
         if (furthest > before) {
             idleRounds = 0;
             continue;
         }
-        if (++idleRounds > kMaxRetries) return false;
-        if (!WaitBeforeRetry(progress.dialog, RetryDelayMs(idleRounds, times.retryBaseMs))) return false;
+        if (++idleRounds > kMaxRetries) return DownloadFailed;
+        if (!WaitBeforeRetry(progress.dialog, RetryDelayMs(idleRounds, times.retryBaseMs))) return DownloadFailed;
         showFile();
     }
 }
@@ -329,7 +359,7 @@ bool IsUserAdmin() {
     return member != FALSE;
 }
 
-DownloadResult DownloadPatches(const PatchList& list) {
+DownloadResult DownloadPatches(const PatchList& list, std::string* failedFile) {
     if (!IsUserAdmin()) return NotAdministrator;
     PublisherKey key;
     key.LoadInstalled();
@@ -346,7 +376,11 @@ DownloadResult DownloadPatches(const PatchList& list) {
 
     for (size_t i = 0; i < list.Count(); ++i) {
         if (!IsDownloaded(list.entries[i].op)) continue;
-        if (!DownloadEntry(list, i, key, progress, times)) return DownloadFailed;
+        const DownloadResult result = DownloadEntry(list, i, key, progress, times);
+        if (result == DownloadDone) continue;
+        LogUpdate("download: failed at '" + list.entries[i].name + "', result " + std::to_string(result));
+        if (failedFile != nullptr) *failedFile = list.entries[i].name;
+        return result;
     }
     return DownloadDone;
 }

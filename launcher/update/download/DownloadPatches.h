@@ -1,5 +1,7 @@
 #pragma once
 // Fetching the patch files of a list (Windows).
+#include <string>
+
 #include "launcher/update/list/PatchList.h"
 
 bool IsUserAdmin();
@@ -9,5 +11,8 @@ enum DownloadResult {
     DownloadDone = 0,    // all fetched and verified
     DownloadFailed = 2,  // failed or cancelled
     NotAdministrator = 3,
+    DownloadFileMissing = 4,  // no base has the file (or its signature)
+    DownloadFileRefused = 5,  // a base has another file, or one that fails its size, hash or signature checks
 };
-DownloadResult DownloadPatches(const PatchList& list);
+// failedFile, when given, receives the list's name of the file that failed.
+DownloadResult DownloadPatches(const PatchList& list, std::string* failedFile = nullptr);

@@ -20,6 +20,8 @@ PatchFetcher::~PatchFetcher() {
 
 namespace {
 
+DWORD QueryStatus(HINTERNET request);
+
 // The server's own answer that WinINet kept for this thread with its last extended error.
 std::string LastServerResponse() {
     char text[1024] = {};
@@ -48,9 +50,11 @@ bool PatchFetcher::ServerRefused() const {
 bool PatchFetcher::Open(const std::string& location) {
     if (failed_ || aborted_) return false;
     Close();
+    openedHttpStatus_ = 0;
     if (IsUrlLocation(location)) {
         HINTERNET url = InternetOpenUrlA(session_, location.c_str(), nullptr, 0, requestFlags_, 0);
         if (!url) Fail(GetLastError());
+        openedHttpStatus_ = url && !IsFtpLocation(location) ? QueryStatus(url) : 0;
         EnterCriticalSection(&handles_);
         url_ = url;
         LeaveCriticalSection(&handles_);

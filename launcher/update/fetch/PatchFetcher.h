@@ -53,6 +53,9 @@ public:
     // Whether the first failure was the server saying it has no such file; an FTP server's other error
     // replies ("try later", "busy") are failures of the connection, not answers.
     bool ServerRefused() const;
+    // The HTTP status of the last location that Open opened; 0 for other kinds and before any. A server
+    // answers a missing file with a page of its own, which Open reads like any other.
+    DWORD OpenedHttpStatus() const { return openedHttpStatus_; }
 
 private:
     void TakeNetworkHandles(HINTERNET& url, HINTERNET& connection);
@@ -74,6 +77,7 @@ private:
     bool failed_ = false;
     DWORD firstError_ = 0;
     int ftpReply_ = 0;  // the FTP server's reply code with the first failure, 0 for none
+    DWORD openedHttpStatus_ = 0;
 };
 
 enum class FetchResult { Fetched, OpenFailed, ReadFailed, TooLarge };

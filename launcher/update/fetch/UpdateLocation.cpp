@@ -26,7 +26,13 @@ std::string PatchListFileName(const std::string& sku, const std::string& languag
 
 std::string PatchListLocation(const std::string& base, const std::string& sku, const std::string& language,
                               const std::string& version) {
-    return base + "/" + PatchListFileName(sku, language, version);
+    return LocationInBase(base, PatchListFileName(sku, language, version));
+}
+
+std::string LocationInBase(const std::string& base, const std::string& name) {
+    size_t end = base.size();
+    while (end > 0 && (base[end - 1] == '/' || base[end - 1] == '\\')) --end;
+    return base.substr(0, end) + "/" + name;
 }
 
 bool IsUrlLocation(const std::string& location) {

@@ -34,6 +34,15 @@ void ShowVersionTooOld(const std::wstring& required) {
                     strings.Get("Launcher:LauncherErrorCaption"));
 }
 
+// A list with the publisher's key that was refused says so; any other list that cannot be used is unavailable.
+void ShowListFailure(PatchListResult result) {
+    switch (result) {
+    case RefusedPatchList: ShowLabelMessage("PatchGet:UpdateNotForThisInstallation", "Launcher:Caption"); break;
+    case PublisherKeyNotUsable: ShowLabelMessage("PatchGet:PublisherKeyNotUsable", "Launcher:Caption"); break;
+    default: ShowUnavailable(); break;
+    }
+}
+
 void ReportApplyResult(ApplyResult result) {
     switch (result) {
     case ApplyDone: ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption"); break;
@@ -71,8 +80,9 @@ void ApplyLocalPatches() {
     PublisherKey key;
     const std::wstring answersFor = key.LoadInstalled() ? installed : required;
     const PatchListRequest request{ToNarrow(TheProductSettings().GetSku()), ToNarrow(language), ToNarrow(answersFor)};
-    if (ParsePatchList(list, ToNarrow(GetExeDirectory() + L"\\" + argument), request) != PatchesAvailable) {
-        ShowUnavailable();
+    const PatchListResult parsed = ParsePatchList(list, ToNarrow(GetExeDirectory() + L"\\" + argument), request);
+    if (parsed != PatchesAvailable) {
+        ShowListFailure(parsed);
         return;
     }
     ReportApplyResult(ApplyPatches(list));

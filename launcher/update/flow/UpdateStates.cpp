@@ -16,9 +16,14 @@
 #include "launcher/app/Messages.h"
 #include "launcher/app/RunStateLoop.h"
 #include "launcher/launch/CProcess.h"
+#include "launcher/text/MessageFormat.h"
+#include "launcher/text/StringManager.h"
+#include "launcher/update/repair/ManifestSource.h"
 #include "launcher/update/apply/PatchApply.h"
 #include "launcher/update/download/DownloadPatches.h"
 #include "launcher/update/list/PatchListReader.h"
+#include "launcher/update/flow/RefusedUpdate.h"
+#include "launcher/update/progress/UpdateLog.h"
 #include "launcher/update/list/UpdatePaths.h"
 #include "launcher/update/repair/VerifyInstallation.h"
 
@@ -30,11 +35,30 @@ constexpr wchar_t kUpdateHelper[] = L"LauncherSupport.dat";
 
 // The message for a patch list that could not be used.
 void ShowQueryFailure(PatchListResult result) {
+    LogUpdate("update check: no update offered, result " + std::to_string(result));
     switch (result) {
     case NoPatchList: ShowLabelMessage("PatchGet:NoPatchesAvailable", "Launcher:Caption"); break;
     case ConnectionFailed: ShowLabelMessage("FtpError:CouldNotConnect", "Launcher:Caption"); break;
+    case RefusedPatchList: ShowLabelMessage("PatchGet:UpdateNotForThisInstallation", "Launcher:Caption"); break;
+    case PublisherKeyNotUsable: ShowLabelMessage("PatchGet:PublisherKeyNotUsable", "Launcher:Caption"); break;
     default: ShowLabelMessage("Launcher:InternalErrorPatchUnavailable", "Launcher:Caption"); break;
     }
+}
+
+// A message whose text names one thing (a file, a version).
+void ShowMessageAbout(const char* textLabel, const std::string& subject) {
+    LogUpdate(std::string("message: ") + textLabel + " (" + subject + ")");
+    StringManager& strings = TheStringManager();
+    ShowTextMessage(FormatText(strings.Get(textLabel), {ToWide(subject)}), strings.Get("Launcher:Caption"));
+}
+
+// A list that was applied once and left the installed version as it was is not offered again (the loop
+// guard, RefusedUpdate.h); true when the list is such a one, and the player has been told.
+bool RefusedAsLoop(const PatchList& list) {
+    if (!IsRefusedUpdateList(list.digest)) return false;
+    LogUpdate("update: this list left the installed version unchanged before; not offered again");
+    ShowMessageAbout("PatchGet:UpdateAlreadyTried", CurrentInstalledVersion().version);
+    return true;
 }
 
 // Windows Vista and later keep programs from replacing their own files: the update always runs from a copy.
@@ -70,6 +94,7 @@ RunState CheckForUpdatesState() {
         ShowQueryFailure(result);
         return Menu;
     }
+    if (RefusedAsLoop(list)) return Menu;
     if (ShowLabelMessage("PatchGet:PatchesAvailable", "Launcher:Caption", MB_YESNO) != IDYES) return Menu;
     return RunPatchSession(list);
 }
@@ -81,6 +106,7 @@ RunState GetPatchState() {
         ShowQueryFailure(result);
         return Exit;
     }
+    if (RefusedAsLoop(list)) return Exit;
     return RunPatchSession(list);
 }
 
@@ -107,18 +133,34 @@ RunState RunPatchSession(const PatchList& list) {
         return AfterSession();
     }
 
-    const DownloadResult downloaded = DownloadPatches(list);
-    if (downloaded == NotAdministrator) {
+    const std::string versionBefore = CurrentInstalledVersion().version;
+    std::string failedFile;
+    switch (DownloadPatches(list, &failedFile)) {
+    case DownloadDone: break;
+    case NotAdministrator:
         ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption");
         return AfterSession();
-    }
-    if (downloaded != DownloadDone) {
-        ShowLabelMessage("Launcher:PatchDownloadFailed", "Launcher:Caption");
+    case DownloadFileMissing: ShowMessageAbout("PatchGet:UpdateFileMissing", failedFile); return AfterSession();
+    case DownloadFileRefused:
+        ShowMessageAbout("PatchGet:UpdateFileNotForThisInstallation", failedFile);
         return AfterSession();
+    default: ShowLabelMessage("Launcher:PatchDownloadFailed", "Launcher:Caption"); return AfterSession();
     }
 
     switch (ApplyPatches(list)) {
-    case ApplyDone: ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption"); return AfterSession();
+    case ApplyDone: {
+        // Applied in full, yet the newest SKU definition file still names the old version: every later
+        // check would offer the same update again.
+        const std::string versionAfter = CurrentInstalledVersion().version;
+        LogUpdate("update: applied; installed version before " + versionBefore + ", after " + versionAfter);
+        if (versionAfter == versionBefore) {
+            RefuseUpdateList(list.digest);
+            ShowMessageAbout("PatchGet:UpdateLeftVersion", versionAfter);
+            return AfterSession();
+        }
+        ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption");
+        return AfterSession();
+    }
     case ApplyDoneRestartNeeded:
         if (ShowLabelMessage("Launcher:SysRestart", "Launcher:Caption", MB_OKCANCEL) == IDOK) RestartWindows();
         return Exit;
@@ -147,7 +189,9 @@ void RelaunchForUpdate() {
     // takes the quotes off again.
     std::wstring base = ToWide(TheApp().GetUpdateBaseUrl());
     if (base.find_first_of(L" \t") != std::wstring::npos) base = L"\"" + base + L"\"";
-    const std::wstring arguments = L"\"" + program + L"\" -update -getPatch -patchBase " + base;
+    std::wstring arguments = L"\"" + program + L"\" -update -getPatch -patchBase " + base;
+    // The copy goes on with the diagnostic log that this launcher was asked for.
+    if (TheApp().logUpdate) arguments += L" -logUpdate";
     CProcess helper;
     helper.Create(GetExeDirectory() + L"\\" + kUpdateHelper, arguments.c_str());
     helper.Close();

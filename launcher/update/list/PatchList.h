@@ -22,6 +22,10 @@ enum PatchListResult : int {
     ConnectionFailed = 1,
     BadPatchList = 2,
     PatchesAvailable = 3,
+    // With the publisher's key: the list's signature or its claims were refused (another product,
+    // language or version, an older sequence, expired), or the key file holds no usable public key.
+    RefusedPatchList = 4,
+    PublisherKeyNotUsable = 5,
 };
 
 struct PatchEntry {

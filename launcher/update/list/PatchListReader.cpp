@@ -11,6 +11,7 @@
 #include "launcher/update/progress/PatchProgressDialog.h"
 #include "launcher/update/list/PublisherKey.h"
 #include "launcher/update/fetch/UpdateLocation.h"
+#include "launcher/update/progress/UpdateLog.h"
 #include "launcher/update/list/UpdateSequence.h"
 #include "patchkit/Sha256.h"
 
@@ -19,9 +20,35 @@ namespace {
 // A list has at most 1001 lines; a source far bigger than any real list is refused before it fills memory.
 constexpr size_t kMaxListBytes = 4 * 1024 * 1024;
 
-// Diagnostics of the reading go to the debugger's log only; the user sees the caller's message.
+// Diagnostics of the reading go to the debugger's log and the update's diagnostic log; the user sees the
+// caller's message.
 void PatchTrace(const std::string& text) {
     OutputDebugStringA(("patchinfo: " + text + "\n").c_str());
+    LogUpdate("patch list: " + text);
+}
+
+const char* KeyState(const PublisherKey& key) {
+    if (!key.Present()) return "none (unsigned updates are taken)";
+    return key.NotPublicKey() ? "publisher.key is not a public key" : "publisher.key installed";
+}
+
+// What the list says it is, for the diagnostic log.
+void LogClaims(const PatchList& list) {
+    const PatchListClaims& c = list.claims;
+    LogUpdate("patch list: base " + list.baseUrl + ", " + std::to_string(list.Count()) + " entries, claims: sku '" +
+              c.sku + "' language '" + c.language + "' from '" + c.fromVersion + "' to '" + c.toVersion +
+              "' sequence " + (c.hasSequence ? std::to_string(c.sequence) : std::string("none")) + " expires " +
+              (c.expires ? std::to_string(c.expires) : std::string("none")) + ", " + std::to_string(c.mirrors.size()) +
+              " mirrors, SHA-256 " + list.digest);
+    for (const PatchEntry& entry : list.entries)
+        LogUpdate("patch list: entry op " + std::to_string(entry.op) + " '" + entry.name + "' size " +
+                  std::to_string(entry.size) + (entry.target.empty() ? "" : " target '" + entry.target + "'") +
+                  (entry.sha256.empty() ? "" : " sha256 " + entry.sha256));
+}
+
+PatchListResult Logged(PatchListResult result, const char* why) {
+    LogUpdate(std::string("patch list: result ") + std::to_string(result) + " (" + why + ")");
+    return result;
 }
 
 // The list's request location: URLs to HTTP servers carry the tick so no cache answers them.
@@ -43,9 +70,12 @@ bool ListSignatureValid(PublisherKey& key, PatchFetcher& fetcher, const std::str
 PatchListResult ParsePatchList(PatchList& list, const std::string& location, const PatchListRequest& request) {
     PublisherKey key;
     key.LoadInstalled();
+    LogUpdate("patch list: reading " + location + " for sku '" + request.sku + "' language '" + request.language +
+              "' installed version '" + request.version + "'; key: " + KeyState(key));
+    if (key.NotPublicKey()) return Logged(PublisherKeyNotUsable, "the key file holds no usable public key");
 
     PatchFetcher fetcher(kPatchListRequest);
-    if (fetcher.Failed()) return ConnectionFailed;  // no internet session
+    if (fetcher.Failed()) return Logged(ConnectionFailed, "no internet session");
 
     const bool url = IsUrlLocation(location);
     const DWORD tick = GetTickCount();
@@ -55,29 +85,32 @@ PatchListResult ParsePatchList(PatchList& list, const std::string& location, con
     case FetchResult::OpenFailed:
         // A local file that is not there, or a server that answered "no such file", means no list; a
         // server that could not be reached is a failed connection.
-        return !url || fetcher.ServerRefused() ? NoPatchList : ConnectionFailed;
-    case FetchResult::ReadFailed: return ConnectionFailed;
+        return !url || fetcher.ServerRefused() ? Logged(NoPatchList, "the base has no such list")
+                                               : Logged(ConnectionFailed, "the base could not be reached");
+    case FetchResult::ReadFailed: return Logged(ConnectionFailed, "the transfer broke off");
     case FetchResult::TooLarge: PatchTrace("Patch list too large"); return BadPatchList;
     }
 
     const PatchListResult result = ParsePatchListText(list, bytes.data(), bytes.size(), PatchTrace);
     list.digest = Sha256Hex(bytes.data(), bytes.size());
-    if (result != PatchesAvailable || !key.Present()) return result;
+    LogClaims(list);
+    if (result != PatchesAvailable || !key.Present()) return Logged(result, "read without signature checks");
     if (!ListSignatureValid(key, fetcher, location, url, tick, bytes)) {
         PatchTrace("Patch list signature missing or invalid");
         list = PatchList{};  // nothing of an unverified list is left for anyone to use
-        return BadPatchList;
+        return RefusedPatchList;
     }
+    LogUpdate("patch list: signature valid");
     // A genuine list can still be the wrong one: made for another product, language or version, replayed
     // after the publisher replaced it, or kept from the player past its end date.
     const std::string problem = SignedListProblem(list, request, StoredUpdateSequence(), TodayUtc());
     if (!problem.empty()) {
         PatchTrace("Signed patch list refused: " + problem);
         list = PatchList{};
-        return BadPatchList;
+        return RefusedPatchList;
     }
     list.verified = true;
-    return result;
+    return Logged(result, "signature and claims hold");
 }
 
 PatchListResult QueryPatchList(PatchList& list) {
@@ -87,7 +120,8 @@ PatchListResult QueryPatchList(PatchList& list) {
     const std::wstring language = settings.GetLanguage();
     const PatchListRequest request{ToNarrow(settings.GetSku()), ToNarrow(language),
                                    ToNarrow(FindHighestSkuVersion(L"1.0", language.c_str()))};
-    const std::string location =
-        PatchListLocation(TheApp().GetUpdateBaseUrl(), request.sku, request.language, request.version);
+    const std::string base = TheApp().GetUpdateBaseUrl();
+    LogUpdate("update check: base " + base);
+    const std::string location = PatchListLocation(base, request.sku, request.language, request.version);
     return ParsePatchList(list, location, request);
 }

@@ -9,6 +9,7 @@
 #include "launcher/config/Registry.h"
 #include "launcher/config/RegistryKeys.h"
 #include "launcher/update/list/KeyPresence.h"
+#include "launcher/update/list/PublisherKeyFile.h"
 #include "launcher/update/list/UpdateSequence.h"
 
 namespace {
@@ -33,8 +34,10 @@ KeyFile ReadKeyFile(const std::wstring& path, std::vector<uint8_t>& bytes, DWORD
     }
     ScopedHandle file(raw);
     const DWORD size = GetFileSize(raw, nullptr);
-    if (size == INVALID_FILE_SIZE || size == 0 || size > kMaxKeyFileBytes) return KeyFile::Unreadable;
+    if (size == INVALID_FILE_SIZE || size > kMaxKeyFileBytes) return KeyFile::Unreadable;
+    // An empty file was read whole: it is no key.
     bytes.resize(size);
+    if (size == 0) return KeyFile::Read;
     DWORD read = 0;
     if (!ReadFile(raw, bytes.data(), size, &read, nullptr) || read != size) return KeyFile::Unreadable;
     return KeyFile::Read;
@@ -70,6 +73,7 @@ void PublisherKey::Release() {
     key_ = 0;
     provider_ = 0;
     present_ = false;
+    notPublicKey_ = false;
 }
 
 bool PublisherKey::LoadInstalled() {
@@ -100,10 +104,15 @@ bool PublisherKey::LoadFile(const std::wstring& path) {
     return Import(file == KeyFile::Read, der);
 }
 
-bool PublisherKey::Import(bool fileRead, const std::vector<uint8_t>& der) {
+bool PublisherKey::Import(bool fileRead, const std::vector<uint8_t>& fileBytes) {
     // From here on the key counts as present: a missing, damaged or unreadable key refuses every signature.
     present_ = true;
     if (!fileRead) return true;
+    std::vector<uint8_t> der;
+    if (ReadPublisherKeyFile(fileBytes.data(), fileBytes.size(), der) == KeyFileForm::NotPublicKey) {
+        notPublicKey_ = true;
+        return true;
+    }
 
     if (!CryptAcquireContextW(&provider_, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
         provider_ = 0;
@@ -112,10 +121,15 @@ bool PublisherKey::Import(bool fileRead, const std::vector<uint8_t>& der) {
     CERT_PUBLIC_KEY_INFO* info = nullptr;
     DWORD infoSize = 0;
     if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, der.data(), static_cast<DWORD>(der.size()),
-                             CRYPT_DECODE_ALLOC_FLAG, nullptr, &info, &infoSize))
+                             CRYPT_DECODE_ALLOC_FLAG, nullptr, &info, &infoSize)) {
+        notPublicKey_ = true;
         return true;
+    }
     std::unique_ptr<void, LocalFreer> infoMemory(info);
-    if (!CryptImportPublicKeyInfo(provider_, X509_ASN_ENCODING, info, &key_)) key_ = 0;
+    if (!CryptImportPublicKeyInfo(provider_, X509_ASN_ENCODING, info, &key_)) {
+        key_ = 0;
+        notPublicKey_ = true;
+    }
     return true;
 }
 

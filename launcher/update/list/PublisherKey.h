@@ -1,9 +1,10 @@
 #pragma once
 // Update authenticity. When the installation carries the publisher's public key, the file "publisher.key"
-// in the installation folder (GameConfig "InstallPath": the DER SubjectPublicKeyInfo of an RSA key), the
-// patch list and every downloaded patch file need a detached signature: the file at the same location with
-// ".sig" appended, holding the RSA PKCS#1 v1.5 signature of the SHA-256 digest of the file's bytes, most
-// significant byte first (as OpenSSL writes it). Verified with CryptoAPI (Windows).
+// in the installation folder (GameConfig "InstallPath": the SubjectPublicKeyInfo of an RSA key, as DER or
+// as PEM text, see PublisherKeyFile.h), the patch list and every downloaded patch file need a detached
+// signature: the file at the same location with ".sig" appended, holding the RSA PKCS#1 v1.5 signature of
+// the SHA-256 digest of the file's bytes, most significant byte first (as OpenSSL writes it). Verified
+// with CryptoAPI (Windows).
 #include <windows.h>
 #include <wincrypt.h>
 
@@ -34,6 +35,9 @@ public:
     // Loads a key file at path; false when it does not exist.
     bool LoadFile(const std::wstring& path);
     bool Present() const { return present_; }
+    // The key file was read but holds no public key this system can use (another kind of file, a private
+    // key, a damaged key): every signature check fails, and the player is told to have the key replaced.
+    bool NotPublicKey() const { return notPublicKey_; }
 
     // Incremental check of one file: Begin, Add the bytes in order, then Verify with the signature bytes.
     bool Begin();
@@ -43,8 +47,9 @@ public:
 
 private:
     void Release();
-    bool Import(bool fileRead, const std::vector<uint8_t>& der);
+    bool Import(bool fileRead, const std::vector<uint8_t>& fileBytes);
     bool present_ = false;
+    bool notPublicKey_ = false;
     HCRYPTPROV provider_ = 0;
     HCRYPTKEY key_ = 0;
     HCRYPTHASH hash_ = 0;

@@ -11,11 +11,13 @@
 #include "launcher/update/fetch/PatchFetcher.h"
 #include "launcher/update/list/PublisherKey.h"
 #include "launcher/update/fetch/UpdateLocation.h"
+#include "launcher/update/progress/UpdateLog.h"
 
 namespace {
 
 void ManifestTrace(const std::string& text) {
     OutputDebugStringA(("manifest: " + text + "\n").c_str());
+    LogUpdate("manifest: " + text);
 }
 
 std::string Requested(const std::string& location, DWORD tick) {
@@ -34,8 +36,8 @@ InstalledVersion CurrentInstalledVersion() {
 ManifestFetch FetchVersionManifest(const InstalledVersion& installed, VersionManifest& manifest) {
     PublisherKey key;
     key.LoadInstalled();
-    const std::string location =
-        TheApp().GetUpdateBaseUrl() + "/" + ManifestFileName(installed.sku, installed.language, installed.version);
+    const std::string location = LocationInBase(TheApp().GetUpdateBaseUrl(),
+                                                ManifestFileName(installed.sku, installed.language, installed.version));
     const DWORD tick = GetTickCount();
     std::vector<uint8_t> bytes;
     {
@@ -79,7 +81,5 @@ ManifestFetch FetchVersionManifest(const InstalledVersion& installed, VersionMan
 }
 
 std::string WholeFileLocation(const VersionManifest& manifest, const ManifestFile& file) {
-    std::string base = manifest.baseUrl;
-    while (!base.empty() && (base.back() == '/' || base.back() == '\\')) base.pop_back();
-    return base + "/" + file.whole;
+    return LocationInBase(manifest.baseUrl, file.whole);
 }

@@ -10,6 +10,7 @@
 #include "launcher/update/repair/InstallationRepair.h"
 #include "launcher/update/repair/ManifestSource.h"
 #include "launcher/update/progress/PatchProgressDialog.h"
+#include "launcher/update/progress/UpdateLog.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ constexpr size_t kNamesShown = 12;
 
 void Trace(const std::string& text) {
     OutputDebugStringA(("verify: " + text + "\n").c_str());
+    LogUpdate("verify: " + text);
 }
 
 std::wstring InstallationRoot() {

@@ -6,6 +6,7 @@
 #include "launcher/config/TextConversion.h"
 #include "launcher/update/repair/InstallationRepair.h"
 #include "launcher/update/repair/ManifestSource.h"
+#include "launcher/update/progress/UpdateLog.h"
 #include "patchkit/DiskFile.h"
 #include "patchkit/PatchFormat.h"
 #include "patchkit/Sha256.h"
@@ -17,6 +18,7 @@ const wchar_t kWholeSuffix[] = L".whole~";
 
 void Trace(const std::string& text) {
     OutputDebugStringA(("whole-file fallback: " + text + "\n").c_str());
+    LogUpdate("whole-file fallback: " + text);
 }
 
 std::wstring CurrentFolder() {

@@ -472,7 +472,7 @@ TEST_F(ApplyPatchesTest, PatchEntriesChangeTheInstallationThroughTheLibrary) {
     EXPECT_TRUE(MessageBoxes(watcher).empty());
 }
 
-// The library's own reason reaches the player through the callback, under the patch error caption.
+// The library's own reason reaches the player through the callback, as the advice that goes with it.
 TEST_F(ApplyPatchesTest, APatchThatDoesNotFitShowsTheLibrarysError) {
     ASSERT_TRUE(CopyFileW(PatchLibraryPath().c_str(), folder_.PathOf(L"patchw32.dll").c_str(), FALSE));
     ASSERT_TRUE(folder_.WriteFile(L"a.txt", std::string("not what the patch expects")));
@@ -482,8 +482,8 @@ TEST_F(ApplyPatchesTest, APatchThatDoesNotFitShowsTheLibrarysError) {
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"a.txt")), "not what the patch expects");
     const auto boxes = MessageBoxes(watcher);
     ASSERT_GE(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, kPatchErrorCaption);
-    EXPECT_FALSE(boxes[0].text.empty());
+    EXPECT_EQ(boxes[0].caption, kWindowCaption);
+    EXPECT_EQ(boxes[0].text, L"OldFileDiffers [a.txt]");
 }
 
 }  // namespace

@@ -143,14 +143,17 @@ TEST_F(DownloadPatchesTest, FailuresOfOneFile) {
     struct Case {
         const char* name;
         PatchEntry entry;
+        DownloadResult result;
     };
-    const Case cases[] = {{"wrong hash", wrongHash},
-                          {"size beyond the data", tooLong},
-                          {"negative size", negative},
-                          {"missing file", Entry(OpPatch, "missing.ivp", bytes)}};
+    const Case cases[] = {{"wrong hash", wrongHash, DownloadFileRefused},
+                          {"size beyond the data", tooLong, DownloadFileRefused},
+                          {"negative size", negative, DownloadFileRefused},
+                          {"missing file", Entry(OpPatch, "missing.ivp", bytes), DownloadFileMissing}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {c.entry})), DownloadFailed);
+        std::string failedFile;
+        EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {c.entry}), &failedFile), c.result);
+        EXPECT_EQ(failedFile, c.entry.name);
         // A file that fails is deleted: nothing unchecked is left under the stored name or the arriving one.
         EXPECT_FALSE(Stored(0).has_value());
         EXPECT_FALSE(PathExists(StoredPath(0) + L".part"));
@@ -174,7 +177,7 @@ TEST_F(DownloadPatchesTest, AKeptPartialIsContinuedOnlyForItsOwnEntry) {
         if (!matching) record.binding += "x";
         ASSERT_TRUE(WriteBytes(StoredPath(0) + L".part.rec", FormatPartialRecord(record)));
 
-        EXPECT_EQ(DownloadPatches(list), matching ? DownloadDone : DownloadFailed);
+        EXPECT_EQ(DownloadPatches(list), matching ? DownloadDone : DownloadFileRefused);
         if (matching) ExpectStored(0, patch);
         EXPECT_EQ(Stored(0).has_value(), matching);
         EXPECT_FALSE(PathExists(StoredPath(0) + L".part"));
@@ -185,9 +188,12 @@ TEST_F(DownloadPatchesTest, AKeptPartialIsContinuedOnlyForItsOwnEntry) {
 TEST_F(DownloadPatchesTest, LaterFailureKeepsTheEarlierFiles) {
     const std::vector<uint8_t> first = Pattern(100, 4);
     Serve("first.ivp", first);
+    std::string failedFile;
     EXPECT_EQ(
-        DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "first.ivp", first), Entry(OpPatch, "second.ivp", first)})),
-        2);
+        DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "first.ivp", first), Entry(OpPatch, "second.ivp", first)}),
+                        &failedFile),
+        DownloadFileMissing);
+    EXPECT_EQ(failedFile, "second.ivp");
     ExpectStored(0, first);
 }
 
@@ -211,14 +217,14 @@ TEST_P(ServedDownloadTest, FilesFetchedAndLongDataRefused) {
     ExpectStored(1, {});
 
     // The first 3000 bytes would pass every check of the entry; the 2000 after them say it is not the file.
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpRunReboot, "longer.dat", cut)})), DownloadFailed);
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpRunReboot, "longer.dat", cut)})), DownloadFileRefused);
     EXPECT_FALSE(Stored(0).has_value());
     EXPECT_FALSE(PathExists(StoredPath(0) + L".part"));
 
     PatchEntry wrong = Entry(OpPatch, "dir/game.ivp", patch);
     wrong.hash += 1;
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {wrong})), DownloadFailed);
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "missing.ivp", patch)})), DownloadFailed);
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {wrong})), DownloadFileRefused);
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "missing.ivp", patch)})), DownloadFileMissing);
 }
 
 // The SHA-256 a list gives is checked over the bytes as they arrive, across many hash blocks.
@@ -233,7 +239,7 @@ TEST_P(ServedDownloadTest, ListedSha256IsChecked) {
     ExpectStored(0, patch);
 
     entry.sha256[10] = entry.sha256[10] == '0' ? '1' : '0';
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {entry})), DownloadFailed);
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {entry})), DownloadFileRefused);
     EXPECT_FALSE(Stored(0).has_value()) << "a file with the wrong SHA-256 was stored";
 }
 
@@ -255,8 +261,9 @@ TEST_P(ServedDownloadTest, SignedFilesAcceptedTamperedOrUnsignedRefused) {
     ExpectStored(0, good);
     EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(),
                                      {Entry(OpPatch, "good.ivp", good), Entry(OpPatch, "tampered.ivp", tampered)})),
-              2);
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "unsigned.ivp", good)})), DownloadFailed);
+              DownloadFileRefused);
+    // A file without its signature beside it is one the publisher did not upload.
+    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "unsigned.ivp", good)})), DownloadFileMissing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServedDownloadTest, ::testing::Values(ServerKind::Http, ServerKind::Ftp),
@@ -266,7 +273,7 @@ TEST_F(DownloadPatchesTest, SignedFilesFromALocalFolder) {
     ASSERT_TRUE(SigningKey().WritePublicKey(folder_.PathOf(L"publisher.key")));
     const std::vector<uint8_t> bytes = Pattern(17000, 8);
     Serve("a.ivp", bytes);
-    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "a.ivp", bytes)})), DownloadFailed);
+    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "a.ivp", bytes)})), DownloadFileMissing);
     ASSERT_TRUE(SigningKey().SignFile(served_.PathOf(L"a.ivp")));
     EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "a.ivp", bytes)})), DownloadDone);
 }

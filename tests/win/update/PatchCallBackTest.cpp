@@ -91,16 +91,28 @@ TEST_F(PatchCallBackTest, TheCodePageQuestionIsAnsweredWithAnsi) {
 
 class PatchCallBackErrorTest : public InstallationTest {};
 
-TEST_F(PatchCallBackErrorTest, AnErrorTextIsShownUnderThePatchErrorCaption) {
-    MessageBoxWatcher watcher;
-    char text[] = "a.txt does not match the patch";
-    EXPECT_STREQ(static_cast<const char*>(PatchCallBack(4, text)), "");
-    const auto boxes = MessageBoxes(watcher);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, kPatchErrorCaption);
-    EXPECT_EQ(boxes[0].text, L"a.txt does not match the patch");
-    EXPECT_FALSE(boxes[0].hasOwner);
-    EXPECT_EQ(boxes[0].buttons, std::vector<int>{IDOK});
+// The library's text follows a sentence that says what to do; a changed game file is named in it.
+TEST_F(PatchCallBackErrorTest, AnErrorTextFollowsTheSentenceThatSaysWhatToDo) {
+    const struct {
+        std::string text;
+        std::wstring shown;
+    } cases[] = {
+        {"a.txt: patch file is corrupt (body)", L"PatchErrorDetail [a.txt: patch file is corrupt (body)]"},
+        {"Data\\units.txt: old file differs", L"OldFileDiffers [Data\\units.txt]"},
+        {"Maps\\a.map: old file is missing", L"OldFileDiffers [Maps\\a.map]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        MessageBoxWatcher watcher;
+        std::string text = c.text;
+        EXPECT_STREQ(static_cast<const char*>(PatchCallBack(4, text.data())), "");
+        const auto boxes = MessageBoxes(watcher);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, kWindowCaption);
+        EXPECT_EQ(boxes[0].text, c.shown);
+        EXPECT_FALSE(boxes[0].hasOwner);
+        EXPECT_EQ(boxes[0].buttons, std::vector<int>{IDOK});
+    }
 }
 
 }  // namespace

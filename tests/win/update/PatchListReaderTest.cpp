@@ -166,9 +166,9 @@ TEST_P(ServedListTest, SignedListAcceptedTamperedOrUnsignedRefused) {
 
     EXPECT_EQ(Parse(server.BaseUrl() + "/signed.patchinfo"), PatchesAvailable);
     ExpectTheTestList(list_);
-    EXPECT_EQ(Parse(server.BaseUrl() + "/tampered.patchinfo"), BadPatchList);
+    EXPECT_EQ(Parse(server.BaseUrl() + "/tampered.patchinfo"), RefusedPatchList);
     EXPECT_EQ(list_.Count(), 0u);
-    EXPECT_EQ(Parse(server.BaseUrl() + "/unsigned.patchinfo"), BadPatchList);
+    EXPECT_EQ(Parse(server.BaseUrl() + "/unsigned.patchinfo"), RefusedPatchList);
     EXPECT_EQ(list_.Count(), 0u);
 }
 
@@ -178,14 +178,14 @@ INSTANTIATE_TEST_SUITE_P(Servers, ServedListTest, ::testing::Values(ServerKind::
 TEST_F(PatchListReaderTest, SignedLocalList) {
     InstallKey();
     Serve(L"a.patchinfo", kList);
-    EXPECT_EQ(Parse(LocalLocation(L"a.patchinfo")), BadPatchList);  // no signature yet
+    EXPECT_EQ(Parse(LocalLocation(L"a.patchinfo")), RefusedPatchList);  // no signature yet
     SignServed(L"a.patchinfo");
     EXPECT_EQ(Parse(LocalLocation(L"a.patchinfo")), PatchesAvailable);
     // The signature of another list does not fit.
     Serve(L"b.patchinfo", std::string(kList) + "\r\n");
     ASSERT_TRUE(
         CopyFileW(served_.PathOf(L"a.patchinfo.sig").c_str(), served_.PathOf(L"b.patchinfo.sig").c_str(), FALSE));
-    EXPECT_EQ(Parse(LocalLocation(L"b.patchinfo")), BadPatchList);
+    EXPECT_EQ(Parse(LocalLocation(L"b.patchinfo")), RefusedPatchList);
 }
 
 // A genuine signed list is still refused when it is not the one asked for, when it is older than the
@@ -204,14 +204,14 @@ TEST_F(PatchListReaderTest, SignedListsAnswerOnlyForTheirRequest) {
     const Case cases[] = {
         {"fits", "", "", kRequest, 0, PatchesAvailable},
         {"same sequence again", "", "", kRequest, 500, PatchesAvailable},
-        {"other language", "", "", {"IVL3EP1", "german", "1.0"}, 0, BadPatchList},
-        {"other SKU", "", "", {"IVL3XX", "english", "1.0"}, 0, BadPatchList},
-        {"other installed version", "", "", {"IVL3EP1", "english", "1.1"}, 0, BadPatchList},
-        {"older than the last update", "", "", kRequest, 501, BadPatchList},
-        {"expired", "2999-12-31", "2001-01-01", kRequest, 0, BadPatchList},
-        {"no expiry date", ";@expires 2999-12-31", ";", kRequest, 0, BadPatchList},
-        {"no sequence", ";@sequence 500", ";", kRequest, 0, BadPatchList},
-        {"file without SHA-256", " ;@sha256 9f86", " ; 9f86", kRequest, 0, BadPatchList},
+        {"other language", "", "", {"IVL3EP1", "german", "1.0"}, 0, RefusedPatchList},
+        {"other SKU", "", "", {"IVL3XX", "english", "1.0"}, 0, RefusedPatchList},
+        {"other installed version", "", "", {"IVL3EP1", "english", "1.1"}, 0, RefusedPatchList},
+        {"older than the last update", "", "", kRequest, 501, RefusedPatchList},
+        {"expired", "2999-12-31", "2001-01-01", kRequest, 0, RefusedPatchList},
+        {"no expiry date", ";@expires 2999-12-31", ";", kRequest, 0, RefusedPatchList},
+        {"no sequence", ";@sequence 500", ";", kRequest, 0, RefusedPatchList},
+        {"file without SHA-256", " ;@sha256 9f86", " ; 9f86", kRequest, 0, RefusedPatchList},
     };
     for (const Case& c : cases) {
         std::string text = kList;

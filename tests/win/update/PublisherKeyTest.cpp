@@ -173,7 +173,45 @@ TEST_F(PublisherKeyTest, MissingKeyFileIsNoKeyButADamagedOneRefusesEverything) {
         PublisherKey broken;
         EXPECT_TRUE(broken.LoadFile(KeyPath()));
         EXPECT_TRUE(broken.Present());
+        EXPECT_TRUE(broken.NotPublicKey());
         EXPECT_FALSE(broken.VerifyBytes(message.data(), message.size(), signature));
+    }
+}
+
+// The public key as the key tools print it by default: PEM text around the same DER bytes, in lines of 64
+// characters (CryptoAPI's base64 writer makes them).
+std::vector<uint8_t> PemOf(const std::vector<uint8_t>& der, const char* label = "PUBLIC KEY") {
+    DWORD length = 0;
+    if (!CryptBinaryToStringA(der.data(), static_cast<DWORD>(der.size()), CRYPT_STRING_BASE64, nullptr, &length))
+        return {};
+    std::string base64(length, '\0');
+    if (!CryptBinaryToStringA(der.data(), static_cast<DWORD>(der.size()), CRYPT_STRING_BASE64, base64.data(), &length))
+        return {};
+    base64.resize(length);
+    return Bytes(std::string("-----BEGIN ") + label + "-----\r\n" + base64 + "-----END " + label + "-----\r\n");
+}
+
+TEST_F(PublisherKeyTest, KeyFileInPemOrDerVerifiesAndAnythingElseIsNotAKey) {
+    const std::vector<uint8_t> der(std::begin(kOpenSslPublicKey), std::end(kOpenSslPublicKey));
+    const std::vector<uint8_t> message = Bytes(kOpenSslMessage);
+    const std::vector<uint8_t> signature(std::begin(kOpenSslSignature), std::end(kOpenSslSignature));
+    const struct {
+        const char* name;
+        std::vector<uint8_t> file;
+        bool usable;
+    } cases[] = {
+        {"DER", der, true},
+        {"PEM", PemOf(der), true},
+        {"PEM with another label", PemOf(der, "CERTIFICATE"), false},
+        {"PEM of a sequence that is no key", PemOf(Bytes(std::string("\x30\x03\x02\x01\x05", 5))), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteBytes(KeyPath(), c.file));
+        PublisherKey key;
+        EXPECT_TRUE(key.LoadFile(KeyPath()));
+        EXPECT_EQ(key.NotPublicKey(), !c.usable);
+        EXPECT_EQ(key.VerifyBytes(message.data(), message.size(), signature), c.usable);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "launcher/text/ProductSettings.h"
 #include "launcher/update/list/PatchHash.h"
 #include "launcher/update/flow/UpdateStates.h"
+#include "patchkit/Sha256.h"
 #include "tests/win/update/UpdateTestSupport.h"
 
 using enum RunState;
@@ -88,6 +89,29 @@ TEST_F(UpdateStatesTest, DecliningTheOfferedUpdateDownloadsNothing) {
     EXPECT_FALSE(PathExists(folder_.PathOf(L"patches")));
 }
 
+// A list that was applied once and left the installed version as it was is not offered again, from the
+// menu or with "-getPatch"; once it changes it is offered as any other.
+TEST_F(UpdateStatesTest, AListThatLeftTheVersionIsNotOfferedAgainUntilItChanges) {
+    const std::string list = ToNarrow(service_.Path()) + "\ncopy|file.bin|4|0|file.bin\n*\n";
+    Publish(list);
+    const std::string digest = Sha256Hex(reinterpret_cast<const uint8_t*>(list.data()), list.size());
+    ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"RefusedUpdateList", ToWide(digest)));
+    {
+        MessageBoxWatcher watcher;
+        EXPECT_EQ(CheckForUpdatesState(), Menu);
+        EXPECT_EQ(BoxTexts(watcher), std::vector<std::wstring>{L"UpdateAlreadyTried [1.0]"});
+    }
+    {
+        MessageBoxWatcher watcher;
+        EXPECT_EQ(GetPatchState(), Exit);
+        EXPECT_EQ(BoxTexts(watcher), std::vector<std::wstring>{L"UpdateAlreadyTried [1.0]"});
+    }
+    Publish(list + "; changed by the publisher\n");
+    MessageBoxWatcher watcher(IDNO);
+    EXPECT_EQ(CheckForUpdatesState(), Menu);
+    EXPECT_EQ(BoxTexts(watcher), std::vector<std::wstring>{L"PatchesAvailable"});
+}
+
 // --- The patch session in a copy of this program ---------------------------------------------------
 
 // What the copy runs: a session over a service folder, given through the environment.
@@ -100,16 +124,25 @@ std::wstring Variable(const wchar_t* name) {
     return (length > 0 && length < MAX_PATH) ? value : L"";
 }
 
-// One copied file, "file.bin", as the service offers it.
+// A copy of a file the service offers.
+PatchEntry ServiceCopy(const std::wstring& service, const std::string& name, const std::string& target) {
+    const auto bytes = ReadFileBytes(service + L"\\" + ToWide(name));
+    PatchEntry copy = Entry(OpCopy, name, target);
+    copy.size = bytes ? static_cast<int32_t>(bytes->size()) : 0;
+    copy.hash = bytes ? PatchFileHash(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()) : 0;
+    return copy;
+}
+
+// One copied file, "file.bin", as the service offers it, and the SKU file of the version it brings (an
+// update that leaves the installed version as it was is an error).
 PatchList ServiceList(const std::wstring& service, bool patchSelf) {
-    const auto bytes = ReadFileBytes(service + L"\\file.bin");
     PatchList list = ListOf({});
     list.baseUrl = ToNarrow(service) + "/";
     if (patchSelf) list.entries.push_back(Entry(OpPatchSelf, "IVL3EP1.exe"));
-    PatchEntry copy = Entry(OpCopy, "file.bin", "Installed\\file.bin");
-    copy.size = bytes ? static_cast<int32_t>(bytes->size()) : 0;
-    copy.hash = bytes ? PatchFileHash(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()) : 0;
-    list.entries.push_back(copy);
+    list.entries.push_back(ServiceCopy(service, "file.bin", "Installed\\file.bin"));
+    const ProductSettings& settings = TheProductSettings();
+    list.entries.push_back(ServiceCopy(service, "version.sku",
+                                       ToNarrow(settings.GetSku() + L"_" + settings.GetLanguage() + L"_9.9.SkuDef")));
     return list;
 }
 
@@ -152,7 +185,7 @@ TEST(UpdateSessionInCopy, DISABLED_Session) {
             TheApp().updateMode = updateMode;
             MessageBoxWatcher watcher;
             EXPECT_EQ(RunPatchSession(list), updateMode ? Exit : Menu);
-            EXPECT_EQ(BoxTexts(watcher), std::vector<std::wstring>{L"PatchDownloadFailed"});
+            EXPECT_EQ(BoxTexts(watcher), std::vector<std::wstring>{L"UpdateFileNotForThisInstallation [file.bin]"});
         }
     } else {
         FAIL() << "unknown mode";
@@ -163,6 +196,7 @@ class CopiedProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(service_.WriteFile(L"file.bin", std::string("updated content")));
+        ASSERT_TRUE(service_.WriteFile(L"version.sku", std::string("; the version the update brings\r\n")));
         ASSERT_TRUE(CopyFileW(RecorderPath().c_str(), service_.PathOf(L"later.exe").c_str(), FALSE));
         // The copy runs in the installation, which "InstallPath" names: the list's targets are placed there.
         DeleteInstallationKeys();

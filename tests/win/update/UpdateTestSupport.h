@@ -110,7 +110,15 @@ inline std::vector<std::pair<std::string, std::wstring>> UpdateTexts() {
             {"PatchGet:BytesRead", L"%s of %s"},
             {"PatchGet:TimeRemaining", L"%u:%u"},
             {"PatchGet:RetryingIn", L"Retrying in %u"},
-            {"PatchGet:Speed", L"%s/s"}};
+            {"PatchGet:Speed", L"%s/s"},
+            {"PatchGet:PublisherKeyNotUsable", L"PublisherKeyNotUsable"},
+            {"PatchGet:UpdateNotForThisInstallation", L"UpdateNotForThisInstallation"},
+            {"PatchGet:UpdateFileNotForThisInstallation", L"UpdateFileNotForThisInstallation [%s]"},
+            {"PatchGet:UpdateFileMissing", L"UpdateFileMissing [%s]"},
+            {"PatchGet:OldFileDiffers", L"OldFileDiffers [%s]"},
+            {"PatchGet:PatchErrorDetail", L"PatchErrorDetail [%s]"},
+            {"PatchGet:UpdateLeftVersion", L"UpdateLeftVersion [%s]"},
+            {"PatchGet:UpdateAlreadyTried", L"UpdateAlreadyTried [%s]"}};
 }
 
 // The installation folder of one test: current, named by "InstallPath", with the texts loaded and the
