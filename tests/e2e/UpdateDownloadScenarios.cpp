@@ -16,7 +16,7 @@
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/MenuDriver.h"
 #include "tests/e2e/ScenarioChecks.h"
-#include "tests/e2e/ScopedEnvironment.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/e2e/UpdateFiles.h"
 #include "tests/e2e/UpdateRun.h"
 #include "tests/e2e/UpdateSource.h"

@@ -15,6 +15,7 @@
 #include "patchkit/Sha256.h"
 #include "tests/servers/LocalServer.h"
 #include "tests/support/FolderLink.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSigning.h"
 #include "tests/win/update/UpdateTestSupport.h"
 
@@ -281,13 +282,12 @@ TEST_F(DownloadPatchesTest, SignedFilesFromALocalFolder) {
 // A server that always drops the connection half-way: the retries (with short waits here) never get
 // further, the download fails, and what arrived is kept only under its arriving name, with its record.
 TEST_F(DownloadPatchesTest, DroppedConnectionFails) {
-    SetEnvironmentVariableW(L"IVL3_UPDATE_RETRY_MS", L"100");
+    ScopedEnvironment retry(L"IVL3_UPDATE_RETRY_MS", L"100");
     const std::vector<uint8_t> bytes = Pattern(50000, 9);
     Serve("a.ivp", bytes);
     LocalServer server(ServerKind::DroppingHttp, served_.Path());
     ASSERT_TRUE(server.Running());
     EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "a.ivp", bytes)})), DownloadFailed);
-    SetEnvironmentVariableW(L"IVL3_UPDATE_RETRY_MS", nullptr);
     EXPECT_FALSE(Stored(0).has_value());
     const std::optional<std::string> kept = ReadFileBytes(StoredPath(0) + L".part");
     ASSERT_TRUE(kept.has_value());

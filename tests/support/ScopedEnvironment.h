@@ -1,5 +1,6 @@
 #pragma once
-// An environment variable of the test program for one scenario; the launchers it starts inherit it.
+// An environment variable of the test program for one test or scenario, cleared however the test ends (a
+// failed assertion too); the programs it starts inherit it.
 #include <windows.h>
 
 class ScopedEnvironment {
