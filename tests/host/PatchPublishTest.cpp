@@ -84,7 +84,8 @@ protected:
             folder_.Write("new/" + name + ".SkuDef", ToBytes("set-exe new.exe\r\n"));
     }
 
-    int Publish(std::vector<std::string> extra) {
+    // patchpublish on the fixture's trees, the list named as the trees give it, then extra.
+    int PublishTrees(const std::vector<std::string>& extra) {
         std::vector<std::string> command = {IVL3_PATCHPUBLISH,
                                             "--old",
                                             folder_.Narrow("old"),
@@ -92,12 +93,14 @@ protected:
                                             folder_.Narrow("new"),
                                             "--out",
                                             folder_.Narrow("out"),
-                                            "--list",
-                                            "IVL3_English_1.1",
                                             "--base-url",
                                             kBaseUrl};
         command.insert(command.end(), extra.begin(), extra.end());
         return RunProgram(folder_, command);
+    }
+    int Publish(std::vector<std::string> extra) {
+        extra.insert(extra.begin(), {"--list", "IVL3_English_1.1"});
+        return PublishTrees(extra);
     }
 
     // A fresh 2048-bit RSA key and its public half.
@@ -378,17 +381,7 @@ TEST_F(PatchPublishTest, RefusesAnUpdateNoLauncherWouldTakeOnce) {
     };
     for (const Case& c : cases) {
         WriteSkuDefs(c.oldSkuDefs, c.newSkuDefs);
-        std::vector<std::string> command = {IVL3_PATCHPUBLISH,
-                                            "--old",
-                                            folder_.Narrow("old"),
-                                            "--new",
-                                            folder_.Narrow("new"),
-                                            "--out",
-                                            folder_.Narrow("out"),
-                                            "--base-url",
-                                            kBaseUrl};
-        command.insert(command.end(), c.args.begin(), c.args.end());
-        EXPECT_EQ(RunProgram(folder_, command), 1) << c.said;
+        EXPECT_EQ(PublishTrees(c.args), 1) << c.said;
         EXPECT_NE(ReadText(folder_.Path("run.err")).find(c.said), std::string::npos)
             << c.said << "\n"
             << ReadText(folder_.Path("run.err"));
@@ -408,17 +401,7 @@ TEST_F(PatchPublishTest, ListIsNamedAsTheLauncherRequestsIt) {
     };
     for (const Case& c : cases) {
         fs::remove_all(folder_.Path("out"));
-        std::vector<std::string> command = {IVL3_PATCHPUBLISH,
-                                            "--old",
-                                            folder_.Narrow("old"),
-                                            "--new",
-                                            folder_.Narrow("new"),
-                                            "--out",
-                                            folder_.Narrow("out"),
-                                            "--base-url",
-                                            kBaseUrl};
-        command.insert(command.end(), c.args.begin(), c.args.end());
-        ASSERT_EQ(RunProgram(folder_, command), 0) << ReadText(folder_.Path("run.err"));
+        ASSERT_EQ(PublishTrees(c.args), 0) << ReadText(folder_.Path("run.err"));
         EXPECT_TRUE(Exists(c.list)) << c.list;
         EXPECT_EQ(c.list, "out/" + PatchListFileName("IVL3", "English", "1.1"));
     }
