@@ -23,3 +23,9 @@ using PatchLibraryEntryPoint = int(PATCH_LIBRARY_CALL*)(const char* commandText,
 // 64-bit library gives it the same name through its .def file), the callback undecorated.
 inline constexpr char kPatchEntryPointName[] = "RTPatchApply32@12";
 inline constexpr char kPatchCallBackName[] = "PatchCallBack";
+
+// How the library's error texts end when a file of the installation is not the one the patch was made from
+// ("<path>: old file differs"): the launcher reads them to tell the player which file to repair.
+inline constexpr char kPatchErrorOldFileDiffers[] = ": old file differs";
+inline constexpr char kPatchErrorOldFileMissing[] = ": old file is missing";
+inline constexpr char kPatchErrorAddedFileDiffers[] = ": file to add already exists and differs";

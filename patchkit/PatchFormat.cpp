@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "base/PatchLibraryInterface.h"
 #include "patchkit/LiteralCoder.h"
 #include "patchkit/LiteralModel.h"
 
@@ -597,7 +598,7 @@ bool DecodeRecord(const PatchRecord& record, ByteInput& patch, ByteInput* oldInp
     const bool hasReferenceFile = record.reference != 0;
     if (record.change == PatchChange::Delete) return Fail(error, record.path + ": nothing to build for a deleted file");
     if (old.Size() != (record.change == PatchChange::Patch ? record.oldSize : 0))
-        return Fail(error, record.path + ": old file differs");
+        return Fail(error, record.path + kPatchErrorOldFileDiffers);
     if ((referenceInput ? referenceInput->Size() : 0) != (hasReferenceFile ? record.referenceSize : 0))
         return Fail(error, record.path + ": reference file differs");
     // In a patch with a dictionary, copies may read it as if it followed the reference file.
@@ -710,21 +711,21 @@ PatchStep PlanRecord(const PatchRecord& record, const FoundFile& found, std::str
     case PatchChange::Add:
         if (!found.exists) return PatchStep::Write;
         if (IsNew(record, found)) return PatchStep::AlreadyDone;
-        reason = record.path + ": file to add already exists and differs";
+        reason = record.path + kPatchErrorAddedFileDiffers;
         return PatchStep::Refuse;
     case PatchChange::Delete:
         if (!found.exists) return PatchStep::AlreadyDone;
         if (IsOld(record, found)) return PatchStep::Remove;
-        reason = record.path + ": old file differs";
+        reason = record.path + kPatchErrorOldFileDiffers;
         return PatchStep::Refuse;
     case PatchChange::Patch:
         if (!found.exists) {
-            reason = record.path + ": old file is missing";
+            reason = record.path + kPatchErrorOldFileMissing;
             return PatchStep::Refuse;
         }
         if (IsNew(record, found)) return PatchStep::AlreadyDone;
         if (IsOld(record, found)) return PatchStep::Write;
-        reason = record.path + ": old file differs";
+        reason = record.path + kPatchErrorOldFileDiffers;
         return PatchStep::Refuse;
     }
     reason = record.path + ": patch file is corrupt";

@@ -15,6 +15,7 @@
 #include "launcher/update/repair/VersionManifest.h"
 #include "patchkit/FolderPatcherHost.h"
 #include "patchkit/Sha256.h"
+#include "tools/FileSha256.h"
 #include "tools/OpenSsl.h"
 #include "tools/UpdatePlan.h"
 
@@ -47,20 +48,6 @@ public:
 private:
     fs::path path_;
 };
-
-// The SHA-256 of a file, read a megabyte at a time; empty when it cannot be read.
-std::string FileSha256(const fs::path& path, uint64_t& size) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    Sha256 sha;
-    std::vector<char> buffer(size_t(1) << 20);
-    size = 0;
-    while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0) {
-        sha.Update(reinterpret_cast<const uint8_t*>(buffer.data()), size_t(in.gcount()));
-        size += uint64_t(in.gcount());
-    }
-    return in.bad() ? std::string() : DigestHex(sha.Finish());
-}
 
 uint32_t TodayUtc() {
     const std::time_t now = std::time(nullptr);

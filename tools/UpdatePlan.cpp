@@ -13,12 +13,6 @@ namespace {
 
 constexpr char kSkuDefExtension[] = ".skudef";
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // The launcher compares versions as UTF-16 text; SkuDef names here are 8-bit, one unit per byte.
 std::wstring Widen(const std::string& text) {
     std::wstring wide;
@@ -47,6 +41,12 @@ bool SplitSkuDefName(const std::string& name, TreeVersion& found) {
 }
 
 }  // namespace
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
 
 bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
     return LowerAscii(a) == LowerAscii(b);

@@ -16,6 +16,7 @@
 #include "patchkit/PatchFormat.h"
 #include "patchkit/PatchBuilder.h"
 #include "patchkit/Sha256.h"
+#include "tools/FileSha256.h"
 #include "tools/OpenSsl.h"
 #include "tools/UpdateCheck.h"
 #include "tools/UpdatePlan.h"
@@ -259,12 +260,6 @@ std::string ClaimLines(const Options& options) {
     return lines;
 }
 
-std::string LowerCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 std::string Hex(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof(text), "%x", static_cast<unsigned>(value));
@@ -323,24 +318,6 @@ bool ListTree(const fs::path& root, std::vector<std::pair<std::string, fs::path>
     return true;
 }
 
-bool HashFile(const fs::path& path, uint64_t& size, std::string& hash) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    Sha256 sha;
-    std::vector<char> buffer(1 << 20);
-    size = 0;
-    while (in) {
-        in.read(buffer.data(), std::streamsize(buffer.size()));
-        const std::streamsize got = in.gcount();
-        if (got <= 0) break;
-        sha.Update(reinterpret_cast<const uint8_t*>(buffer.data()), size_t(got));
-        size += uint64_t(got);
-    }
-    if (in.bad()) return false;
-    hash = DigestHex(sha.Finish());
-    return true;
-}
-
 // The manifest of the new tree and the whole copies of its files; the path of the manifest written.
 bool PublishManifest(const Options& options, fs::path& manifestFile, std::string& problem) {
     VersionManifest manifest;
@@ -358,7 +335,8 @@ bool PublishManifest(const Options& options, fs::path& manifestFile, std::string
     for (const auto& [path, source] : files) {
         ManifestFile file;
         file.path = path;
-        if (!HashFile(source, file.size, file.sha256)) {
+        file.sha256 = FileSha256(source, file.size);
+        if (file.sha256.empty()) {
             problem = "cannot read " + source.string();
             return false;
         }
@@ -481,7 +459,7 @@ int PublishList(const Options& options) {
 
     const std::string patchName = options.listName + ".ivp";
     const fs::path patchFile = fs::path(options.outDir) / patchName;
-    const fs::path listFile = fs::path(options.outDir) / (LowerCase(options.listName) + ".patchinfo");
+    const fs::path listFile = fs::path(options.outDir) / (LowerAscii(options.listName) + ".patchinfo");
     const fs::path patchSignature = patchFile.string() + ".sig";
     const fs::path listSignature = listFile.string() + ".sig";
     // Signatures of an earlier run would not match the files written now.

@@ -26,6 +26,12 @@ std::wstring GetReplayFolder() {
     return CombinePath(GetUserDataFolder(), TheGameConfig().ReplayFolderName());
 }
 
+std::wstring GetTemporaryFolder() {
+    wchar_t temp[MAX_PATH] = {};
+    const DWORD length = GetTempPathW(MAX_PATH, temp);
+    return (length > 0 && length < MAX_PATH) ? std::wstring(temp, length) : std::wstring();
+}
+
 std::wstring CombinePath(const std::wstring& folder, const std::wstring& more) {
     // Both parts must fit the joining buffer on their own; longer ones cannot give a usable path.
     if (folder.size() >= MAX_PATH || more.size() >= MAX_PATH) return L"";

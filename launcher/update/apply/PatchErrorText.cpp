@@ -2,14 +2,16 @@
 
 #include <string_view>
 
+#include "base/PatchLibraryInterface.h"
+
 namespace {
 
 // The endings by which the library says that a file of the installation differs from the one the patch
 // expects: a mod changed it, it went missing, or a file to be added is already there with other bytes.
 constexpr std::string_view kGameFileChanged[] = {
-    ": old file differs",
-    ": old file is missing",
-    ": file to add already exists and differs",
+    kPatchErrorOldFileDiffers,
+    kPatchErrorOldFileMissing,
+    kPatchErrorAddedFileDiffers,
 };
 
 bool EndsWith(const std::string& text, std::string_view ending) {

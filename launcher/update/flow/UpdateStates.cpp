@@ -69,12 +69,6 @@ bool SystemNeedsHandOver() {
     return version.dwMajorVersion >= 6;
 }
 
-std::wstring TemporaryFolder() {
-    wchar_t temp[MAX_PATH] = {};
-    const DWORD length = GetTempPathW(MAX_PATH, temp);
-    return (length > 0 && length < MAX_PATH) ? std::wstring(temp, length) : std::wstring();
-}
-
 std::wstring RunningProgramPath() {
     wchar_t path[520] = {};
     const DWORD length = GetModuleFileNameW(nullptr, path, 520);
@@ -176,7 +170,7 @@ RunState RunPatchSession(const PatchList& list) {
 }
 
 void RelaunchForUpdate() {
-    const std::wstring temp = TemporaryFolder();
+    const std::wstring temp = GetTemporaryFolder();
     const std::wstring program = RunningProgramPath();
     // The copy that the helper brought up never hands over again: elevated as another administrator it
     // sees that administrator's temporary folder, not the one it runs from.

@@ -4,6 +4,7 @@
 
 #include "base/ScopedWin.h"
 #include "launcher/app/LauncherApp.h"
+#include "launcher/config/Paths.h"
 #include "launcher/config/Registry.h"
 #include "launcher/config/RegistryKeys.h"
 #include "launcher/update/progress/UpdateLog.h"
@@ -21,10 +22,8 @@ bool ReadEnabled() {
 }
 
 std::wstring LogPath() {
-    wchar_t temp[MAX_PATH] = {};
-    const DWORD length = GetTempPathW(MAX_PATH, temp);
-    if (length == 0 || length >= MAX_PATH) return {};
-    return std::wstring(temp, length) + kUpdateLogFileName;
+    const std::wstring temp = GetTemporaryFolder();
+    return temp.empty() ? temp : temp + kUpdateLogFileName;
 }
 
 // The log lies in a folder the user can write, and the update's own part may run elevated: the file is
