@@ -10,9 +10,18 @@
 # import symbol from the first library after the object that needs it, so the delay-loading stubs must stand
 # exactly where the plain import library would: each of these entries is the delay-import library for a
 # program that asked for it, and the plain import library for every other program.
+#
+# Each function's member in a delay-import library keeps, in one code section, both the jump through its
+# slot and the code that loads the DLL, and the slot starts out pointing at that loading code. The 32-bit
+# linker drops the code section of any import-library member whose function is called only through its
+# __imp_ slot (as every function declared dllimport is), which is right for a plain import library and
+# leaves a delayed slot holding 0: the first call jumps to address 0. The loading code is therefore moved
+# to a section that is not marked as code (its name still places it in the program's code), which the
+# linker keeps. tools/importslots checks every built program for empty slots.
 
 find_program(IVL3_DLLTOOL NAMES ${IVL3_MINGW_TRIPLET}-dlltool REQUIRED)
 find_program(IVL3_NM NAMES ${IVL3_MINGW_TRIPLET}-nm REQUIRED)
+find_program(IVL3_OBJCOPY NAMES ${IVL3_MINGW_TRIPLET}-objcopy REQUIRED)
 
 set(IVL3_DELAY_IMPORT_FOLDER ${CMAKE_BINARY_DIR}/delay-imports)
 
@@ -44,8 +53,10 @@ function(ivl3_delay_imports target)
       COMMAND ${CMAKE_COMMAND} -DNM=${IVL3_NM} -DIMPORT_LIB=${import_lib} -DDLL=${dll} -DDEF=${def} -DPREFIXED=${prefixed}
         -P ${CMAKE_SOURCE_DIR}/cmake/WriteDelayDef.cmake
       COMMAND ${IVL3_DLLTOOL} ${kill_at} --input-def ${def} --dllname ${dll}.dll --output-delaylib ${delay_lib}
-      DEPENDS ${import_lib} ${CMAKE_SOURCE_DIR}/cmake/WriteDelayDef.cmake
-      COMMENT "Delay-import library of ${dll}.dll")
+      COMMAND ${IVL3_OBJCOPY} --rename-section .text=.text$delay,alloc,load,readonly,contents ${delay_lib}
+      DEPENDS ${import_lib} ${CMAKE_SOURCE_DIR}/cmake/WriteDelayDef.cmake ${CMAKE_SOURCE_DIR}/cmake/DelayImports.cmake
+      COMMENT "Delay-import library of ${dll}.dll"
+      VERBATIM)
     add_custom_target(${target}_delay_${dll} DEPENDS ${delay_lib})
     add_dependencies(${target} ${target}_delay_${dll})
     # The libraries named with ivl3_system_libraries put the stubs in the plain library's place.

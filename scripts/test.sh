@@ -144,9 +144,13 @@ run_code_page_scenarios() {  # build folder
 # never breaks unseen, and what only that build can get wrong across the patch library's boundary is
 # checked: the calling conventions at compile time (static_assert on both sides), the names each side looks
 # up, the large-address flag and the launcher's import table from the built files.
+# Both builds check every import slot of the shipped programs (check_import_slots, part of every build:
+# a slot the loader does not fill must already point into code); each leaves its figures in
+# import-slots.txt, shown in the summary.
+rm -f build/windows/import-slots.txt build/windows64/import-slots.txt
 if [ "${builds[0]}" != windows ]; then
   step "windows build (the shipped programs only, not run here)" bash -c \
-    'cmake --preset windows >/dev/null && cmake --build --preset windows --target IVL3EP1 stagehand patchw32 LauncherSupport check_module_boundaries'
+    'cmake --preset windows >/dev/null && cmake --build --preset windows --target IVL3EP1 stagehand patchw32 LauncherSupport check_module_boundaries check_import_slots'
 fi
 
 for preset in "${builds[@]}"; do
@@ -192,6 +196,15 @@ fi
 echo "==== time per step"
 printf '%s\n' "${timings[@]}"
 echo "==== Windows builds tested: ${builds[*]}"
+echo "==== import slots of the shipped programs checked in both builds:"
+for preset in windows windows64; do
+  if [ -s "build/$preset/import-slots.txt" ]; then
+    sed "s/^/  $preset: /" "build/$preset/import-slots.txt"
+  else
+    echo "  $preset: not checked"
+    failures+=("the import slot check of the $preset build")
+  fi
+done
 echo "==== finished in $(( $(date +%s) - started )) s"
 if [ ${#failures[@]} -gt 0 ]; then
   printf 'failed step: %s\n' "${failures[@]}"
