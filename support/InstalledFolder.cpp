@@ -6,19 +6,58 @@
 
 #include "base/ScopedWin.h"
 #include "launcher/config/RegistryKeys.h"
+#include "launcher/update/list/KeyPresence.h"
+#include "launcher/update/list/PublisherKey.h"
+#include "launcher/update/list/UpdateSequence.h"
 
 std::wstring RegisteredInstallPath() {
+    return MainKeyText(L"InstallPath");
+}
+
+std::wstring MainKeyText(const wchar_t* name, bool currentUser) {
     HKEY raw = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kMainKey, 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) return {};
+    if (RegOpenKeyExW(currentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, kMainKey, 0, KEY_QUERY_VALUE, &raw) !=
+        ERROR_SUCCESS)
+        return {};
     ScopedRegKey key(raw);
     DWORD type = 0;
     DWORD bytes = 0;
-    if (RegQueryValueExW(raw, L"InstallPath", nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_SZ ||
+    if (RegQueryValueExW(raw, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_SZ ||
         bytes == 0 || bytes > 64 * 1024)
         return {};
     std::vector<wchar_t> text(bytes / sizeof(wchar_t) + 1, L'\0');
-    if (RegQueryValueExW(raw, L"InstallPath", nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes) !=
+    if (RegQueryValueExW(raw, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes) !=
         ERROR_SUCCESS)
         return {};
     return std::wstring(text.data());
+}
+
+namespace {
+
+// A REG_DWORD of the product's key under HKEY_LOCAL_MACHINE that is there and not 0.
+bool MachineNumberSet(const wchar_t* name) {
+    DWORD value = 0;
+    DWORD bytes = sizeof(value);
+    return RegGetValueW(HKEY_LOCAL_MACHINE, kMainKey, name, RRF_RT_REG_DWORD, nullptr, &value, &bytes) ==
+               ERROR_SUCCESS &&
+           value != 0;
+}
+
+}  // namespace
+
+bool InstallationIsSigned(const std::wstring& folder) {
+    KeyLookup lookup;
+    lookup.installationKnown = !folder.empty();
+    const DWORD attributes = lookup.installationKnown ? GetFileAttributesW(folder.c_str()) : INVALID_FILE_ATTRIBUTES;
+    lookup.installationExists = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    // What the launcher stores once it has applied a signed update says the same as the installer's value.
+    lookup.signaturesRequired = MachineNumberSet(kRequiresSignaturesValue) || MachineNumberSet(kUpdateSequenceValue);
+    if (lookup.installationExists) {
+        const std::wstring key = folder + kPublisherKeyFile;
+        HANDLE file = CreateFileW(key.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        lookup.openError = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
+    return KeyCountsAsPresent(lookup);
 }

@@ -11,10 +11,12 @@
 // itself. Either way the helper then opens the launcher's menu with its own rights: the menu and the game
 // never run elevated because of an update. Copies left by earlier updates are removed first, through
 // handles that never follow a link.
-// Exit code 0 once the update has run, 1 when nothing could be started; it shows nothing.
+// The copy is started with checked switches only (CopySwitches): an update, never the game, the menu or a
+// path the user chose. A request for anything else is refused with a message, as is an elevated helper
+// that cannot be started (the player's "No" at the prompt lets the launcher run the update in place).
+// Exit code 0 once the update has run, 1 when nothing could be started.
 #include <windows.h>
 #include <objbase.h>
-#include <shellapi.h>
 
 #include <string>
 
@@ -22,6 +24,8 @@
 #include "base/ScopedWin.h"
 #include "support/CopyFolder.h"
 #include "support/CopyStart.h"
+#include "support/CopyStartWin.h"
+#include "support/HelperMessage.h"
 #include "support/HelperToken.h"
 #include "support/InstalledFolder.h"
 #include "support/SupportRequest.h"
@@ -53,20 +57,6 @@ ScopedHandle StartDirect(const std::wstring& program, const std::wstring& argume
         return ScopedHandle();
     CloseHandle(started.hThread);
     return ScopedHandle(started.hProcess);
-}
-
-// Starts a program through the elevation prompt, in the given folder. ERROR_CANCELLED when the user refuses.
-ScopedHandle StartElevated(const std::wstring& program, const std::wstring& arguments, const std::wstring& folder) {
-    SHELLEXECUTEINFOW execute = {};
-    execute.cbSize = sizeof(execute);
-    execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-    execute.lpVerb = L"runas";
-    execute.lpFile = program.c_str();
-    execute.lpParameters = arguments.c_str();
-    execute.lpDirectory = folder.c_str();
-    execute.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&execute)) return ScopedHandle();
-    return ScopedHandle(execute.hProcess);
 }
 
 DWORD WaitForExitCode(ScopedHandle process) {
@@ -119,29 +109,43 @@ int RunCopySide(const std::wstring& installation, const std::wstring& switches) 
 
 // The helper the user started: the copy side itself where no prompt can give more rights, else the
 // installed helper again through the prompt. When the prompt is refused the installed launcher runs the
-// update in place with the user's own rights, finds them short and says so in the player's language.
-int RunUserSide(const SupportRequest& request, const std::wstring& installation) {
-    if (ChooseCopyStart(OwnTokenFacts()) == CopyStart::Direct) return RunCopySide(installation, request.switches);
+// update in place with the user's own rights, finds them short and says so in the player's language; when
+// the elevated helper cannot be started for any other reason, the helper says so itself.
+int RunUserSide(const std::wstring& installation, const std::wstring& switches) {
+    if (ChooseCopyStart(OwnTokenFacts()) == CopyStart::Direct) return RunCopySide(installation, switches);
     std::wstring parent;
     if (!CopyParentOf(installation, parent)) return 1;
-    const std::wstring arguments =
-        std::wstring(kCopySideSwitch) + L" \"" + parent + kLauncherName + L"\" " + request.switches;
-    ScopedHandle elevated = StartElevated(parent + kHelperName, arguments, parent);
+    ScopedHandle elevated = StartElevated(ElevatedCopySideStart(parent, switches));
     if (elevated) return static_cast<int>(WaitForExitCode(std::move(elevated)));
-    if (GetLastError() != ERROR_CANCELLED) return 1;
-    ScopedHandle inPlace = StartDirect(parent + kLauncherName, request.switches, parent);
+    if (GetLastError() != ERROR_CANCELLED) {
+        ShowHelperMessage(HelperMessage::ElevationFailed);
+        return 1;
+    }
+    ScopedHandle inPlace = StartDirect(parent + kLauncherName, switches, parent);
     if (!inPlace) return 1;
     WaitForExitCode(std::move(inPlace));
     return 0;
+}
+
+// The switches for the launcher copy, checked on both sides: the user side tells the player before any
+// prompt, and the elevated side never trusts what the user side passed on.
+bool CheckedSwitches(const SupportRequest& request, const std::wstring& installation, std::wstring& switches) {
+    std::wstring parent;
+    const bool signedInstallation = !CopyParentOf(installation, parent) || InstallationIsSigned(parent);
+    if (CopySwitches(request.switches, signedInstallation, switches)) return true;
+    ShowHelperMessage(HelperMessage::RequestRefused);
+    return false;
 }
 
 int Run() {
     SupportRequest request;
     if (!ReadSupportRequest(GetCommandLineW(), request)) return 1;
     const std::wstring installation = RegisteredInstallPath();
-    if (request.copySide) return RunCopySide(installation, request.switches);
+    std::wstring switches;
+    if (request.copySide) return CheckedSwitches(request, installation, switches) ? RunCopySide(installation, switches) : 1;
     if (!FileExists(request.launcherPath)) return 1;
-    const int result = RunUserSide(request, installation);
+    if (!CheckedSwitches(request, installation, switches)) return 1;
+    const int result = RunUserSide(installation, switches);
     if (result == 0) StartDirect(request.launcherPath, L"-ui", FolderOf(request.launcherPath));
     return result;
 }

@@ -1,5 +1,7 @@
 #include "support/SupportRequest.h"
 
+#include <vector>
+
 namespace {
 
 bool IsBlank(wchar_t c) {
@@ -22,7 +24,65 @@ size_t SkipBlanks(const std::wstring& line, size_t at) {
     return at;
 }
 
+// The switches one by one: a token that starts with a double quote runs to the closing quote and keeps it.
+bool SplitSwitches(const std::wstring& line, std::vector<std::wstring>& tokens) {
+    size_t at = SkipBlanks(line, 0);
+    while (at < line.size()) {
+        size_t end = at;
+        if (line[at] == L'"') {
+            end = line.find(L'"', at + 1);
+            if (end == std::wstring::npos) return false;
+            ++end;
+        } else {
+            while (end < line.size() && !IsBlank(line[end])) ++end;
+        }
+        tokens.push_back(line.substr(at, end - at));
+        at = SkipBlanks(line, end);
+    }
+    return true;
+}
+
+// A base an elevated process may be sent to: not empty, no switch, no control character, and no network
+// share (opening "\\server\share" makes the process log on to that server with its credentials).
+bool AcceptableBase(const std::wstring& base) {
+    std::wstring bare = base;
+    if (bare.size() >= 2 && bare.front() == L'"' && bare.back() == L'"') bare = bare.substr(1, bare.size() - 2);
+    if (bare.empty() || bare[0] == L'-') return false;
+    for (wchar_t c : bare) {
+        if (c < 0x20 || c == 0x7f) return false;
+    }
+    const bool share = bare.size() >= 2 && (bare[0] == L'\\' || bare[0] == L'/') && (bare[1] == L'\\' || bare[1] == L'/');
+    return !share;
+}
+
 }  // namespace
+
+bool CopySwitches(const std::wstring& switches, bool signedInstallation, std::wstring& copySwitches) {
+    std::vector<std::wstring> tokens;
+    if (!SplitSwitches(switches, tokens)) return false;
+    bool update = false;
+    bool getPatch = false;
+    bool log = false;
+    std::wstring base;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i] == L"-update") {
+            update = true;
+        } else if (tokens[i] == L"-getPatch") {
+            getPatch = true;
+        } else if (tokens[i] == L"-logUpdate") {
+            log = true;
+        } else if (tokens[i] == L"-patchBase" && i + 1 < tokens.size() && AcceptableBase(tokens[i + 1])) {
+            base = tokens[++i];
+        } else {
+            return false;
+        }
+    }
+    if (!update || !getPatch) return false;
+    copySwitches = L"-update -getPatch";
+    if (signedInstallation && !base.empty()) copySwitches += L" -patchBase " + base;
+    if (log) copySwitches += L" -logUpdate";
+    return true;
+}
 
 bool ReadSupportRequest(const std::wstring& line, SupportRequest& request) {
     size_t at = SkipBlanks(line, SkipProgramName(line));

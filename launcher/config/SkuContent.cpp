@@ -96,11 +96,39 @@ std::wstring ChooseHighestSkuVersion(const std::wstring& start, const std::wstri
     std::wstring result = start;
     for (const std::wstring& name : fileNames) {
         std::wstring version;
-        if (SkuVersionFromFileName(name, prefix, version) && SkuVersionLess(result, version)) result = version;
+        if (SkuVersionFromFileName(name, prefix, version) && IsPlainName(version) && SkuVersionLess(result, version))
+            result = version;
     }
     return result;
 }
 
 std::wstring SkuConfigArgument(const std::wstring& definitionPath) {
     return L"-config \"" + definitionPath + L"\"";
+}
+
+namespace {
+
+bool IsDeviceName(const std::wstring& text) {
+    // The part before the first dot names the device: "NUL.txt" is the device too.
+    std::wstring stem = text.substr(0, text.find(L'.'));
+    while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+    for (wchar_t& c : stem) c = (c >= L'a' && c <= L'z') ? wchar_t(c - L'a' + L'A') : c;
+    static const wchar_t* const devices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+    for (const wchar_t* device : devices) {
+        if (stem == device) return true;
+    }
+    return stem.size() == 4 && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0) &&
+           stem[3] >= L'1' && stem[3] <= L'9';
+}
+
+}  // namespace
+
+bool IsPlainName(const std::wstring& text) {
+    if (text.empty() || text.find(L"..") != std::wstring::npos) return false;
+    if (text.front() == L'.' || text.front() == L' ' || text.back() == L'.' || text.back() == L' ') return false;
+    for (wchar_t c : text) {
+        if (c < 0x20 || c == 0x7f || std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos)
+            return false;
+    }
+    return !IsDeviceName(text);
 }

@@ -15,6 +15,13 @@ constexpr size_t kMaxSkuExeValueBytes = 259;
 // so an over-long one names none. A zero byte ends the content, which is read as one zero-ended text.
 bool FindSetExeValue(std::string_view content, std::string& value);
 
+// Whether a version or a language can be part of a file name as a name and nothing more: not empty, no
+// path separator, drive or stream colon, wildcard, quote, angle bracket, bar or control
+// character, no "..", no dot or blank at either end, and not a device name (CON, NUL, COM1 and so on, with
+// or without an extension). Versions and languages come from command lines, replays, the registry and file
+// names; any other text is refused where it is read.
+bool IsPlainName(const std::wstring& text);
+
 // sku + "_" + language + "_" + version + ".SkuDef"
 std::wstring SkuDefFileName(const std::wstring& sku, const std::wstring& language, const std::wstring& version);
 // The text a definition file name starts with: sku + "_" + language.
@@ -31,6 +38,7 @@ bool SkuVersionFromFileName(const std::wstring& fileName, const std::wstring& pr
 bool SkuVersionLess(const std::wstring& a, const std::wstring& b);
 
 // The greatest version among the names (matches of SkuDefPattern(prefix)), or start when none is greater.
+// A name whose version is not a plain name is passed over.
 std::wstring ChooseHighestSkuVersion(const std::wstring& start, const std::wstring& prefix,
                                      const std::vector<std::wstring>& fileNames);
 

@@ -57,13 +57,17 @@ bool ResolveGamePath(const std::string& value, std::wstring& gamePath) {
 
 std::wstring FindHighestSkuVersion(const std::wstring& start, const wchar_t* language) {
     const ProductSettings& settings = TheProductSettings();
-    const std::wstring prefix = SkuDefPrefix(settings.GetSku(), language ? language : settings.GetLanguage());
+    const std::wstring chosen = language ? language : settings.GetLanguage();
+    if (!IsPlainName(chosen)) return start;
+    const std::wstring prefix = SkuDefPrefix(settings.GetSku(), chosen);
     // A relative pattern: the current folder, which start-up makes the launcher's folder, is searched.
     return ChooseHighestSkuVersion(start, prefix, ListMatches(SkuDefPattern(prefix)));
 }
 
 std::wstring GetSkuDefPath(const std::wstring& version) {
     const ProductSettings& settings = TheProductSettings();
+    // A version from a command line or a replay names a file of the launcher's folder, never another path.
+    if (!IsPlainName(version) || !IsPlainName(settings.GetLanguage())) return {};
     return CombinePath(TheApp().launcherDir, SkuDefFileName(settings.GetSku(), settings.GetLanguage(), version));
 }
 

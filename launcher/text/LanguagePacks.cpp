@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "launcher/config/Registry.h"
+#include "launcher/config/SkuContent.h"
 #include "launcher/config/TextConversion.h"
 #include "launcher/text/FileSystem.h"
 #include "launcher/text/LanguageList.h"
@@ -24,8 +25,9 @@ bool CheckLanguagePacks(const std::wstring& launcherDir, FileSystem& fileSystem,
     std::string language;
     if (!ReadProductRegText("", "Language", language)) return ReportNoLanguagePacks();
 
-    // The pack only backs files missing on disk; whether it mounts does not matter.
-    fileSystem.MountArchive(L"lang\\" + ToWide(language) + L".big");
+    // The pack only backs files missing on disk; whether it mounts does not matter. A language that is no
+    // plain name would name another file: no pack then.
+    if (IsPlainName(ToWide(language))) fileSystem.MountArchive(L"lang\\" + ToWide(language) + L".big");
 
     if (languages.Scan(launcherDir) == 0) return ReportNoLanguagePacks();
     languages.ValidateLanguage();

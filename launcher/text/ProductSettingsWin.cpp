@@ -2,6 +2,7 @@
 
 #include "launcher/config/Registry.h"
 #include "launcher/config/RegistryKeys.h"
+#include "launcher/config/SkuContent.h"
 
 namespace {
 
@@ -9,13 +10,19 @@ bool ReadSetting(HKEY root, const wchar_t* name, std::wstring& value) {
     return ReadRegText(root, kMainKey, name, value, kProductTextChars);
 }
 
+// The language names files and folders ("Launcher\<language>.csf", SKU files, update lists): a value that
+// is not a plain name counts as no value, and the next source or the default is taken.
+bool ReadLanguage(HKEY root, std::wstring& value) {
+    return ReadSetting(root, L"Language", value) && IsPlainName(value);
+}
+
 }  // namespace
 
 ProductSettings::ProductSettings() : ProductSettings(DefaultsOnly{}) {
     std::wstring value;
-    if (ReadSetting(HKEY_CURRENT_USER, L"Language", value)) {
+    if (ReadLanguage(HKEY_CURRENT_USER, value)) {
         values_["Language"] = value;
-    } else if (ReadSetting(HKEY_LOCAL_MACHINE, L"Language", value)) {
+    } else if (ReadLanguage(HKEY_LOCAL_MACHINE, value)) {
         values_["Language"] = value;
         // The user gets a copy of the machine's choice, and with it the key that later writes need.
         WriteRegTextCreate(HKEY_CURRENT_USER, kMainKey, L"Language", value);
@@ -29,7 +36,7 @@ void ProductSettings::SetLanguage(const std::wstring& name) {
 }
 
 bool ProductSettings::ReadMachineLanguage(std::wstring& language) const {
-    return ReadSetting(HKEY_LOCAL_MACHINE, L"Language", language);
+    return ReadLanguage(HKEY_LOCAL_MACHINE, language);
 }
 
 ProductSettings& TheProductSettings() {

@@ -92,6 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
                     Replay::None,
                     nullptr,
                     L"1.1"},
+        // A version names a definition file of the launcher's folder, never a path: the player is told it
+        // is missing.
+        VersionCase{"RunverIsANameNotAPath",
+                    {{L"english", L"1.1"}, {L"english", L"1.2"}},
+                    L"-runver 1.1\\..\\1.2",
+                    Replay::None,
+                    nullptr,
+                    L"1.1\\..\\1.2"},
         VersionCase{"ReplayNamesItsVersion",
                     {{L"english", L"1.0"}, {L"english", L"1.1"}, {L"english", L"1.2"}},
                     L"",

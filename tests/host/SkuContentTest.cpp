@@ -125,9 +125,27 @@ TEST(ChooseHighestSkuVersion, PicksTheGreatestOrTheStart) {
         {L"0.0", {L"IVL3EP1_english_0.9.SkuDef"}, L"0.9"},
         {L"1.0", {L"IVL3EP1_english_.SkuDef"}, L"1.0"},
         {L"", {L"IVL3EP1_english_.SkuDef"}, L""},
+        // Versions that are no plain names are passed over, however they compare.
+        {L"1.0", {L"IVL3EP1_english_...SkuDef", L"IVL3EP1_english_NUL.SkuDef", L"IVL3EP1_english_1.1.SkuDef"}, L"1.1"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ChooseHighestSkuVersion(c.start, prefix, c.names), c.expected) << c.start << L" " << c.names.size();
+}
+
+TEST(IsPlainName, AcceptsNamesAndRefusesPathsAndDevices) {
+    const struct {
+        const wchar_t* text;
+        bool plain;
+    } cases[] = {
+        {L"1.1", true}, {L"english", true}, {L"1.10b", true}, {L"Espa\u00f1ol", true}, {L"CONSOLE", true},
+        {L"COM10", true}, {L"nul-free", true},
+        {L"", false}, {L"..", false}, {L"1..2", false}, {L".1", false}, {L"1.", false}, {L" 1.1", false},
+        {L"1.1 ", false}, {L"a\\..\\..\\x", false}, {L"a/b", false}, {L"C:x", false}, {L"1.1:stream", false},
+        {L"1.*", false}, {L"1?", false}, {L"\"1\"", false}, {L"<1>", false}, {L"a|b", false}, {L"1\t1", false},
+        {L"1\n", false}, {L"\x7f", false}, {L"CON", false}, {L"nul", false}, {L"Aux.big", false}, {L"PRN .x", false},
+        {L"com1", false}, {L"LPT9.txt", false}, {L"CONIN$", false}, {L"conout$", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsPlainName(c.text), c.plain) << static_cast<int>(std::wstring(c.text).size());
 }
 
 }  // namespace

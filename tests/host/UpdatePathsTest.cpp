@@ -103,7 +103,13 @@ TEST(SplitLocalPatchName, TakesLanguageAndThreeVersionCharacters) {
     const NameCase cases[] = {
         {L"IVL3EP1_english_1.2.patchinfo", true, L"english", L"1.2"},
         {L"ivl3ep1_German_1.3", true, L"German", L"1.3"},
-        {L"IVL3EP1__1.2", true, L"", L"1.2"},
+        // The argument names a file beside the launcher; its language and version are names, not paths.
+        {L"IVL3EP1__1.2", false, L"", L""},
+        {L"IVL3EP1_..\\..\\x_1.2", false, L"", L""},
+        {L"IVL3EP1_eng*_1.2", false, L"", L""},
+        {L"IVL3EP1_english_1/2", false, L"", L""},
+        {L"IVL3EP1_english_1.2\\..\\..\\list", false, L"", L""},
+        {L"IVL3EP1_english_1.2:stream", false, L"", L""},
         {L"IVL3EP1_english_1.2_more", true, L"english", L"1.2"},
         {L"IVL3EP1_english_1.", false, L"", L""},
         {L"IVL3EP1_english_", false, L"", L""},

@@ -15,8 +15,8 @@ BOOL CALLBACK CollectButton(HWND child, LPARAM param) {
 
 }  // namespace
 
-MessageBoxWatcher::MessageBoxWatcher(int answer, std::wstring caption)
-    : answer_(answer), caption_(std::move(caption)), thread_([this] { Watch(); }) {}
+MessageBoxWatcher::MessageBoxWatcher(int answer, std::wstring caption, DWORD processId)
+    : answer_(answer), caption_(std::move(caption)), processId_(processId), thread_([this] { Watch(); }) {}
 
 MessageBoxWatcher::~MessageBoxWatcher() {
     stop_ = true;
@@ -30,7 +30,7 @@ std::vector<SeenMessageBox> MessageBoxWatcher::Seen() const {
 
 void MessageBoxWatcher::Watch() {
     while (!stop_) {
-        const std::vector<HWND> dialogs = VisibleDialogsOf(GetCurrentProcessId());
+        const std::vector<HWND> dialogs = VisibleDialogsOf(processId_);
         for (HWND dialog : dialogs) Answer(dialog);
         ForgetClosed(dialogs);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

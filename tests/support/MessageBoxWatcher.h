@@ -2,7 +2,8 @@
 // Message boxes must never block a test. A watcher looks on a background thread for visible dialog
 // windows (class "#32770") of this process, records each one and presses a button in it. Keep one alive
 // around code that may show a message box; it answers every dialog of the process it sees, or only those
-// with the given caption.
+// with the given caption. Given a process id of 0, it watches the dialogs of every process instead (a
+// program the test started).
 #include <windows.h>
 
 #include <atomic>
@@ -21,7 +22,7 @@ struct SeenMessageBox {
 
 class MessageBoxWatcher {
 public:
-    explicit MessageBoxWatcher(int answer = IDOK, std::wstring caption = L"");
+    explicit MessageBoxWatcher(int answer = IDOK, std::wstring caption = L"", DWORD processId = GetCurrentProcessId());
     MessageBoxWatcher(const MessageBoxWatcher&) = delete;
     MessageBoxWatcher& operator=(const MessageBoxWatcher&) = delete;
     ~MessageBoxWatcher();  // stops watching
@@ -35,6 +36,7 @@ private:
 
     int answer_;
     std::wstring caption_;
+    DWORD processId_;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     std::vector<SeenMessageBox> seen_;

@@ -31,7 +31,7 @@ BOOL CALLBACK CollectDialog(HWND window, LPARAM parameter) {
     auto* search = reinterpret_cast<DialogSearch*>(parameter);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner == search->processId && IsWindowVisible(window) && ClassNameOf(window) == L"#32770")
+    if ((search->processId == 0 || owner == search->processId) && IsWindowVisible(window) && ClassNameOf(window) == L"#32770")
         search->found.push_back(window);
     return TRUE;
 }

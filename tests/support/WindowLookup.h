@@ -17,7 +17,7 @@ std::wstring ControlText(HWND dialog, int id);
 std::wstring ClassNameOf(HWND window);
 
 // The visible top-level dialogs (class "#32770") of the process, message boxes included.
-std::vector<HWND> VisibleDialogsOf(DWORD processId);
+std::vector<HWND> VisibleDialogsOf(DWORD processId);  // 0: of every process
 
 // Delivers what waits for this thread's windows; they answer other threads' and processes' sent messages
 // only while the thread pumps.

@@ -2,6 +2,8 @@
 // "local_copy_sku" exchanges two lines of a definition file.
 #include "launcher/update/list/UpdatePaths.h"
 
+#include "launcher/config/SkuContent.h"
+
 namespace {
 
 bool IsSeparator(wchar_t c) {
@@ -84,9 +86,11 @@ bool SplitLocalPatchName(const std::wstring& argument, const std::wstring& sku, 
     if (secondUnderscore == std::wstring::npos) return false;
     // The version is three characters such as 1.2; a shorter rest cannot be one.
     if (argument.size() - secondUnderscore - 1 < 3) return false;
+    // The argument names a file beside the launcher, and its parts name SKU files: names, never paths.
+    if (!IsPlainName(argument)) return false;
     language = argument.substr(languageStart, secondUnderscore - languageStart);
     requiredVersion = argument.substr(secondUnderscore + 1, 3);
-    return true;
+    return IsPlainName(language) && IsPlainName(requiredVersion);
 }
 
 bool ReadSkuLines(const std::string& bytes, std::vector<std::string>& lines) {

@@ -46,7 +46,8 @@ bool IsReparsePoint(const std::wstring& path);
 // The "-applyPatch" argument is "<SKU>_<language>_<version>...": the SKU (letter case ignored, ASCII) and
 // "_", the language up to the next "_", and the three characters after it as the required version. False
 // when the argument does not start with the SKU and "_", has no second "_", or has fewer than three
-// characters after it.
+// characters after it, or when the argument, the language or the version is not a plain name (IsPlainName):
+// the argument names a file beside the launcher.
 bool SplitLocalPatchName(const std::wstring& argument, const std::wstring& sku, std::wstring& language,
                          std::wstring& requiredVersion);
 

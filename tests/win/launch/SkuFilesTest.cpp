@@ -173,6 +173,26 @@ TEST_F(SkuFilesTest, NoProgramLeavesArgumentsAlone) {
     }
 }
 
+// A version from the command line or a replay names a definition file of the launcher's folder and
+// nothing else: each form below reaches a definition file that exists (through a folder, a stream, a
+// device), and none is read.
+TEST_F(SkuFilesTest, AVersionThatIsNoPlainNameNamesNoFile) {
+    ASSERT_TRUE(folder_.MakeFolder(DefName(L"x")));
+    ASSERT_TRUE(folder_.WriteFile(DefName(L"x") + L"\\1.2.SkuDef", std::string("set-exe game.exe\r\n")));
+    ASSERT_TRUE(folder_.WriteFile(L"1.2.SkuDef", std::string("set-exe game.exe\r\n")));
+    ASSERT_TRUE(WriteDef(L"1.2", "set-exe game.exe\r\n"));
+    const wchar_t* versions[] = {L"x\\1.2", L"x/1.2", L"x\\..\\1.2", L"..\\..\\1.2", L"1.2:stream", L"1.*", L"NUL",
+                                 L"", L" 1.2"};
+    for (const wchar_t* version : versions) {
+        std::wstring gamePath = L"unchanged";
+        EXPECT_FALSE(FindSkuExecutable(version, gamePath)) << version;
+        EXPECT_EQ(gamePath, L"unchanged") << version;
+        EXPECT_EQ(TheApp().gameArgs, std::vector<std::wstring>{L"-quickstart"}) << version;
+    }
+    std::wstring gamePath;
+    EXPECT_TRUE(FindSkuExecutable(L"1.2", gamePath));  // the plain name still finds its file
+}
+
 // The value's bytes are text of the system code page.
 TEST_F(SkuFilesTest, ValueIsConvertedFromTheCodePage) {
     ASSERT_TRUE(WriteDef(L"2.0", "set-exe Spiel\xE9\\game.exe"));

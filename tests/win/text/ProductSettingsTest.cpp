@@ -44,6 +44,23 @@ TEST_F(ProductSettingsTest, OverlongUserLanguageCountsAsAbsent) {
     EXPECT_EQ(GetRegText(HKEY_CURRENT_USER, kMainKey, L"Language"), std::wstring(255, L'y'));
 }
 
+// The language names files ("Launcher\\<language>.csf", SKU files, update lists): a value that is no plain
+// name counts as absent, wherever it is stored.
+TEST_F(ProductSettingsTest, ALanguageThatIsNoPlainNameCountsAsAbsent) {
+    const wchar_t* forms[] = {L"..\\..\\Users\\Public\\x", L"a/b", L"C:x", L"eng*", L"NUL", L"english:s", L"..", L" english"};
+    for (const wchar_t* form : forms) {
+        DeleteInstallationKeys();
+        ASSERT_TRUE(SetRegText(HKEY_CURRENT_USER, kMainKey, L"Language", form));
+        ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"Language", L"french"));
+        EXPECT_EQ(ProductSettings().GetLanguage(), L"french") << form;
+        ASSERT_TRUE(SetRegText(HKEY_CURRENT_USER, kMainKey, L"Language", form));  // the copy above is undone
+        ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"Language", form));
+        EXPECT_EQ(ProductSettings().GetLanguage(), L"english") << form;
+        std::wstring machine;
+        EXPECT_FALSE(ProductSettings().ReadMachineLanguage(machine)) << form;
+    }
+}
+
 TEST_F(ProductSettingsTest, PackageComesFromTheMachineOnly) {
     ASSERT_TRUE(SetRegText(HKEY_CURRENT_USER, kMainKey, L"Package", L"{user}"));
     {

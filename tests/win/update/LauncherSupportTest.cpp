@@ -19,11 +19,15 @@
 #include "base/ScopedWin.h"
 #include "launcher/config/FolderListing.h"
 #include "support/CopyFolder.h"
+#include "support/CopyStartWin.h"
+#include "support/HelperMessage.h"
 #include "support/HelperToken.h"
 #include "support/InstalledFolder.h"
 #include "support/SupportRequest.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/FolderLink.h"
+#include "tests/support/MessageBoxWatcher.h"
 #include "tests/win/update/UpdateTestSupport.h"
 
 namespace {
@@ -89,7 +93,8 @@ HelperRun RunHelper(const std::wstring& arguments, const std::wstring& currentFo
                                              nullptr, currentFolder.c_str(), &startup, &child) != FALSE;
     if (!run.started) return run;
     run.processId = child.dwProcessId;
-    WaitForSingleObject(child.hProcess, 30000);
+    // A helper still running by then (waiting on a message box nobody answers) is ended, not left behind.
+    if (WaitForSingleObject(child.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(child.hProcess, 259);
     GetExitCodeProcess(child.hProcess, &run.exitCode);
     CloseHandle(child.hThread);
     CloseHandle(child.hProcess);
@@ -154,23 +159,34 @@ protected:
 };
 
 TEST_F(LauncherSupportTest, RunsACopyUnderTheInstallationThenOpensTheMenuWithTheUsersRights) {
+    const std::wstring userFolder = elsewhere_.Path();
     const struct {
         const char* name;
         bool filteredUser;
-        const wchar_t* blanks;
-        const wchar_t* switches;
+        bool signedInstallation;
+        std::wstring switches;
+        std::wstring copySwitches;  // what the copy is started with
     } cases[] = {
-        {"the hand-over's switches", false, L" ", L"-update -getPatch -patchBase http://127.0.0.1:8080/updates"},
-        {"switches exactly as received", false, L"   ", L"-update  \"quoted value\"   -x"},
-        {"a filtered administrator", true, L" ", L"-update -getPatch -patchBase http://127.0.0.1:8080/updates"},
+        {"the hand-over's switches", false, true, L"-update -getPatch -patchBase http://127.0.0.1:8080/updates",
+         L"-update -getPatch -patchBase http://127.0.0.1:8080/updates"},
+        {"a filtered administrator", true, true, L"-update  -getPatch -patchBase http://127.0.0.1:8080/updates",
+         L"-update -getPatch -patchBase http://127.0.0.1:8080/updates"},
+        // Unsigned, a base the user chose could make the copy run anything: it reads the registered one.
+        {"a base in the user's folder, unsigned", false, false, L"-update -getPatch -patchBase " + userFolder,
+         L"-update -getPatch"},
+        {"the diagnostic log, unsigned", true, false, L"-update -getPatch -logUpdate", L"-update -getPatch -logUpdate"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DeleteFileW(installation_.PathOf(L"started.log").c_str());
+        DeleteFileW(installation_.PathOf(L"publisher.key").c_str());
+        if (c.signedInstallation) {
+            ASSERT_TRUE(WriteBytes(installation_.PathOf(L"publisher.key"), std::string("any key")));
+        }
         ScopedHandle user = c.filteredUser ? FilteredToken() : OwnToken();
         ASSERT_TRUE(user) << "no token to run the helper with";
         // Started from a folder of the user's: the installation is the registry's all the same.
-        const HelperRun run = RunHelper(L"\"" + Launcher() + L"\"" + c.blanks + c.switches, elsewhere_.Path(),
+        const HelperRun run = RunHelper(L"\"" + Launcher() + L"\" " + c.switches, elsewhere_.Path(),
                                         c.filteredUser ? user.get() : nullptr);
         ASSERT_TRUE(run.started);
         EXPECT_EQ(run.exitCode, 0u);
@@ -179,7 +195,7 @@ TEST_F(LauncherSupportTest, RunsACopyUnderTheInstallationThenOpensTheMenuWithThe
         ASSERT_EQ(starts.size(), 2u) << "the copy and then the menu were not both started";
         const std::string copyPrefix = "\"" + ToNarrow(installation_.Path()) + "\\" + ToNarrow(kCopyFolderPrefix);
         EXPECT_TRUE(starts[0].commandLine.starts_with(copyPrefix)) << starts[0].commandLine;
-        EXPECT_TRUE(starts[0].commandLine.ends_with("\\IVL3EP1.exe\" " + ToNarrow(c.switches)))
+        EXPECT_TRUE(starts[0].commandLine.ends_with("\\IVL3EP1.exe\" " + ToNarrow(c.copySwitches)))
             << starts[0].commandLine;
         // The menu comes from the installed program, as the user who ran the helper.
         EXPECT_EQ(starts[1].commandLine, "\"" + ToNarrow(Launcher()) + "\" -ui");
@@ -187,6 +203,67 @@ TEST_F(LauncherSupportTest, RunsACopyUnderTheInstallationThenOpensTheMenuWithThe
         EXPECT_TRUE(CopyFoldersIn(installation_.Path()).empty()) << "the copy was left behind";
         EXPECT_FALSE(PathExists(elsewhere_.PathOf(L"started.log"))) << "something ran in the user's folder";
     }
+}
+
+// The copy may run elevated: a request for anything but an update is refused on both sides, before any
+// prompt and again in the elevated helper, and the player is told.
+TEST_F(LauncherSupportTest, RefusesAnythingButAnUpdateAndSaysSo) {
+    const std::wstring launcher = L"\"" + Launcher() + L"\" ";
+    const std::wstring copySide = std::wstring(kCopySideSwitch) + L" " + launcher;
+    const std::wstring requests[] = {
+        launcher + L"-update -getPatch -runver a\\..\\..\\..\\Users\\Public\\x",
+        launcher + L"-update -getPatch -ui",
+        launcher + L"-ui",
+        launcher + L"-update -getPatch -applyPatch IVL3EP1_english_1.1.patchinfo",
+        launcher + L"-update -getPatch -patchBase \\\\127.0.0.1\\share",
+        copySide + L"-update -getPatch -ui",
+        copySide + L"-update -getPatch -runver ..\\x",
+    };
+    for (const std::wstring& request : requests) {
+        SCOPED_TRACE(ToNarrow(request));
+        MessageBoxWatcher watcher(IDOK, HelperMessageCaption(L"english"), 0);
+        const HelperRun run = RunHelper(request, elsewhere_.Path());
+        ASSERT_TRUE(run.started);
+        EXPECT_EQ(run.exitCode, 1u);
+        const std::vector<SeenMessageBox> seen = watcher.Seen();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, HelperMessageText(HelperMessage::RequestRefused, L"english"));
+        EXPECT_FALSE(PathExists(installation_.PathOf(L"started.log"))) << "something was started";
+        EXPECT_TRUE(CopyFoldersIn(installation_.Path()).empty());
+    }
+}
+
+// The elevation start as the helper makes it (the executable class, the quoted path) starts the real
+// helper under Wine. Wine starts any file this way, so this shows the call works, not the class: that
+// Windows needs the class is documented for SHELLEXECUTEINFO and checked in the host tests.
+TEST_F(LauncherSupportTest, TheElevationStartRunsTheInstalledHelper) {
+    ScopedHandle helper =
+        StartElevated(ElevatedCopySideStart(installation_.Path() + L"\\", L"-update -getPatch -logUpdate"));
+    ASSERT_TRUE(helper) << "error " << GetLastError();
+    ASSERT_EQ(WaitForSingleObject(helper.get(), 30000), WAIT_OBJECT_0);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(helper.get(), &exitCode);
+    EXPECT_EQ(exitCode, 0u);
+    const std::vector<Start> starts = WaitForStarts(installation_.Path(), 1);
+    ASSERT_EQ(starts.size(), 1u) << "the copy side did not start the copy";
+    EXPECT_TRUE(starts[0].commandLine.ends_with("\\IVL3EP1.exe\" -update -getPatch -logUpdate")) << starts[0].commandLine;
+}
+
+// When the elevated helper cannot be started for any reason but the player's "No", the player is told
+// and nothing runs (the installed helper is missing here).
+TEST_F(LauncherSupportTest, AFailedElevationStartIsReported) {
+    ScopedHandle user = FilteredToken();
+    ASSERT_TRUE(user) << "no filtered token";
+    ASSERT_TRUE(DeleteFileW(installation_.PathOf(L"LauncherSupport.dat").c_str()));
+    ASSERT_TRUE(SetRegText(HKEY_CURRENT_USER, kMainKey, L"Language", L"german"));
+    MessageBoxWatcher watcher(IDOK, HelperMessageCaption(L"german"), 0);
+    const HelperRun run = RunHelper(L"\"" + Launcher() + L"\" -update -getPatch", elsewhere_.Path(), user.get());
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 1u);
+    const std::vector<SeenMessageBox> seen = watcher.Seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, HelperMessageText(HelperMessage::ElevationFailed, L"german"));
+    EXPECT_FALSE(PathExists(installation_.PathOf(L"started.log"))) << "something was started";
 }
 
 // The helper's choice follows the token: of this process's token and the one linked to it, the filtered
@@ -340,7 +417,7 @@ TEST_F(LauncherSupportTest, RemovesTheCopiesOfEarlierUpdatesButFollowsNoLink) {
         linked = MakeFolderLink(link, elsewhere.Path());
         innerLinked = MakeFolderLink(inner, elsewhere.Path());
 
-        const HelperRun run = RunHelper(L"\"" + Launcher() + L"\" -update", elsewhere_.Path());
+        const HelperRun run = RunHelper(L"\"" + Launcher() + L"\" -update -getPatch", elsewhere_.Path());
         ASSERT_TRUE(run.started);
         EXPECT_EQ(run.exitCode, 0u);
         EXPECT_EQ(WaitForStarts(installation_.Path(), 2).size(), 2u);
@@ -387,14 +464,14 @@ TEST_F(LauncherSupportTest, WrongArgumentsStartNothing) {
         const wchar_t* installPath;  // null: as set up
     } cases[] = {
         {L"", nullptr},
-        {unquoted + L" -update", nullptr},
-        {L"\"" + missing + L"\" -update", nullptr},
-        {L"\"\" -update", nullptr},
+        {unquoted + L" -update -getPatch", nullptr},
+        {L"\"" + missing + L"\" -update -getPatch", nullptr},
+        {L"\"\" -update -getPatch", nullptr},
         {L"\"" + unquoted, nullptr},
         // The installation is only ever the registry's: without it, or with a relative one, nothing runs.
-        {L"\"" + unquoted + L"\" -update", L""},
-        {L"\"" + unquoted + L"\" -update", L"."},
-        {std::wstring(kCopySideSwitch) + L" \"" + unquoted + L"\" -update", L""},
+        {L"\"" + unquoted + L"\" -update -getPatch", L""},
+        {L"\"" + unquoted + L"\" -update -getPatch", L"."},
+        {std::wstring(kCopySideSwitch) + L" \"" + unquoted + L"\" -update -getPatch", L""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToNarrow(c.arguments) + " in " + (c.installPath ? ToNarrow(c.installPath) : "the installation"));
