@@ -48,6 +48,23 @@ std::wstring HelperMessageText(HelperMessage message, const std::wstring& langua
                    L"avec des options qu'il n'accepte pas. Veuillez lancer la mise \u00e0 jour depuis le lanceur.";
         return L"The update was not started: the update helper was called with options it does not accept. "
                L"Please start the update from the launcher.";
+    case HelperMessage::InstallationUnprotected:
+        if (in == German)
+            return L"Das Update wurde angehalten: Der Spielordner kann auch von Konten ge\u00e4ndert werden, die "
+                   L"keine Administratoren sind. Ein Update mit Administratorrechten k\u00f6nnte ausf\u00fchren, was "
+                   L"dort abgelegt wurde. Ein Administrator kann die Berechtigungen des Ordners auf Administratoren "
+                   L"und SYSTEM beschr\u00e4nken (Eigenschaften, Registerkarte Sicherheit) oder das Spiel unter "
+                   L"\"Programme\" neu installieren.";
+        if (in == French)
+            return L"La mise \u00e0 jour a \u00e9t\u00e9 arr\u00eat\u00e9e : le dossier du jeu peut \u00eatre "
+                   L"modifi\u00e9 par des comptes qui ne sont pas administrateurs. Une mise \u00e0 jour avec les "
+                   L"droits d'administrateur pourrait ex\u00e9cuter ce qu'ils y ont plac\u00e9. Un administrateur peut "
+                   L"r\u00e9server les autorisations du dossier aux Administrateurs et \u00e0 SYSTEM (Propri\u00e9t\u00e9s, "
+                   L"onglet S\u00e9curit\u00e9) ou r\u00e9installer le jeu dans \"Programmes\".";
+        return L"The update was stopped: the game folder can be changed by accounts that are not administrators, "
+               L"so an update with administrator rights could run what they put there. An administrator can limit "
+               L"the folder's permissions to Administrators and SYSTEM (Properties, Security tab), or install the "
+               L"game again under \"Program Files\".";
     }
     return {};
 }

@@ -7,6 +7,7 @@
 enum class HelperMessage {
     ElevationFailed,  // the elevated helper could not be started, for a reason other than the player's "No"
     RequestRefused,   // the helper was asked for more than an update
+    InstallationUnprotected,  // someone other than the administrators can change the installation
 };
 
 // The caption of every message of the helper.
@@ -15,5 +16,6 @@ std::wstring HelperMessageCaption(const std::wstring& language);
 // language: the game's language name ("english", "german", "french"), in any case.
 std::wstring HelperMessageText(HelperMessage message, const std::wstring& language);
 
-// Shows the message in a box without owner and waits for the player to close it (Windows only).
-void ShowHelperMessage(HelperMessage message);
+// Shows the message in a box without owner and waits for the player to close it (Windows only); details,
+// when given, follow the text after a blank line.
+void ShowHelperMessage(HelperMessage message, const std::wstring& details = L"");

@@ -5,9 +5,10 @@
 
 // A message box of its own (the helper has no window), in the player's language: the player's own
 // "Language" setting, else the one the installer chose.
-void ShowHelperMessage(HelperMessage message) {
+void ShowHelperMessage(HelperMessage message, const std::wstring& details) {
     std::wstring language = MainKeyText(L"Language", true);
     if (language.empty()) language = MainKeyText(L"Language");
-    MessageBoxW(nullptr, HelperMessageText(message, language).c_str(), HelperMessageCaption(language).c_str(),
-                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    std::wstring text = HelperMessageText(message, language);
+    if (!details.empty()) text += L"\n\n" + details;
+    MessageBoxW(nullptr, text.c_str(), HelperMessageCaption(language).c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }

@@ -11,14 +11,17 @@
 // itself. Either way the helper then opens the launcher's menu with its own rights: the menu and the game
 // never run elevated because of an update. Copies left by earlier updates are removed first, through
 // handles that never follow a link.
-// The copy is started with checked switches only (CopySwitches): an update, never the game, the menu or a
-// path the user chose. A request for anything else is refused with a message, as is an elevated helper
+// Where the player's own rights can change the installation, no prompt is shown: the copy runs with those
+// rights. The elevated helper goes on only in an installation that no one but the administrators can
+// change (InstallationRights.h). The copy is started with checked switches only (CopySwitches): an update,
+// never the game, the menu or a path the user chose. A request for anything else is refused with a message, as is an elevated helper
 // that cannot be started (the player's "No" at the prompt lets the launcher run the update in place).
 // Exit code 0 once the update has run, 1 when nothing could be started.
 #include <windows.h>
 #include <objbase.h>
 
 #include <string>
+#include <vector>
 
 #include "base/DllSearchWin.h"
 #include "base/ScopedWin.h"
@@ -27,6 +30,7 @@
 #include "support/CopyStartWin.h"
 #include "support/HelperMessage.h"
 #include "support/HelperToken.h"
+#include "support/InstallationRightsWin.h"
 #include "support/InstalledFolder.h"
 #include "support/SupportRequest.h"
 
@@ -66,11 +70,27 @@ DWORD WaitForExitCode(ScopedHandle process) {
     return code;
 }
 
-TokenFacts OwnTokenFacts() {
+ScopedHandle OwnToken() {
     HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return TokenFacts();
-    ScopedHandle owned(token);
-    return ReadTokenFacts(token);
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &token)) return ScopedHandle();
+    return ScopedHandle(token);
+}
+
+TokenFacts OwnTokenFacts() {
+    ScopedHandle token = OwnToken();
+    return token ? ReadTokenFacts(token.get()) : TokenFacts();
+}
+
+// Before anything runs elevated: the installation must be one that only administrators can change, or
+// whoever can change it chooses what runs with the administrator's rights. Otherwise the player is told
+// why, with the parts that are not protected, and nothing runs.
+bool InstallationProtected(const std::wstring& parent) {
+    const std::vector<std::wstring> unprotected = UnprotectedParts(parent);
+    if (unprotected.empty()) return true;
+    std::wstring details;
+    for (size_t i = 0; i < unprotected.size() && i < 4; ++i) details += (i ? L"\n" : L"") + unprotected[i];
+    ShowHelperMessage(HelperMessage::InstallationUnprotected, details);
+    return false;
 }
 
 // The copy side: make the copy of the installed launcher in a new administrators-only folder under the
@@ -115,6 +135,9 @@ int RunUserSide(const std::wstring& installation, const std::wstring& switches) 
     if (ChooseCopyStart(OwnTokenFacts()) == CopyStart::Direct) return RunCopySide(installation, switches);
     std::wstring parent;
     if (!CopyParentOf(installation, parent)) return 1;
+    // The player's own rights can already change the installation: no prompt, nothing runs elevated.
+    const ScopedHandle token = OwnToken();
+    if (token && TokenCanWriteFolder(token.get(), parent)) return RunCopySide(installation, switches);
     ScopedHandle elevated = StartElevated(ElevatedCopySideStart(parent, switches));
     if (elevated) return static_cast<int>(WaitForExitCode(std::move(elevated)));
     if (GetLastError() != ERROR_CANCELLED) {
@@ -142,7 +165,14 @@ int Run() {
     if (!ReadSupportRequest(GetCommandLineW(), request)) return 1;
     const std::wstring installation = RegisteredInstallPath();
     std::wstring switches;
-    if (request.copySide) return CheckedSwitches(request, installation, switches) ? RunCopySide(installation, switches) : 1;
+    if (request.copySide) {
+        // Started through the prompt: elevated, so the installation must be protected.
+        std::wstring parent;
+        if (!CheckedSwitches(request, installation, switches) || !CopyParentOf(installation, parent) ||
+            !InstallationProtected(parent))
+            return 1;
+        return RunCopySide(installation, switches);
+    }
     if (!FileExists(request.launcherPath)) return 1;
     if (!CheckedSwitches(request, installation, switches)) return 1;
     const int result = RunUserSide(installation, switches);

@@ -105,7 +105,8 @@ TEST(SupportRequest, TheElevatedStartNamesTheExecutableClass) {
 
 // The helper's own messages, in the game's three languages; any other language reads English.
 TEST(HelperMessages, EachMessageIsItsOwnInEveryLanguage) {
-    const HelperMessage messages[] = {HelperMessage::ElevationFailed, HelperMessage::RequestRefused};
+    const HelperMessage messages[] = {HelperMessage::ElevationFailed, HelperMessage::RequestRefused,
+                                      HelperMessage::InstallationUnprotected};
     const wchar_t* languages[] = {L"english", L"german", L"french"};
     std::set<std::wstring> texts;
     for (HelperMessage message : messages) {

@@ -23,6 +23,8 @@
 #include "support/HelperMessage.h"
 #include "support/HelperToken.h"
 #include "support/InstalledFolder.h"
+#include "support/InstallationRightsWin.h"
+#include "tests/support/LinuxSide.h"
 #include "support/SupportRequest.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/FileTree.h"
@@ -197,6 +199,9 @@ TEST_F(LauncherSupportTest, RunsACopyUnderTheInstallationThenOpensTheMenuWithThe
         EXPECT_TRUE(starts[0].commandLine.starts_with(copyPrefix)) << starts[0].commandLine;
         EXPECT_TRUE(starts[0].commandLine.ends_with("\\IVL3EP1.exe\" " + ToNarrow(c.copySwitches)))
             << starts[0].commandLine;
+        // The user can change this installation (Wine makes every folder its user's): no prompt, and the
+        // copy runs with the user's own rights.
+        EXPECT_EQ(starts[0].elevationType, ElevationTypeOf(user.get()));
         // The menu comes from the installed program, as the user who ran the helper.
         EXPECT_EQ(starts[1].commandLine, "\"" + ToNarrow(Launcher()) + "\" -ui");
         EXPECT_EQ(starts[1].elevationType, ElevationTypeOf(user.get()));
@@ -235,35 +240,111 @@ TEST_F(LauncherSupportTest, RefusesAnythingButAnUpdateAndSaysSo) {
 
 // The elevation start as the helper makes it (the executable class, the quoted path) starts the real
 // helper under Wine. Wine starts any file this way, so this shows the call works, not the class: that
-// Windows needs the class is documented for SHELLEXECUTEINFO and checked in the host tests.
-TEST_F(LauncherSupportTest, TheElevationStartRunsTheInstalledHelper) {
+// Windows needs the class is documented for SHELLEXECUTEINFO and checked in the host tests. The elevated
+// helper then finds an installation that its user can change (Wine makes every folder its user's), so it
+// runs nothing and says why.
+TEST_F(LauncherSupportTest, TheElevatedHelperRunsNothingFromAnInstallationUsersCanChange) {
+    MessageBoxWatcher watcher(IDOK, HelperMessageCaption(L"english"), 0);
     ScopedHandle helper =
         StartElevated(ElevatedCopySideStart(installation_.Path() + L"\\", L"-update -getPatch -logUpdate"));
     ASSERT_TRUE(helper) << "error " << GetLastError();
     ASSERT_EQ(WaitForSingleObject(helper.get(), 30000), WAIT_OBJECT_0);
-    DWORD exitCode = 1;
+    DWORD exitCode = 0;
     GetExitCodeProcess(helper.get(), &exitCode);
-    EXPECT_EQ(exitCode, 0u);
-    const std::vector<Start> starts = WaitForStarts(installation_.Path(), 1);
-    ASSERT_EQ(starts.size(), 1u) << "the copy side did not start the copy";
-    EXPECT_TRUE(starts[0].commandLine.ends_with("\\IVL3EP1.exe\" -update -getPatch -logUpdate")) << starts[0].commandLine;
+    EXPECT_EQ(exitCode, 1u);
+    const std::vector<SeenMessageBox> seen = watcher.Seen();
+    ASSERT_EQ(seen.size(), 1u);
+    const std::wstring text = HelperMessageText(HelperMessage::InstallationUnprotected, L"english");
+    EXPECT_TRUE(seen[0].text.starts_with(text)) << ToNarrow(seen[0].text);
+    // The details name the folder and who can change it.
+    EXPECT_NE(seen[0].text.find(installation_.Path() + L"\\: S-1-5-"), std::wstring::npos) << ToNarrow(seen[0].text);
+    EXPECT_FALSE(PathExists(installation_.PathOf(L"started.log"))) << "something was started";
+    EXPECT_TRUE(CopyFoldersIn(installation_.Path()).empty());
+}
+
+// Wine makes a folder's access list from its Linux mode: a folder of mode 555 is one its user cannot
+// change. True once Wine reports it so.
+bool SetLinuxMode(const std::wstring& folder, const wchar_t* mode, HANDLE token, bool userCanWrite) {
+    constexpr wchar_t kChmod[] = L"Z:\\bin\\chmod";
+    const std::wstring unixFolder = UnixPathOf(folder);
+    if (unixFolder.empty() || !StartLinuxProgram(kChmod, Quoted(kChmod) + L" " + mode + L" " + Quoted(unixFolder)))
+        return false;
+    const ULONGLONG deadline = GetTickCount64() + 20000;
+    while (TokenCanWriteFolder(token, folder) != userCanWrite) {
+        if (GetTickCount64() > deadline) return false;
+        Sleep(20);
+    }
+    return true;
 }
 
 // When the elevated helper cannot be started for any reason but the player's "No", the player is told
-// and nothing runs (the installed helper is missing here).
+// and nothing runs (the installed helper is missing here). The installation is one the user cannot
+// change, so the helper asks for elevation.
 TEST_F(LauncherSupportTest, AFailedElevationStartIsReported) {
     ScopedHandle user = FilteredToken();
     ASSERT_TRUE(user) << "no filtered token";
     ASSERT_TRUE(DeleteFileW(installation_.PathOf(L"LauncherSupport.dat").c_str()));
     ASSERT_TRUE(SetRegText(HKEY_CURRENT_USER, kMainKey, L"Language", L"german"));
+    ASSERT_TRUE(SetLinuxMode(installation_.Path(), L"555", user.get(), false));
     MessageBoxWatcher watcher(IDOK, HelperMessageCaption(L"german"), 0);
     const HelperRun run = RunHelper(L"\"" + Launcher() + L"\" -update -getPatch", elsewhere_.Path(), user.get());
+    EXPECT_TRUE(SetLinuxMode(installation_.Path(), L"755", user.get(), true));
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.exitCode, 1u);
     const std::vector<SeenMessageBox> seen = watcher.Seen();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, HelperMessageText(HelperMessage::ElevationFailed, L"german"));
     EXPECT_FALSE(PathExists(installation_.PathOf(L"started.log"))) << "something was started";
+}
+
+// The access lists as Windows hands them over: owner and entries read from security descriptors made
+// from their text form, then judged. (Wine keeps no access list on its files, so they are built here.)
+TEST(LauncherSupportRights, ReadsWhoMayChangeAnObjectFromItsSecurityDescriptor) {
+    const struct {
+        const wchar_t* sddl;
+        std::vector<std::wstring> writers;
+    } cases[] = {
+        // Program Files: TrustedInstaller owns it, users may read, creator owner only for new children.
+        {L"O:S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464D:PAI(A;;FA;;;S-1-5-80-956008885-"
+         L"3418522649-1831038044-1853292631-2271478464)(A;OICI;0x1301bf;;;SY)(A;OICI;0x1301bf;;;BA)"
+         L"(A;OICI;0x1200a9;;;BU)(A;OICIIO;GA;;;CO)",
+         {}},
+        // A folder an administrator made at C:\Games: authenticated users may modify it.
+        {L"O:BAD:AI(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICIID;0x1301bf;;;AU)(A;OICIID;0x1200a9;;;BU)", {L"S-1-5-11"}},
+        {L"O:BAD:(A;;FA;;;BA)(A;;FR;;;WD)", {}},
+        {L"O:BAD:(A;;FA;;;BA)(A;;FW;;;WD)", {L"S-1-1-0"}},
+        {L"O:BAD:(D;;FA;;;BU)(A;;FA;;;SY)", {}},
+        {L"O:BUD:(A;;FA;;;SY)", {L"S-1-5-32-545"}},
+    };
+    for (const auto& c : cases) {
+        PSECURITY_DESCRIPTOR raw = nullptr;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl, SDDL_REVISION_1, &raw, nullptr))
+            << ToNarrow(c.sddl);
+        const ScopedLocalMemory descriptor(raw);
+        ObjectSecurity security;
+        ASSERT_TRUE(SecurityFromDescriptor(raw, security)) << ToNarrow(c.sddl);
+        EXPECT_EQ(UntrustedWriters(security), c.writers) << ToNarrow(c.sddl);
+    }
+    // A null access list (no list at all, unlike an empty one) lets everyone in.
+    SECURITY_DESCRIPTOR open = {};
+    ASSERT_TRUE(InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE));
+    ObjectSecurity security;
+    ASSERT_TRUE(SecurityFromDescriptor(&open, security));
+    EXPECT_FALSE(security.hasAccessList);
+    EXPECT_EQ(UntrustedWriters(security), (std::vector<std::wstring>{L"(no owner)", L"S-1-1-0"}));
+}
+
+// A link is never protected, whatever it leads to: it is reported as a part that cannot be judged.
+TEST_F(LauncherSupportTest, ALinkInTheInstallationIsNeverProtected) {
+    TempFolder target;
+    const std::wstring link = installation_.PathOf(L"patchw32.dll");
+    ASSERT_TRUE(MakeFolderLink(link, target.Path()));
+    ObjectSecurity security;
+    EXPECT_FALSE(ReadObjectSecurity(link, security));
+    const std::vector<std::wstring> parts = UnprotectedParts(installation_.Path() + L"\\");
+    EXPECT_NE(std::find(parts.begin(), parts.end(), link + L": cannot be read, or is a link"), parts.end());
+    RemoveFolderLink(link);
 }
 
 // The helper's choice follows the token: of this process's token and the one linked to it, the filtered
