@@ -8,13 +8,13 @@
 // list of its own that passes nothing on from its parent.
 #include <string>
 
+#include "base/AdministratorsFolder.h"
+
 // Every copy folder's name begins so.
 constexpr wchar_t kCopyFolderPrefix[] = L"ivl3update-";
 
-// The access list of a copy folder, in the system's descriptor text: Administrators and SYSTEM full
-// control, the users read and run, protected ("P") from the entries of the folder above, passed on to
-// the files inside.
-constexpr wchar_t kCopyFolderSddl[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;FRFX;;;BU)";
+// The access list of a copy folder: the administrators' folder list.
+inline constexpr const auto& kCopyFolderSddl = kAdministratorsFolderSddl;
 
 // The longest installation path under which a copy folder and the launcher in it still fit below the
 // classic path limit of 260 characters (folder name up to 40, "\IVL3EP1.exe" and the terminator).

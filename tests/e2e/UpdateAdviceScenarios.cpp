@@ -293,7 +293,10 @@ TEST_P(UpdateDiagnosticLog, IsWrittenOnlyWhenAskedForAndHoldsNoPassword) {
         site.fixture.SetBaseUrl(WideAscii("ftp://player:" + std::string(kPassword) + "@" + base.substr(6)));
     }
     if (c.machineValue) ASSERT_TRUE(SetRegNumber(HKEY_LOCAL_MACHINE, kMainKey, L"UpdateLog", 1));
-    const std::wstring logPath = JoinPath(site.fixture.TempDir(), L"IVL3EP1-update.log");
+    // Wine runs every program as the full half of a split administrator's token, as the prompt elevates
+    // one: the log is in "Logs" under the installation, never in the user's temporary folder.
+    const std::wstring logPath = JoinPath(site.fixture.LauncherDir(), L"Logs\\IVL3EP1-update.log");
+    const std::wstring userLogPath = JoinPath(site.fixture.TempDir(), L"IVL3EP1-update.log");
 
     BoxDesk desk;
     const UpdateRun run = RunUpdate(site.fixture, c.arguments, desk);
@@ -303,6 +306,8 @@ TEST_P(UpdateDiagnosticLog, IsWrittenOnlyWhenAskedForAndHoldsNoPassword) {
     EXPECT_EQ(written, !c.lines.empty()) << log;
     for (const std::string& line : c.lines) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(log.find(kPassword), std::string::npos) << log;
+    std::string userLog;
+    EXPECT_FALSE(ReadBytes(userLogPath, userLog)) << userLog;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -27,3 +27,21 @@ TEST(UpdateLog, LeavesOutUserInformationAndLineBreaks) {
         EXPECT_EQ(logged.find("s3cret"), std::string::npos);
     }
 }
+
+// Only a process elevated through the prompt (the full half of a split token) leaves the user's
+// temporary folder, which that user's unelevated programs can change.
+TEST(UpdateLog, AProcessElevatedThroughThePromptWritesUnderTheInstallation) {
+    const struct {
+        bool elevated;
+        int elevationType;
+        UpdateLogPlace place;
+    } cases[] = {
+        {true, 2, UpdateLogPlace::InstallationLogs},  // elevated through the prompt
+        {false, 3, UpdateLogPlace::TemporaryFolder},  // a filtered administrator, a standard user
+        {true, 1, UpdateLogPlace::TemporaryFolder},   // an administrator without the prompt: its own folder
+        {false, 1, UpdateLogPlace::TemporaryFolder},  // a standard user without a split token
+        {false, 2, UpdateLogPlace::TemporaryFolder},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChooseUpdateLogPlace(c.elevated, c.elevationType), c.place) << c.elevated << " " << c.elevationType;
+}

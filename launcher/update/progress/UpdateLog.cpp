@@ -30,3 +30,9 @@ std::string LoggableText(const std::string& text) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     return out;
 }
+
+UpdateLogPlace ChooseUpdateLogPlace(bool elevated, int elevationType) {
+    constexpr int kElevationFull = 2;  // TokenElevationTypeFull: the elevated half of a split token
+    return elevated && elevationType == kElevationFull ? UpdateLogPlace::InstallationLogs
+                                                       : UpdateLogPlace::TemporaryFolder;
+}

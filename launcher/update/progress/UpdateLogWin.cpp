@@ -1,9 +1,12 @@
 #include <windows.h>
+#include <sddl.h>
 
 #include <cstdio>
 
+#include "base/AdministratorsFolder.h"
 #include "base/ScopedWin.h"
 #include "launcher/app/LauncherApp.h"
+#include "launcher/config/GameConfig.h"
 #include "launcher/config/Paths.h"
 #include "launcher/config/Registry.h"
 #include "launcher/config/RegistryKeys.h"
@@ -21,13 +24,48 @@ bool ReadEnabled() {
            value != 0;
 }
 
-std::wstring LogPath() {
-    const std::wstring temp = GetTemporaryFolder();
-    return temp.empty() ? temp : temp + kUpdateLogFileName;
+UpdateLogPlace OwnLogPlace() {
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return UpdateLogPlace::TemporaryFolder;
+    ScopedHandle token(raw);
+    TOKEN_ELEVATION elevation = {};
+    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+    DWORD size = 0;
+    if (!GetTokenInformation(raw, TokenElevation, &elevation, sizeof(elevation), &size) ||
+        !GetTokenInformation(raw, TokenElevationType, &type, sizeof(type), &size))
+        return UpdateLogPlace::TemporaryFolder;  // before Vista: no split tokens, no prompt
+    return ChooseUpdateLogPlace(elevation.TokenIsElevated != 0, static_cast<int>(type));
 }
 
-// The log lies in a folder the user can write, and the update's own part may run elevated: the file is
-// opened as itself (a link there is never followed), and written only when it is a plain file of one name.
+// "<installation>\Logs", made with the administrators' folder list when it is missing; empty when it cannot
+// be made or is not a plain folder (a link there is never written through).
+std::wstring InstallationLogFolder() {
+    std::wstring folder = TheGameConfig().InstallPath();
+    if (folder.empty()) return {};
+    if (folder.back() != L'\\') folder += L'\\';
+    folder += kUpdateLogFolder;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(kAdministratorsFolderSddl, SDDL_REVISION_1, &descriptor,
+                                                             nullptr)) {
+        SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor, FALSE};
+        CreateDirectoryW(folder.c_str(), &attributes);
+        LocalFree(descriptor);
+    }
+    const DWORD found = GetFileAttributesW(folder.c_str());
+    if (found == INVALID_FILE_ATTRIBUTES || !(found & FILE_ATTRIBUTE_DIRECTORY) || (found & FILE_ATTRIBUTE_REPARSE_POINT))
+        return {};
+    return folder + L"\\";
+}
+
+std::wstring LogPath() {
+    static const UpdateLogPlace place = OwnLogPlace();  // a process keeps its token
+    const std::wstring folder =
+        place == UpdateLogPlace::InstallationLogs ? InstallationLogFolder() : GetTemporaryFolder();
+    return folder.empty() ? folder : folder + kUpdateLogFileName;
+}
+
+// The file is opened as itself (a link there is never followed), and written only when it is a plain file
+// of one name.
 HANDLE OpenLog(const std::wstring& path) {
     HANDLE raw = CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -42,6 +80,10 @@ HANDLE OpenLog(const std::wstring& path) {
 }
 
 }  // namespace
+
+std::wstring UpdateLogPath() {
+    return LogPath();
+}
 
 bool UpdateLogEnabled() {
     if (g_enabled < 0) g_enabled = ReadEnabled() ? 1 : 0;
