@@ -115,25 +115,3 @@ std::vector<std::wstring> UnprotectedParts(const std::wstring& folder) {
     }
     return unprotected;
 }
-
-bool TokenCanWriteFolder(HANDLE token, const std::wstring& folder) {
-    HANDLE impersonation = nullptr;
-    if (!DuplicateToken(token, SecurityIdentification, &impersonation)) return false;
-    ScopedHandle ownedImpersonation(impersonation);
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT,
-                              OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
-        return false;
-    ScopedLocalMemory ownedDescriptor(descriptor);
-    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
-    DWORD wanted = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD;
-    MapGenericMask(&wanted, &mapping);
-    PRIVILEGE_SET privileges = {};
-    DWORD privilegesSize = sizeof(privileges);
-    DWORD granted = 0;
-    BOOL allowed = FALSE;
-    if (!AccessCheck(descriptor, impersonation, wanted, &mapping, &privileges, &privilegesSize, &granted, &allowed))
-        return false;
-    return allowed != FALSE;
-}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/FolderRightsWin.h"
 #include "support/InstallationRights.h"
 
 // The owner and access list of a file or folder, read through a handle that does not follow a link. False
@@ -20,7 +21,3 @@ bool SecurityFromDescriptor(PSECURITY_DESCRIPTOR descriptor, ObjectSecurity& sec
 // itself and the files an elevated update runs, loads or trusts from it: the launcher, the helper, the
 // patch library, the publisher's key and the SKU files. A part that cannot be read counts as unprotected.
 std::vector<std::wstring> UnprotectedParts(const std::wstring& folder);
-
-// Whether the user of the token may add files to the folder and delete what it holds: then an update
-// needs no more rights than the user has.
-bool TokenCanWriteFolder(HANDLE token, const std::wstring& folder);

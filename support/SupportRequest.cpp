@@ -62,6 +62,7 @@ bool CopySwitches(const std::wstring& switches, bool signedInstallation, std::ws
     if (!SplitSwitches(switches, tokens)) return false;
     bool update = false;
     bool getPatch = false;
+    bool verify = false;
     bool log = false;
     std::wstring base;
     for (size_t i = 0; i < tokens.size(); ++i) {
@@ -69,6 +70,8 @@ bool CopySwitches(const std::wstring& switches, bool signedInstallation, std::ws
             update = true;
         } else if (tokens[i] == L"-getPatch") {
             getPatch = true;
+        } else if (tokens[i] == L"-verify") {
+            verify = true;
         } else if (tokens[i] == L"-logUpdate") {
             log = true;
         } else if (tokens[i] == L"-patchBase" && i + 1 < tokens.size() && AcceptableBase(tokens[i + 1])) {
@@ -77,8 +80,9 @@ bool CopySwitches(const std::wstring& switches, bool signedInstallation, std::ws
             return false;
         }
     }
-    if (!update || !getPatch) return false;
-    copySwitches = L"-update -getPatch";
+    // One request: an update, or a check and repair of the installed files.
+    if (!update || getPatch == verify) return false;
+    copySwitches = getPatch ? L"-update -getPatch" : L"-update -verify";
     if (signedInstallation && !base.empty()) copySwitches += L" -patchBase " + base;
     if (log) copySwitches += L" -logUpdate";
     return true;

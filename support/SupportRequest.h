@@ -19,10 +19,10 @@ struct SupportRequest {
 bool ReadSupportRequest(const std::wstring& line, SupportRequest& request);
 
 // The switches the launcher copy is started with, rebuilt from the request's. The copy may run with more
-// rights than whoever wrote the request, so it takes nothing from it but the request to update: "-update
-// -getPatch" always, "-logUpdate" when asked for, and "-patchBase <base>" only in a signed installation
+// rights than whoever wrote the request, so it takes nothing from it but the request to update ("-update
+// -getPatch") or to check and repair the installation ("-update -verify"), "-logUpdate" when asked for, and "-patchBase <base>" only in a signed installation
 // (every list must then carry the publisher's signature, wherever it comes from) and only for a base that
 // is no network share; without it the copy reads the base the installer registered. False when the
-// request is not an update (no "-update" and "-getPatch") or holds any other switch: switches are matched
+// request is neither (or both) or holds any other switch: switches are matched
 // whole, case and all, as the launcher writes them.
 bool CopySwitches(const std::wstring& switches, bool signedInstallation, std::wstring& copySwitches);

@@ -15,6 +15,7 @@
 #include "launcher/core/RunStates.h"
 #include "launcher/resources/ResourceIds.h"
 #include "launcher/update/flow/ApplyLocalPatches.h"
+#include "launcher/update/flow/UpdateStates.h"
 #include "launcher/update/apply/InterruptedUpdate.h"
 #include "launcher/update/repair/VerifyInstallation.h"
 #include "launcher/text/FileSystem.h"
@@ -95,7 +96,9 @@ void Dispatch(InterruptedUpdate interrupted) {
     }
     if (app.verify) {
         // A repair commits under the same journal: an interrupted one is resolved first, or nothing is done.
-        if (interrupted != InterruptedUpdate::Unresolved) VerifyInstallation();
+        if (interrupted == InterruptedUpdate::Unresolved) return;
+        RelaunchForVerifyIfNeeded();
+        VerifyInstallation();
         return;
     }
     RunState first = app.FirstRunState();

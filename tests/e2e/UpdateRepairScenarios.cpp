@@ -11,8 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "base/ScopedWin.h"
 #include "launcher/update/repair/VersionManifest.h"
 #include "patchkit/Sha256.h"
+#include "support/HelperMessage.h"
 #include "tests/e2e/ExpectedTexts.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/MenuDriver.h"
@@ -21,6 +23,7 @@
 #include "tests/e2e/UpdateRun.h"
 #include "tests/servers/LocalServer.h"
 #include "tests/support/FileTree.h"
+#include "tests/support/LinuxSide.h"
 #include "tests/support/TestSigning.h"
 
 namespace {
@@ -190,6 +193,36 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Launcher:VerifyManifestRefused"},
                    false}),
     NameOfCase);
+
+// Where the player's own rights cannot change the installation, "-verify" is handed over to the update
+// helper as an update is: the launcher itself checks nothing and ends without a word, and the helper asks
+// for the rights. Wine makes every folder its user's, so the elevated helper then finds an installation
+// that a user can change and runs nothing from it, and says so: that is where this run ends here.
+TEST(UpdateVerifyHandOver, IsHandedOverWhereThePlayersRightsCannotChangeTheInstallation) {
+    VerifySite site;
+    ASSERT_NO_FATAL_FAILURE(site.Open(ManifestFault::None));
+    ASSERT_NO_FATAL_FAILURE(DamageTwoFiles(site.fixture));
+    ScopedHandle user(NewFilteredUserToken());
+    ASSERT_TRUE(user) << "no filtered token to start the launcher with";
+    ASSERT_TRUE(SetLinuxFolderMode(site.fixture.LauncherDir(), L"555", user.get(), false));
+
+    BoxDesk desk([](const SeenBox&) { return IDYES; });
+    const UpdateRun run = RunUpdate(site.fixture, L"-verify", desk, {}, user.get());
+    const std::wstring refusal = HelperMessageText(HelperMessage::InstallationUnprotected, L"english");
+    const bool refused = WaitUntil(
+        [&] {
+            desk.AnswerWaitingBoxes();
+            for (const DeskBox& seen : desk.Seen())
+                if (seen.box.text.starts_with(refusal)) return true;
+            return false;
+        },
+        30000);
+    EXPECT_TRUE(SetLinuxFolderMode(site.fixture.LauncherDir(), L"755", user.get(), true));
+    ExpectQuietEnd(run.outcome, 0);
+    EXPECT_TRUE(refused) << "the helper did not take the check over";
+    EXPECT_TRUE(
+        HasFilesExcept(site.fixture, {{"Data\\units.ini", kUnitsDamaged}, {"Data\\terrain.big", "<missing>"}}));
+}
 
 // The launcher is killed while it repairs (as soon as the repair's progress window is up, while the large
 // file comes in): every file is its damaged self or its repaired self, never a part; the next start

@@ -66,7 +66,11 @@ TEST(SupportRequest, TheCopyGetsOnlyTheRequestToUpdate) {
         {L"-update -getPatch -ui", true, nullptr},
         {L"-update -getPatch -runver a\\..\\..\\x", true, nullptr},
         {L"-update -getPatch -applyPatch IVL3EP1_english_1.1.patchinfo", true, nullptr},
+        // A check and repair of the installation is handed over too; one request at a time.
+        {L"-update -verify -patchBase http://h/x -logUpdate", true, L"-update -verify -patchBase http://h/x -logUpdate"},
+        {L"-verify -update", false, L"-update -verify"},
         {L"-update -getPatch -verify", true, nullptr},
+        {L"-verify", true, nullptr},
         {L"-update -getPatch -updateX", true, nullptr},
         {L"-update -getPatch -LOGUPDATE", true, nullptr},
         {L"-update -getPatch \"quoted value\" -x", true, nullptr},

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/FolderRightsWin.h"
 #include "base/ScopedWin.h"
 
 std::wstring UnixPathOf(const std::wstring& windowsPath) {
@@ -39,4 +40,17 @@ std::wstring WideFromUtf8(const std::string& bytes) {
     std::wstring text(size > 0 ? size : 0, L'\0');
     if (size > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
     return text;
+}
+
+bool SetLinuxFolderMode(const std::wstring& folder, const wchar_t* mode, HANDLE token, bool userCanWrite) {
+    constexpr wchar_t kChmod[] = L"Z:\\bin\\chmod";
+    const std::wstring unixFolder = UnixPathOf(folder);
+    if (unixFolder.empty() || !StartLinuxProgram(kChmod, Quoted(kChmod) + L" " + mode + L" " + Quoted(unixFolder)))
+        return false;
+    const ULONGLONG deadline = GetTickCount64() + 20000;
+    while (TokenCanWriteFolder(token, folder) != userCanWrite) {
+        if (GetTickCount64() > deadline) return false;
+        Sleep(20);
+    }
+    return true;
 }

@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "base/FolderRightsWin.h"
 #include "base/ScopedWin.h"
+#include "launcher/config/GameConfig.h"
 #include "launcher/config/Paths.h"
 #include "launcher/config/TextConversion.h"
 #include "launcher/app/LauncherApp.h"
@@ -169,27 +171,45 @@ RunState RunPatchSession(const PatchList& list) {
     }
 }
 
-void RelaunchForUpdate() {
-    const std::wstring temp = GetTemporaryFolder();
-    const std::wstring program = RunningProgramPath();
-    // The copy that the helper brought up never hands over again: elevated as another administrator it
-    // sees that administrator's temporary folder, not the one it runs from.
-    if (TheApp().updateMode || RunsFromTemporaryFolder(program, temp)) return;
+namespace {
 
-    // The helper brings up a copy of this program from the temporary folder, in this current folder,
-    // with the switches that follow the quoted path. It is started by its full path beside this program,
-    // never looked up.
-    // A base with blanks (a local folder) is quoted so that it stays one switch value; the new launcher
-    // takes the quotes off again.
+// The helper brings up a copy of this program (elevated where the player's rights are short) in this
+// current folder, with the request and the update base; this launcher ends. The helper is started by its
+// full path beside this program, never looked up. A base with blanks (a local folder) is quoted so that
+// it stays one switch value; the new launcher takes the quotes off again.
+void HandOverToHelper(const wchar_t* request) {
     std::wstring base = ToWide(TheApp().GetUpdateBaseUrl());
     if (base.find_first_of(L" \t") != std::wstring::npos) base = L"\"" + base + L"\"";
-    std::wstring arguments = L"\"" + program + L"\" -update -getPatch -patchBase " + base;
+    std::wstring arguments = L"\"" + RunningProgramPath() + L"\" " + request + L" -patchBase " + base;
     // The copy goes on with the diagnostic log that this launcher was asked for.
     if (TheApp().logUpdate) arguments += L" -logUpdate";
+    LogUpdate("hand-over: " + ToNarrow(request));
     CProcess helper;
     helper.Create(GetExeDirectory() + L"\\" + kUpdateHelper, arguments.c_str());
     helper.Close();
     ExitProcess(0);
+}
+
+// The copy that the helper brought up never hands over again: elevated as another administrator it sees
+// that administrator's temporary folder, not the one it runs from.
+bool IsHandedOverCopy() {
+    return TheApp().updateMode || RunsFromTemporaryFolder(RunningProgramPath(), GetTemporaryFolder());
+}
+
+}  // namespace
+
+void RelaunchForUpdate() {
+    if (IsHandedOverCopy()) return;
+    HandOverToHelper(L"-update -getPatch");
+}
+
+void RelaunchForVerifyIfNeeded() {
+    // A repair writes into the installation: where the player's own rights cannot, the check and the
+    // repair run in a copy that the helper brings up with the rights it needs, as an update does.
+    if (IsHandedOverCopy() || !SystemNeedsHandOver()) return;
+    const std::wstring installation = TheGameConfig().InstallPath();
+    if (installation.empty() || OwnUserCanWriteFolder(installation)) return;
+    HandOverToHelper(L"-update -verify");
 }
 
 void RestartWindows() {

@@ -9,4 +9,7 @@ RunState CheckForUpdatesState();
 
 RunState RunPatchSession(const PatchList& list);
 void RelaunchForUpdate();
+// "-verify": ends this launcher after handing the check and repair over to the update helper where this
+// process's user cannot change the installation (Vista and later); returns when this launcher does them.
+void RelaunchForVerifyIfNeeded();
 void RestartWindows();

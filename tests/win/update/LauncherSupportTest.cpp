@@ -262,21 +262,6 @@ TEST_F(LauncherSupportTest, TheElevatedHelperRunsNothingFromAnInstallationUsersC
     EXPECT_TRUE(CopyFoldersIn(installation_.Path()).empty());
 }
 
-// Wine makes a folder's access list from its Linux mode: a folder of mode 555 is one its user cannot
-// change. True once Wine reports it so.
-bool SetLinuxMode(const std::wstring& folder, const wchar_t* mode, HANDLE token, bool userCanWrite) {
-    constexpr wchar_t kChmod[] = L"Z:\\bin\\chmod";
-    const std::wstring unixFolder = UnixPathOf(folder);
-    if (unixFolder.empty() || !StartLinuxProgram(kChmod, Quoted(kChmod) + L" " + mode + L" " + Quoted(unixFolder)))
-        return false;
-    const ULONGLONG deadline = GetTickCount64() + 20000;
-    while (TokenCanWriteFolder(token, folder) != userCanWrite) {
-        if (GetTickCount64() > deadline) return false;
-        Sleep(20);
-    }
-    return true;
-}
-
 // When the elevated helper cannot be started for any reason but the player's "No", the player is told
 // and nothing runs (the installed helper is missing here). The installation is one the user cannot
 // change, so the helper asks for elevation.
@@ -285,10 +270,10 @@ TEST_F(LauncherSupportTest, AFailedElevationStartIsReported) {
     ASSERT_TRUE(user) << "no filtered token";
     ASSERT_TRUE(DeleteFileW(installation_.PathOf(L"LauncherSupport.dat").c_str()));
     ASSERT_TRUE(SetRegText(HKEY_CURRENT_USER, kMainKey, L"Language", L"german"));
-    ASSERT_TRUE(SetLinuxMode(installation_.Path(), L"555", user.get(), false));
+    ASSERT_TRUE(SetLinuxFolderMode(installation_.Path(), L"555", user.get(), false));
     MessageBoxWatcher watcher(IDOK, HelperMessageCaption(L"german"), 0);
     const HelperRun run = RunHelper(L"\"" + Launcher() + L"\" -update -getPatch", elsewhere_.Path(), user.get());
-    EXPECT_TRUE(SetLinuxMode(installation_.Path(), L"755", user.get(), true));
+    EXPECT_TRUE(SetLinuxFolderMode(installation_.Path(), L"755", user.get(), true));
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.exitCode, 1u);
     const std::vector<SeenMessageBox> seen = watcher.Seen();
