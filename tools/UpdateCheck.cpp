@@ -6,7 +6,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <system_error>
 
@@ -18,17 +17,11 @@
 #include "tools/FileSha256.h"
 #include "tools/OpenSsl.h"
 #include "tools/UpdatePlan.h"
+#include "tools/WholeFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool ReadBytes(const fs::path& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 // A folder of its own below the system's temporary folder, removed with everything in it at the end.
 class ScratchFolder {
@@ -171,7 +164,7 @@ bool Checker::Signed(const fs::path& file, bool mustBeSigned, std::string& probl
 bool Checker::CheckPatchFile(const PatchEntry& entry, bool listSigned, std::string& problem) {
     const fs::path file = fs::path(options_.outDir) / entry.name;
     std::string bytes;
-    if (!ReadBytes(file, bytes)) {
+    if (!ReadWholeFile(file, bytes)) {
         problem = entry.name + ": named by the list but missing from " + options_.outDir;
         return false;
     }
@@ -188,7 +181,7 @@ bool Checker::CheckPatchFile(const PatchEntry& entry, bool listSigned, std::stri
 bool Checker::CheckList(const PlannedUpdate& update, const fs::path& listFile, std::string& problem) {
     const std::string name = listFile.filename().string();
     std::string text;
-    if (!ReadBytes(listFile, text)) {
+    if (!ReadWholeFile(listFile, text)) {
         problem = name + ": cannot be read";
         return false;
     }
@@ -255,7 +248,7 @@ bool Checker::CheckManifest(const TreeVersion& version, const std::string& tree,
     if (!problem.empty()) return false;
     std::string text;
     VersionManifest manifest;
-    if (!ReadBytes(file, text) ||
+    if (!ReadWholeFile(file, text) ||
         !ParseManifestText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), manifest, problem)) {
         problem = name + ": not a manifest a launcher reads: " + problem;
         return false;

@@ -7,19 +7,12 @@
 // or a TLS callback is such an address; 2 when a file cannot be read.
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tools/ImportSlots.h"
+#include "tools/WholeFile.h"
 
 namespace {
-
-bool ReadFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 // 0 when every slot holds an address, 1 when some are empty, 2 when the program cannot be read. The
 // program's summary line is added to summary.
@@ -29,7 +22,7 @@ int CheckProgram(const std::string& argument, std::string& summary) {
     const std::string symbolFile = split == std::string::npos ? program : argument.substr(split + 1);
     std::string image;
     std::string symbols;
-    if (!ReadFile(program, image) || !ReadFile(symbolFile, symbols)) {
+    if (!ReadWholeFile(program, image) || !ReadWholeFile(symbolFile, symbols)) {
         std::fprintf(stderr, "importslots: cannot read %s\n", argument.c_str());
         return 2;
     }
