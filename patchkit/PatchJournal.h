@@ -49,7 +49,8 @@ CommitFile CommitFileOf(const std::wstring& root, MoveKind kind, const std::stri
 // Puts the prepared files in place as one step: the journal is written and held open (so nobody takes the
 // running commit for an interrupted one), every file it changes is set aside, every new file moved in;
 // any failure moves everything back. The journal goes when every new file is in place, and the set-aside
-// files after it (one in use stays for a later run). False with the reason in failure.
+// files after it (one in use stays for a later run). A journal already in root is never written over:
+// nothing is moved then. False with the reason in failure.
 bool CommitPreparedFiles(const std::wstring& root, const std::vector<CommitFile>& files, std::string& failure);
 
 enum class JournalRecovery {
@@ -60,3 +61,8 @@ enum class JournalRecovery {
 };
 // Undoes the commit of a run that was killed in it, as its journal in root lists it.
 JournalRecovery RecoverInterruptedCommit(const std::wstring& root, std::string& failure);
+
+// Whether a journal stands in root (or its name cannot be looked at): a commit is running there, or one
+// was interrupted and not undone. Its set-aside files are then the only way back, and nothing but the
+// undoing may clear them or the journal.
+bool JournalStandsIn(const std::wstring& root);

@@ -39,19 +39,26 @@ std::wstring JournalPath(const std::wstring& root) {
 // Written and flushed before the first move, so that a run killed in the commit finds what to undo. The
 // handle stays open for writing until the commit ends: a recovery in another process cannot open the
 // journal meanwhile and leaves a running commit alone. Others may delete it (the commit itself does).
+// Only ever a new file: a journal already there is another commit's, running or not yet undone, and with
+// its set-aside files the only way back from it, so it is neither written over nor removed here.
 ScopedHandle WriteJournal(const std::wstring& root, const std::vector<CommitFile>& files) {
     std::vector<JournalEntry> entries;
     for (const CommitFile& file : files) entries.push_back(JournalEntry{file.kind, file.path});
     const std::string text = JournalText(entries);
-    if (!ClearScratchName(JournalPath(root))) return ScopedHandle();
     ScopedHandle journal(CreateFileW(JournalPath(root).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                                      nullptr));
+    if (!journal) return journal;
     DWORD written = 0;
-    if (journal && WriteFile(journal.get(), text.data(), DWORD(text.size()), &written, nullptr) &&
-        written == text.size() && FlushFileBuffers(journal.get()))
+    if (WriteFile(journal.get(), text.data(), DWORD(text.size()), &written, nullptr) && written == text.size() &&
+        FlushFileBuffers(journal.get()))
         return journal;
-    return ScopedHandle();
+    // Ours, and written in part: no run may take it for a commit to undo.
+    const DWORD error = GetLastError();
+    journal.reset();
+    DeleteFileW(JournalPath(root).c_str());
+    SetLastError(error);
+    return journal;
 }
 
 class Mover {
@@ -121,9 +128,7 @@ bool CommitPreparedFiles(const std::wstring& root, const std::vector<CommitFile>
     if (files.empty()) return true;
     ScopedHandle journal = WriteJournal(root, files);
     if (!journal) {
-        const DWORD error = GetLastError();
-        DeleteFileW(JournalPath(root).c_str());
-        failure = "the patch journal cannot be written" + ErrorNumber(error);
+        failure = "the patch journal cannot be written" + ErrorNumber(GetLastError());
         return false;
     }
     Mover mover;
@@ -156,6 +161,12 @@ bool CommitPreparedFiles(const std::wstring& root, const std::vector<CommitFile>
         ClearScratchName(file.aside);  // in use: left for a later run
     }
     return true;
+}
+
+bool JournalStandsIn(const std::wstring& root) {
+    if (GetFileAttributesW(JournalPath(root).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
 JournalRecovery RecoverInterruptedCommit(const std::wstring& root, std::string& failure) {

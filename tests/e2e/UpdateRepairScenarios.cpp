@@ -2,7 +2,8 @@
 // the whole copies of its files served by nginx: a whole installation is found fine; damaged and missing
 // files are shown and, after the player's Yes, repaired, while files the manifest does not list are never
 // touched; a tampered whole copy or an unsigned manifest changes nothing; a launcher killed during the
-// repair leaves every file old or new.
+// repair leaves every file old or new. Neither the repair nor the whole-file fallback of an update writes
+// through a link on the way to a file, and no repair clears what an interrupted update left to undo.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -23,12 +24,16 @@
 #include "tests/e2e/UpdateRun.h"
 #include "tests/servers/LocalServer.h"
 #include "tests/support/FileTree.h"
+#include "tests/support/FolderLink.h"
 #include "tests/support/LinuxSide.h"
 #include "tests/support/TestSigning.h"
 
 namespace {
 
 constexpr int kProgressBar = 1005;
+constexpr wchar_t kJournal[] = L"patchw32.journal~";
+// A file of someone else's, in a folder out of the installation that a link leads to.
+const char kElsewhere[] = "someone else's";
 
 std::wstring English(const char* label) {
     return TableText(L"english", label);
@@ -97,7 +102,23 @@ struct VerifySite {
         ASSERT_TRUE(WriteBytes(path, text));
         if (fault != ManifestFault::Unsigned) ASSERT_TRUE(key.SignFile(path));
     }
+
+    // The signed update from 1.0 to 1.1; its list names no version to fetch whole files from.
+    void PublishUpdate() {
+        UpdateSource update = Update10To11();
+        update.SignWith([this](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); });
+        ASSERT_TRUE(update.Publish(served, server->BaseUrl()));
+    }
 };
+
+// Moves the installation's folder out to "elsewhere" beside the installation and leaves a link to it in
+// its place, as someone who can write there would. Empty when no link can be made here.
+std::wstring MoveOutBehindALink(const FixtureInstallation& fixture, const wchar_t* folder) {
+    const std::wstring inside = JoinPath(fixture.LauncherDir(), folder);
+    const std::wstring elsewhere = JoinPath(fixture.Root(), L"elsewhere");
+    if (!MoveFileExW(inside.c_str(), elsewhere.c_str(), 0) || !MakeFolderLink(inside, elsewhere)) return {};
+    return elsewhere;
+}
 
 // Every file has its installed bytes, except those named, which have the bytes given.
 ::testing::AssertionResult HasFilesExcept(const FixtureInstallation& fixture,
@@ -267,6 +288,33 @@ TEST(UpdateVerifyKilled, LeavesEveryFileOldOrNew) {
     EXPECT_TRUE(HasFilesExcept(fixture, {}));
 }
 
+// A folder on the way to a damaged file is a link to a folder elsewhere that holds someone else's file of
+// that name: the check reads through the link and lists the file, but the repair writes nothing there,
+// and, being one step, repairs nothing at all.
+TEST(UpdateVerifyThroughALink, WritesNothingOutsideTheInstallation) {
+    VerifySite site;
+    ASSERT_NO_FATAL_FAILURE(site.Open(ManifestFault::None));
+    FixtureInstallation& fixture = site.fixture;
+    ASSERT_NO_FATAL_FAILURE(DamageTwoFiles(fixture));
+    const std::wstring link = JoinPath(fixture.LauncherDir(), L"Data\\Maps");
+    const std::wstring elsewhere = MoveOutBehindALink(fixture, L"Data\\Maps");
+    if (elsewhere.empty()) GTEST_SKIP() << "no link could be made here";
+    const std::wstring map = JoinPath(elsewhere, L"large.map");
+    ASSERT_TRUE(WriteBytes(map, std::string(kElsewhere)));
+
+    BoxDesk desk([](const SeenBox&) { return IDYES; });
+    const UpdateRun run = RunUpdate(fixture, L"-verify", desk);
+    ASSERT_EQ(run.outcome.boxes.size(), 2u);
+    EXPECT_NE(run.outcome.boxes[0].text.find(L"Data\\Maps\\large.map"), std::wstring::npos);
+    EXPECT_EQ(run.outcome.boxes[1].text, English("Launcher:RepairFailed"));
+    for (const wchar_t* scratch : {L".new~", L".old~"}) EXPECT_FALSE(PathExists(map + scratch));
+    EXPECT_TRUE(HasFilesExcept(fixture, {{"Data\\units.ini", kUnitsDamaged},
+                                         {"Data\\terrain.big", "<missing>"},
+                                         {"Data\\Maps\\large.map", kElsewhere}}));
+    EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), kJournal)));
+    RemoveFolderLink(link);
+}
+
 namespace {
 
 enum class FallbackChange {
@@ -299,6 +347,46 @@ std::vector<TreeFile> ChangedFiles10(FallbackChange change) {
     return files;
 }
 
+// An installation with the publisher's key whose 1.0 files have the case's change, the signed update from
+// 1.0 to 1.1 and the manifest of 1.1 with the whole copies of its files, served by nginx.
+struct FallbackSite {
+    TestSigningKey key;
+    FixtureInstallation fixture;
+    std::wstring served;
+    std::unique_ptr<LocalServer> server;
+
+    void Open(const FallbackCase& c) {
+        ASSERT_TRUE(key.Create());
+        InstallUpdatable(fixture);
+        fixture.InstallPublisherKey(key.PublicKeyDer());
+        served = ServedFolder(fixture);
+        ASSERT_TRUE(MakeFolders(JoinPath(served, L"files")));
+        server = std::make_unique<LocalServer>(ServerKind::Http, served);
+        ASSERT_TRUE(server->Running());
+        fixture.SetBaseUrl(WideAscii(server->BaseUrl()));
+
+        UpdateSource update = Update10To11();
+        update.SignWith([this](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); });
+        if (c.announceTarget) update.SetToVersion("1.1");
+        ASSERT_TRUE(update.Publish(served, server->BaseUrl()));
+        VersionManifest manifest{server->BaseUrl(), "IVL3EP1", "english", "1.1", {}};
+        for (const TreeFile& file : UpdatedFiles11()) {
+            const std::string sha = Sha256Hex(file.bytes.data(), file.bytes.size());
+            manifest.files.push_back({file.path, file.bytes.size(), sha, "files/" + sha});
+            std::vector<uint8_t> whole = file.bytes;
+            if (c.fault == ManifestFault::TamperedWhole) whole[whole.size() / 2] ^= 0x01;
+            ASSERT_TRUE(WriteBytes(JoinPath(served, L"files\\" + WideAscii(sha)), whole));
+        }
+        const std::wstring manifestPath = JoinPath(served, L"ivl3ep1_english_1.1.manifest");
+        ASSERT_TRUE(WriteBytes(manifestPath, ManifestText(manifest)));
+        if (c.fault != ManifestFault::Unsigned) ASSERT_TRUE(key.SignFile(manifestPath));
+
+        for (const TreeFile& file : InstalledFiles10())
+            DeleteFileW(JoinPath(fixture.LauncherDir(), WideAscii(file.path)).c_str());
+        WriteFiles(fixture, ChangedFiles10(c.change));
+    }
+};
+
 }  // namespace
 
 class UpdateWholeFileFallback : public ::testing::TestWithParam<FallbackCase> {};
@@ -308,37 +396,10 @@ class UpdateWholeFileFallback : public ::testing::TestWithParam<FallbackCase> {}
 // fails as before and the installation is as it was.
 TEST_P(UpdateWholeFileFallback, CompletesOnlyWithTheGenuineWholeFile) {
     const FallbackCase& c = GetParam();
-    TestSigningKey key;
-    ASSERT_TRUE(key.Create());
-    FixtureInstallation fixture;
-    InstallUpdatable(fixture);
-    fixture.InstallPublisherKey(key.PublicKeyDer());
+    FallbackSite site;
+    ASSERT_NO_FATAL_FAILURE(site.Open(c));
+    FixtureInstallation& fixture = site.fixture;
     LauncherWindowsVersion xp(L"winxp");
-    const std::wstring served = ServedFolder(fixture);
-    ASSERT_TRUE(MakeFolders(JoinPath(served, L"files")));
-    LocalServer server(ServerKind::Http, served);
-    ASSERT_TRUE(server.Running());
-    fixture.SetBaseUrl(WideAscii(server.BaseUrl()));
-
-    UpdateSource update = Update10To11();
-    update.SignWith([&key](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); });
-    if (c.announceTarget) update.SetToVersion("1.1");
-    ASSERT_TRUE(update.Publish(served, server.BaseUrl()));
-    VersionManifest manifest{server.BaseUrl(), "IVL3EP1", "english", "1.1", {}};
-    for (const TreeFile& file : UpdatedFiles11()) {
-        const std::string sha = Sha256Hex(file.bytes.data(), file.bytes.size());
-        manifest.files.push_back({file.path, file.bytes.size(), sha, "files/" + sha});
-        std::vector<uint8_t> whole = file.bytes;
-        if (c.fault == ManifestFault::TamperedWhole) whole[whole.size() / 2] ^= 0x01;
-        ASSERT_TRUE(WriteBytes(JoinPath(served, L"files\\" + WideAscii(sha)), whole));
-    }
-    const std::wstring manifestPath = JoinPath(served, L"ivl3ep1_english_1.1.manifest");
-    ASSERT_TRUE(WriteBytes(manifestPath, ManifestText(manifest)));
-    if (c.fault != ManifestFault::Unsigned) ASSERT_TRUE(key.SignFile(manifestPath));
-
-    for (const TreeFile& file : InstalledFiles10())
-        DeleteFileW(JoinPath(fixture.LauncherDir(), WideAscii(file.path)).c_str());
-    WriteFiles(fixture, ChangedFiles10(c.change));
 
     BoxDesk desk;
     const UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
@@ -370,6 +431,30 @@ INSTANTIATE_TEST_SUITE_P(Update, UpdateWholeFileFallback,
                                                         FallbackChange::ModdedFile, ManifestFault::None, false, false}),
                          NameOfFallback);
 
+// The modded file's folder is a link to a folder elsewhere that holds someone else's file at the whole
+// copy's name: the patch library refuses the path, and the fallback writes no whole copy through the
+// link either, not even for a moment, so that file keeps its bytes; the update fails as before.
+TEST(UpdateWholeFileFallbackThroughALink, WritesNothingOutsideTheInstallation) {
+    FallbackSite site;
+    ASSERT_NO_FATAL_FAILURE(site.Open({"", FallbackChange::ModdedFile, ManifestFault::None, true, false}));
+    FixtureInstallation& fixture = site.fixture;
+    LauncherWindowsVersion xp(L"winxp");
+    const std::wstring link = JoinPath(fixture.LauncherDir(), L"Data");
+    const std::wstring elsewhere = MoveOutBehindALink(fixture, L"Data");
+    if (elsewhere.empty()) GTEST_SKIP() << "no link could be made here";
+    const std::wstring whole = JoinPath(elsewhere, L"units.ini.whole~");
+    ASSERT_TRUE(WriteBytes(whole, std::string(kElsewhere)));
+
+    BoxDesk desk;
+    const UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
+    ASSERT_EQ(run.outcome.boxes.size(), 2u);
+    EXPECT_EQ(run.outcome.boxes[1].text, English("PatchGet:PatchError"));
+    EXPECT_EQ(ReadFileBytes(whole), std::string(kElsewhere));
+    EXPECT_EQ(ReadFileBytes(JoinPath(elsewhere, L"units.ini")), std::string(kUnitsModded));
+    EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"Game\\1.1\\ivl3game.exe")));
+    RemoveFolderLink(link);
+}
+
 // An update that fails on a modded file, from a list that names no version to fetch whole files from:
 // after the error the launcher offers to check the installation, since its version has a manifest; the
 // player agrees, the modded file is repaired, and the update then applies.
@@ -378,9 +463,7 @@ TEST(UpdateRepairOffered, AfterAFailedUpdateRepairsAndTheUpdateApplies) {
     ASSERT_NO_FATAL_FAILURE(site.Open(ManifestFault::None));
     FixtureInstallation& fixture = site.fixture;
     LauncherWindowsVersion xp(L"winxp");
-    UpdateSource update = Update10To11();
-    update.SignWith([&site](const std::vector<uint8_t>& bytes) { return site.key.Sign(bytes); });
-    ASSERT_TRUE(update.Publish(site.served, site.server->BaseUrl()));
+    ASSERT_NO_FATAL_FAILURE(site.PublishUpdate());
     ASSERT_TRUE(WriteBytes(JoinPath(fixture.LauncherDir(), L"Data\\units.ini"), std::string(kUnitsModded)));
 
     BoxDesk desk([](const SeenBox&) { return IDYES; });
@@ -399,3 +482,76 @@ TEST(UpdateRepairOffered, AfterAFailedUpdateRepairsAndTheUpdateApplies) {
     ExpectOneMessage(updated.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
     EXPECT_TRUE(IsUpdated11(fixture));
 }
+
+namespace {
+
+// Why the commit of an interrupted update cannot be undone.
+struct UnresolvedCase {
+    const char* name;
+    std::string journal;
+    bool oldFileInUse;  // another program holds the set-aside terrain.big open, so it cannot be put back
+};
+
+std::string NameOfUnresolved(const ::testing::TestParamInfo<UnresolvedCase>& info) {
+    return info.param.name;
+}
+
+const char* const kSetAside[] = {"Data\\units.ini", "Data\\terrain.big"};
+
+}  // namespace
+
+class UpdateRepairNotOffered : public ::testing::TestWithParam<UnresolvedCase> {};
+
+// An update was interrupted after it set two files aside, and its commit cannot be undone; the next
+// update fails on that journal too. A repair would commit under the same journal name and clear the
+// journal and the set-aside files, the only way back: it is not offered, the player is told why, and the
+// journal and the files stay as they were.
+TEST_P(UpdateRepairNotOffered, WhileAnInterruptedUpdateIsUnresolved) {
+    const UnresolvedCase& c = GetParam();
+    VerifySite site;
+    ASSERT_NO_FATAL_FAILURE(site.Open(ManifestFault::None));
+    FixtureInstallation& fixture = site.fixture;
+    LauncherWindowsVersion xp(L"winxp");
+    ASSERT_NO_FATAL_FAILURE(site.PublishUpdate());
+    for (const char* path : kSetAside) {
+        const std::wstring file = JoinPath(fixture.LauncherDir(), WideAscii(path));
+        ASSERT_TRUE(MoveFileExW(file.c_str(), (file + L".old~").c_str(), 0)) << path;
+    }
+    const std::wstring journal = JoinPath(fixture.LauncherDir(), kJournal);
+    ASSERT_TRUE(WriteBytes(journal, c.journal));
+    ScopedHandle held;
+    if (c.oldFileInUse) {
+        const std::wstring old = JoinPath(fixture.LauncherDir(), L"Data\\terrain.big.old~");
+        held.reset(CreateFileW(old.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held) << "the file could not be held";
+    }
+
+    BoxDesk desk([](const SeenBox&) { return IDYES; });
+    const UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
+    held.reset();
+    EXPECT_EQ(ReadFileBytes(journal), c.journal);
+    std::map<std::string, std::string> setAside;
+    for (const char* path : kSetAside) setAside[path] = "<missing>";
+    EXPECT_TRUE(HasFilesExcept(fixture, setAside));
+    for (const TreeFile& file : InstalledFiles10()) {
+        if (setAside.count(file.path) == 0) continue;
+        const std::wstring old = JoinPath(fixture.LauncherDir(), WideAscii(file.path) + L".old~");
+        EXPECT_TRUE(ReadFileBytes(old) == Text(file.bytes)) << file.path << ".old~ is gone or changed";
+    }
+    // At the start, then the patch library's report and the failed update, then why there is no repair.
+    ASSERT_EQ(run.outcome.boxes.size(), 4u);
+    EXPECT_EQ(run.outcome.boxes[0].text, English("Launcher:InterruptedUpdateUnresolved"));
+    EXPECT_EQ(run.outcome.boxes[2].text, English("PatchGet:PatchError"));
+    EXPECT_EQ(run.outcome.boxes[3].caption, English("Launcher:ErrorCaption"));
+    EXPECT_EQ(run.outcome.boxes[3].text, English("Launcher:RepairAfterInterruptedUpdate"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Update, UpdateRepairNotOffered,
+    ::testing::Values(
+        UnresolvedCase{"JournalIsDamaged",
+                       "patchw32 journal 1\r\nS Data\\units.ini\r\nS Data\\terrain.big\r\nS ..\\outside.txt\r\nend\r\n",
+                       false},
+        UnresolvedCase{"SetAsideFileIsInUse",
+                       "patchw32 journal 1\r\nS Data\\units.ini\r\nS Data\\terrain.big\r\nend\r\n", true}),
+    NameOfUnresolved);

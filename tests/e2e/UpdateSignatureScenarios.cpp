@@ -515,10 +515,8 @@ TEST_P(SignedUpdateAttack, RunsNothingOfTheAttackerAndKeepsTheInstallationWhole)
     }
     scene.held.reset();
     if (scene.afterRun) scene.afterRun();
-    for (const std::wstring& link : scene.links) {
+    for (const std::wstring& link : scene.links)
         EXPECT_TRUE(IsLinkOrGone(link)) << "something was written in place of the link";
-        if (PathExists(link)) RemoveFolderLink(link);
-    }
     for (const std::wstring& link : scene.fileLinks) RemoveFileLink(link);
 
     WIN32_FIND_DATAW log;
@@ -532,6 +530,10 @@ TEST_P(SignedUpdateAttack, RunsNothingOfTheAttackerAndKeepsTheInstallationWhole)
         EXPECT_TRUE(IsUpdated11(fixture));
     } else {
         EXPECT_TRUE(IsUnchanged10(fixture));
+    }
+    // Only now: the listings before and after both see what the links lead to.
+    for (const std::wstring& link : scene.links) {
+        if (PathExists(link)) RemoveFolderLink(link);
     }
 }
 

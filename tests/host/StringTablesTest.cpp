@@ -69,6 +69,7 @@ const char* const kLauncherLabels[] = {
     "Launcher:RepairDone",
     "Launcher:RepairFailed",
     "Launcher:VerifyOffer",
+    "Launcher:RepairAfterInterruptedUpdate",
     "PatchGet:PatchError",
     "Launcher:RunOnceError",
     "Launcher:MissingFile",

@@ -2,6 +2,7 @@
 #include "tests/support/FileTree.h"
 
 #include "base/ScopedWin.h"
+#include "tests/support/FolderLink.h"
 
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
     if (folder.empty()) return name;
@@ -76,7 +77,7 @@ void DeleteTree(const std::wstring& path) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         // A link goes by itself; what it leads to is not this tree's to delete.
-        if (!RemoveDirectoryW(path.c_str())) DeleteFileW(path.c_str());
+        RemoveFolderLink(path);
         return;
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {

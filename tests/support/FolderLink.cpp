@@ -101,6 +101,7 @@ bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
 }
 
 void RemoveFolderLink(const std::wstring& link) {
-    // A junction is a folder to remove; a Linux link is a file name to delete. Neither call follows it.
-    if (!RemoveDirectoryW(link.c_str())) DeleteFileW(link.c_str());
+    // A junction is a folder to remove; a Linux link is a file name to delete, and where Wine 8 takes
+    // neither call for a link to a folder, the Linux "rm" removes the link itself. None follows it.
+    if (!RemoveDirectoryW(link.c_str()) && !DeleteFileW(link.c_str())) RemoveFileLink(link);
 }

@@ -397,7 +397,7 @@ bool ApplyBinaryPatch(PatchProgressDialog* progress, const std::string& patchFil
             held.clear();
             status = apply(command.c_str(), PatchCallBack, 1);
         }
-        for (const std::wstring& whole : placed) DeleteFileW(whole.c_str());
+        RemoveWholeFiles(placed);
     }
     if (!held.empty()) ShowPatchLibraryError(held);
     SetPatchCallBackProgress(nullptr);

@@ -7,7 +7,9 @@
 #include "launcher/app/MessagePump.h"
 #include "launcher/update/repair/ManifestSource.h"
 #include "launcher/update/fetch/PatchFetcher.h"
+#include "launcher/update/list/UpdatePaths.h"
 #include "launcher/update/progress/PatchProgressDialog.h"
+#include "patchkit/HeldFolders.h"
 #include "patchkit/PatchJournal.h"
 #include "patchkit/Sha256.h"
 
@@ -63,6 +65,7 @@ bool FileMatches(const std::wstring& path, const ManifestFile& file, std::vector
     return size == file.size && DigestHex(sha.Finish()) == file.sha256;
 }
 
+// Plain new folders; each is checked and held by the caller once it is there.
 bool CreateFoldersTo(const std::wstring& root, const std::wstring& target) {
     for (size_t slash = target.find(L'\\', root.size() + 1); slash != std::wstring::npos;
          slash = target.find(L'\\', slash + 1)) {
@@ -80,8 +83,9 @@ bool FetchWholeCopy(const VersionManifest& manifest, const ManifestFile& file, c
         failure = file.path + ": whole copy cannot be fetched";
         return false;
     }
-    ScopedHandle out(
-        CreateFileW(made.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Only ever a new file, opened as itself: whatever appeared at the emptied name since is refused.
+    ScopedHandle out(CreateFileW(made.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!out) {
         failure = file.path + ": new file cannot be written";
         return false;
@@ -124,15 +128,45 @@ bool FetchWholeCopy(const VersionManifest& manifest, const ManifestFile& file, c
 
 }  // namespace
 
+bool HoldFoldersTo(HeldFolders& held, const std::string& path, std::wstring& target) {
+    target = held.Root() + L"\\" + Utf8ToWide(path);
+    std::wstring resolved;
+    return ResolveInsideInstallation(Utf8ToWide(path), resolved) && resolved == target && held.HoldFoldersOf(target) &&
+           !IsLinkAt(target) &&
+           (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES || IsPlainEntryAt(target));
+}
+
+// A missing file may have taken its folder with it.
+bool PrepareScratch(HeldFolders& held, const std::wstring& target, const std::wstring& scratch) {
+    return CreateFoldersTo(held.Root(), target) && held.HoldFoldersOf(target) && ClearScratchName(scratch);
+}
+
+namespace {
+
+// The file's entry in the repair's commit: its path checked below the installation with the folders on the
+// way held, and the name its new copy is fetched to ("<name>.new~") made ready. False with the reason.
+bool PlaceInCommit(HeldFolders& held, const ManifestFile& file, CommitFile& entry, std::string& failure) {
+    std::wstring target;
+    if (file.whole.empty()) {
+        failure = file.path + ": no whole copy is published";
+    } else if (!HoldFoldersTo(held, file.path, target)) {
+        failure = file.path + ": the path leaves the installation or passes through a link";
+    } else {
+        const bool exists = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+        entry = CommitFileOf(held.Root(), exists ? MoveKind::Replace : MoveKind::Add, file.path);
+        if (PrepareScratch(held, target, entry.made)) return true;
+        failure = file.path + ": the new file's place cannot be made";
+    }
+    return false;
+}
+
+}  // namespace
+
 bool FetchWholeFile(const VersionManifest& manifest, const ManifestFile& file, const std::wstring& destination,
                     PatchProgressDialog* progress, std::string& failure) {
     ByteMeter meter(progress, file.size);
-    // The folders on the way: a missing file may have taken its folder with it.
-    for (size_t slash = destination.find(L'\\', 3); slash != std::wstring::npos;
-         slash = destination.find(L'\\', slash + 1))
-        CreateDirectoryW(destination.substr(0, slash).c_str(), nullptr);
     if (FetchWholeCopy(manifest, file, destination, meter, failure)) return true;
-    DeleteFileW(destination.c_str());
+    ClearScratchName(destination);
     return false;
 }
 
@@ -162,6 +196,19 @@ bool FindDamagedFiles(const std::wstring& root, const VersionManifest& manifest,
 
 bool RepairFiles(const std::wstring& root, const VersionManifest& manifest, const std::vector<size_t>& files,
                  PatchProgressDialog* progress, std::string& failure) {
+    // The journal of a commit that was not undone, and the files it set aside, are the only way back from
+    // it: a repair would clear both for its own commit.
+    if (JournalStandsIn(root)) {
+        failure = "the journal of an interrupted update stands in the installation";
+        return false;
+    }
+    // Held from each file's check until the commit is over: what was checked is where the files land.
+    // Windows refuses to rename a folder that is held without delete sharing (Wine 8 does not check folders).
+    HeldFolders held;
+    if (!held.HoldRoot(root)) {
+        failure = "the installation folder cannot be opened";
+        return false;
+    }
     uint64_t total = 0;
     for (size_t index : files) total += manifest.files[index].size;
     ByteMeter meter(progress, total);
@@ -170,26 +217,16 @@ bool RepairFiles(const std::wstring& root, const VersionManifest& manifest, cons
     for (size_t n = 0; fetched && n < files.size(); ++n) {
         const ManifestFile& file = manifest.files[files[n]];
         if (progress) progress->SetFile(int(n + 1), int(files.size()), file.path);
-        if (file.whole.empty()) {
-            failure = file.path + ": no whole copy is published";
-            fetched = false;
-            break;
-        }
-        const std::wstring target = InstalledPath(root, file);
-        const bool exists = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
-        CommitFile entry = CommitFileOf(root, exists ? MoveKind::Replace : MoveKind::Add, file.path);
-        if (!CreateFoldersTo(root, target)) {
-            failure = file.path + ": folder cannot be created";
-            fetched = false;
-            break;
-        }
+        CommitFile entry;
+        fetched = PlaceInCommit(held, file, entry, failure);
+        if (!fetched) break;
         commit.push_back(entry);
         fetched = FetchWholeCopy(manifest, file, entry.made, meter, failure);
     }
-    // Set-aside files left by an earlier commit would stand in the way of this one's.
+    // Set-aside files left by an earlier, finished commit would stand in the way of this one's; a link at
+    // such a name is refused, never deleted by name.
     for (size_t n = 0; fetched && n < commit.size(); ++n) {
-        SetFileAttributesW(commit[n].aside.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!DeleteFileW(commit[n].aside.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+        if (!ClearScratchName(commit[n].aside)) {
             failure = commit[n].path + ": an earlier old file cannot be deleted";
             fetched = false;
         }
@@ -197,6 +234,6 @@ bool RepairFiles(const std::wstring& root, const VersionManifest& manifest, cons
     if (progress) progress->HideCancel();
     const bool done = fetched && CommitPreparedFiles(root, commit, failure);
     // What was not moved in is not wanted.
-    for (const CommitFile& entry : commit) DeleteFileW(entry.made.c_str());
+    for (const CommitFile& entry : commit) ClearScratchName(entry.made);
     return done;
 }

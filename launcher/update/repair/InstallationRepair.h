@@ -9,6 +9,7 @@
 
 #include "launcher/update/repair/VersionManifest.h"
 
+class HeldFolders;
 class PatchProgressDialog;
 
 // The manifest's files that are missing below root or differ in size or SHA-256, by index. False when the
@@ -17,12 +18,24 @@ bool FindDamagedFiles(const std::wstring& root, const VersionManifest& manifest,
                       std::vector<size_t>& damaged);
 
 // Fetches the whole copies of the files (indices into the manifest) and puts them all in place, or none.
-// False with the reason in failure (for the debugger's log; the player gets a message).
+// root is the installation folder as InstallationFolder() gives it. Nothing is done while the journal of
+// an interrupted commit stands there. False with the reason in failure (for the debugger's log; the
+// player gets a message).
 bool RepairFiles(const std::wstring& root, const VersionManifest& manifest, const std::vector<size_t>& files,
                  PatchProgressDialog* progress, std::string& failure);
 
-// Fetches the whole copy of one file into destination and checks it against the manifest's size and
-// SHA-256; a copy that differs is deleted.
+// A file of the installation is written as every update write is. HoldFoldersTo: path (relative, UTF-8)
+// must resolve to held.Root() + "\" + path with no device name, stream or link on the way
+// (ResolveInsideInstallation), the folders on the way that exist are held in held (none can be swapped
+// for a link until it is released), and no link stands at the file itself; target gets the full path.
+// PrepareScratch: the missing folders on the way to target are made and held, and the scratch name
+// beside it (where the new copy is written) is emptied.
+bool HoldFoldersTo(HeldFolders& held, const std::string& path, std::wstring& target);
+bool PrepareScratch(HeldFolders& held, const std::wstring& target, const std::wstring& scratch);
+
+// Fetches the whole copy of one file into destination, a scratch name that PrepareScratch made ready (and
+// whose folders are still held), and checks it against the manifest's size and SHA-256; a copy that
+// differs is deleted.
 bool FetchWholeFile(const VersionManifest& manifest, const ManifestFile& file, const std::wstring& destination,
                     PatchProgressDialog* progress, std::string& failure);
 

@@ -3,14 +3,15 @@
 #include <windows.h>
 
 #include "launcher/app/Messages.h"
-#include "launcher/config/GameConfig.h"
 #include "launcher/config/TextConversion.h"
 #include "launcher/text/MessageFormat.h"
 #include "launcher/text/StringManager.h"
+#include "launcher/update/list/UpdatePaths.h"
 #include "launcher/update/repair/InstallationRepair.h"
 #include "launcher/update/repair/ManifestSource.h"
 #include "launcher/update/progress/PatchProgressDialog.h"
 #include "launcher/update/progress/UpdateLog.h"
+#include "patchkit/PatchJournal.h"
 
 namespace {
 
@@ -22,10 +23,12 @@ void Trace(const std::string& text) {
     LogUpdate("verify: " + text);
 }
 
-std::wstring InstallationRoot() {
-    std::wstring root = TheGameConfig().InstallPath();
-    while (root.size() > 3 && (root.back() == L'\\' || root.back() == L'/')) root.pop_back();
-    return root;
+// An interrupted update that could not be undone left its journal and the files it set aside: the only way
+// back from it, which a repair's own commit would clear. The player is told, and nothing is checked.
+bool InterruptedUpdateInTheWay(const std::wstring& root) {
+    if (!JournalStandsIn(root)) return false;
+    ShowLabelMessage("Launcher:RepairAfterInterruptedUpdate", "Launcher:ErrorCaption");
+    return true;
 }
 
 bool ShowFetchProblem(ManifestFetch result) {
@@ -85,21 +88,23 @@ ManifestFetch FetchInstalledManifest(VersionManifest& manifest) {
 }  // namespace
 
 void VerifyInstallation() {
-    const std::wstring root = InstallationRoot();
+    const std::wstring root = InstallationFolder();
     if (root.empty()) {
         ShowLabelMessage("PatchGet:InstallProblem", "Launcher:Caption");
         return;
     }
+    if (InterruptedUpdateInTheWay(root)) return;
     VersionManifest manifest;
     if (ShowFetchProblem(FetchInstalledManifest(manifest))) return;
     CheckAndRepair(root, manifest);
 }
 
 void OfferRepairAfterFailedUpdate() {
-    const std::wstring root = InstallationRoot();
+    const std::wstring root = InstallationFolder();
+    if (root.empty() || InterruptedUpdateInTheWay(root)) return;
     VersionManifest manifest;
     // Offered only where a repair can be done; otherwise the failure stays as it was reported.
-    if (root.empty() || FetchInstalledManifest(manifest) != ManifestFetch::Fetched) return;
+    if (FetchInstalledManifest(manifest) != ManifestFetch::Fetched) return;
     if (ShowLabelMessage("Launcher:VerifyOffer", "Launcher:Caption", MB_YESNO) != IDYES) return;
     CheckAndRepair(root, manifest);
 }

@@ -4,10 +4,12 @@
 
 #include "base/Utf8Wide.h"
 #include "launcher/config/TextConversion.h"
+#include "launcher/update/list/UpdatePaths.h"
 #include "launcher/update/repair/InstallationRepair.h"
 #include "launcher/update/repair/ManifestSource.h"
 #include "launcher/update/progress/UpdateLog.h"
 #include "patchkit/DiskFile.h"
+#include "patchkit/HeldFolders.h"
 #include "patchkit/PatchFormat.h"
 #include "patchkit/Sha256.h"
 
@@ -19,12 +21,6 @@ const wchar_t kWholeSuffix[] = L".whole~";
 void Trace(const std::string& text) {
     OutputDebugStringA(("whole-file fallback: " + text + "\n").c_str());
     LogUpdate("whole-file fallback: " + text);
-}
-
-std::wstring CurrentFolder() {
-    wchar_t folder[MAX_PATH] = {};
-    const DWORD length = GetCurrentDirectoryW(MAX_PATH, folder);
-    return length > 0 && length < MAX_PATH ? std::wstring(folder) : std::wstring();
 }
 
 // What is at the target; false when it is there but cannot be read (an I/O error is no case for a whole
@@ -70,12 +66,14 @@ bool WholeFileFallbackAvailable() {
 
 bool PrepareWholeFiles(const std::string& patchFile, PatchProgressDialog* progress, std::vector<std::wstring>& placed) {
     if (!WholeFileFallbackAvailable()) return false;
-    const std::wstring root = CurrentFolder();
+    // Every folder on the way to a file looked at or written is held until the copies are in place.
+    HeldFolders held;
     DiskFile patch;
     std::vector<PatchRecord> records;
     std::string problem;
-    if (root.empty() || !patch.OpenForReading(ToWide(patchFile)) || !ReadPatch(patch, records, problem)) {
-        Trace("the patch cannot be read " + problem);
+    if (!held.HoldRoot(InstallationFolder()) || !patch.OpenForReading(ToWide(patchFile)) ||
+        !ReadPatch(patch, records, problem)) {
+        Trace("the patch or the installation cannot be read " + problem);
         return false;
     }
     InstalledVersion version = CurrentInstalledVersion();
@@ -84,7 +82,11 @@ bool PrepareWholeFiles(const std::string& patchFile, PatchProgressDialog* progre
     bool fetched = false;  // the manifest, once a file needs it
     for (const PatchRecord& record : records) {
         if (record.change == PatchChange::Delete) continue;
-        const std::wstring target = root + L"\\" + Utf8ToWide(record.path);
+        std::wstring target;
+        if (!HoldFoldersTo(held, record.path, target)) {
+            Trace(record.path + ": the path leaves the installation or passes through a link");
+            return false;
+        }
         FoundFile found;
         if (!Inspect(target, found)) {
             Trace(record.path + ": cannot be read");
@@ -102,6 +104,10 @@ bool PrepareWholeFiles(const std::string& patchFile, PatchProgressDialog* progre
             Trace(record.path + ": the manifest has no whole copy of the new file");
             return false;
         }
+        if (!PrepareScratch(held, target, target + kWholeSuffix)) {
+            Trace(record.path + ": the whole file's place cannot be made");
+            return false;
+        }
         placed.push_back(target + kWholeSuffix);
         if (!FetchWholeFile(manifest, *whole, placed.back(), progress, problem)) {
             Trace(problem);
@@ -109,4 +115,13 @@ bool PrepareWholeFiles(const std::string& patchFile, PatchProgressDialog* progre
         }
     }
     return !placed.empty();
+}
+
+void RemoveWholeFiles(const std::vector<std::wstring>& placed) {
+    HeldFolders held;
+    if (placed.empty() || !held.HoldRoot(InstallationFolder())) return;
+    // A folder that became a link since is not followed: what stands below it is left alone.
+    for (const std::wstring& whole : placed) {
+        if (held.HoldFoldersOf(whole)) ClearScratchName(whole);
+    }
 }

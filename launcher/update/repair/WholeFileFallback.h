@@ -27,4 +27,8 @@ public:
 // Fetches a whole copy of each file that the stored patch cannot apply to (not for files that cannot be
 // read). True when there was at least one and every one was fetched and checked; placed lists the copies
 // put beside their targets either way, for the caller to remove after the patch.
+// Each file is written as every update write is: its path resolved below the installation, the folders on
+// the way held, the copy made new through a handle that does not follow a link.
 bool PrepareWholeFiles(const std::string& patchFile, PatchProgressDialog* progress, std::vector<std::wstring>& placed);
+// Removes the copies that the patch did not take, through held folders.
+void RemoveWholeFiles(const std::vector<std::wstring>& placed);
