@@ -1,5 +1,6 @@
 // Any bytes as a SKU definition file's content, and any two texts as versions: the value found is a whole
-// trimmed rest of a "set-exe " line within the limit, and the version order is a strict order.
+// trimmed rest of a "set-exe " line within the limit, the version order is a strict order, and no version
+// that is not a plain name is ever chosen from a file name.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,7 +46,9 @@ void CheckVersions(const uint8_t* data, size_t size) {
     const std::wstring prefix = L"IVL3EP1_english";
     const std::wstring highest = ChooseHighestSkuVersion(
         a, prefix, {SkuDefFileName(L"IVL3EP1", L"english", b), SkuDefFileName(L"IVL3EP1", L"english", a)});
-    FUZZ_CHECK(highest == (b.empty() || !SkuVersionLess(a, b) ? a : b));
+    // A version that is no plain name is passed over; the start stands as given.
+    FUZZ_CHECK(highest == (b.empty() || !IsPlainName(b) || !SkuVersionLess(a, b) ? a : b));
+    FUZZ_CHECK(highest == a || IsPlainName(highest));
 }
 
 }  // namespace
