@@ -26,6 +26,8 @@ inline bool TokenCanWriteFolder(HANDLE token, const std::wstring& folder) {
     DWORD privilegesSize = sizeof(privileges);
     DWORD granted = 0;
     BOOL allowed = FALSE;
+    // Windows judges the folder's stored access list against the token; Wine makes the list from the Linux
+    // mode bits and keeps none that a program sets, so under Wine only the mode decides.
     const BOOL checked =
         AccessCheck(descriptor, impersonation, wanted, &mapping, &privileges, &privilegesSize, &granted, &allowed);
     LocalFree(descriptor);

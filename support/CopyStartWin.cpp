@@ -8,6 +8,8 @@ ScopedHandle StartElevated(const ElevatedStart& start) {
     execute.cbSize = sizeof(execute);
     // SEE_MASK_CLASSNAME: the shell takes the verb from the named class, not from the file's type.
     execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI | SEE_MASK_CLASSNAME;
+    // "runas" shows the consent prompt on Windows (ERROR_CANCELLED on "No"); Wine starts the program with
+    // its own, already elevated token and shows nothing.
     execute.lpVerb = start.verb.c_str();
     execute.lpClass = start.fileClass.c_str();
     execute.lpFile = start.file.c_str();

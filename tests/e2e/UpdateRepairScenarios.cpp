@@ -62,25 +62,32 @@ enum class ManifestFault {
     TamperedWhole,  // the whole copy of Data\units.ini holds other bytes than the manifest says
 };
 
-// An installation with the publisher's key, and the manifest of its version 1.0 with the whole copies
-// of its files, served by nginx.
-struct VerifySite {
+// An updatable installation with the publisher's key, whose update base (with its "files" folder) nginx
+// serves from the scenario's folder.
+struct SignedSite {
     TestSigningKey key;
     FixtureInstallation fixture;
     std::wstring served;
     std::unique_ptr<LocalServer> server;
 
-    void Open(ManifestFault fault) {
+    void Serve() {
         ASSERT_TRUE(key.Create());
         InstallUpdatable(fixture);
-        WriteFiles(fixture, VerifiedFiles());
-        WriteFiles(fixture, PlayersFiles());
         fixture.InstallPublisherKey(key.PublicKeyDer());
         served = ServedFolder(fixture);
         ASSERT_TRUE(MakeFolders(JoinPath(served, L"files")));
         server = std::make_unique<LocalServer>(ServerKind::Http, served);
         ASSERT_TRUE(server->Running());
         fixture.SetBaseUrl(WideAscii(server->BaseUrl()));
+    }
+};
+
+// A signed site whose version 1.0 is served with the manifest and the whole copies of its files.
+struct VerifySite : SignedSite {
+    void Open(ManifestFault fault) {
+        ASSERT_NO_FATAL_FAILURE(Serve());
+        WriteFiles(fixture, VerifiedFiles());
+        WriteFiles(fixture, PlayersFiles());
         ASSERT_NO_FATAL_FAILURE(Publish(fault));
     }
 
@@ -349,21 +356,9 @@ std::vector<TreeFile> ChangedFiles10(FallbackChange change) {
 
 // An installation with the publisher's key whose 1.0 files have the case's change, the signed update from
 // 1.0 to 1.1 and the manifest of 1.1 with the whole copies of its files, served by nginx.
-struct FallbackSite {
-    TestSigningKey key;
-    FixtureInstallation fixture;
-    std::wstring served;
-    std::unique_ptr<LocalServer> server;
-
+struct FallbackSite : SignedSite {
     void Open(const FallbackCase& c) {
-        ASSERT_TRUE(key.Create());
-        InstallUpdatable(fixture);
-        fixture.InstallPublisherKey(key.PublicKeyDer());
-        served = ServedFolder(fixture);
-        ASSERT_TRUE(MakeFolders(JoinPath(served, L"files")));
-        server = std::make_unique<LocalServer>(ServerKind::Http, served);
-        ASSERT_TRUE(server->Running());
-        fixture.SetBaseUrl(WideAscii(server->BaseUrl()));
+        ASSERT_NO_FATAL_FAILURE(Serve());
 
         UpdateSource update = Update10To11();
         update.SignWith([this](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); });

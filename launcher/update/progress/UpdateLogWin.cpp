@@ -28,6 +28,9 @@ UpdateLogPlace OwnLogPlace() {
     HANDLE raw = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return UpdateLogPlace::TemporaryFolder;
     ScopedHandle token(raw);
+    // Windows: a process the prompt elevated has TokenIsElevated and type Full; the player's own programs
+    // have type Limited. Wine gives every process an elevated Full token, so under Wine the log always goes
+    // under the installation.
     TOKEN_ELEVATION elevation = {};
     TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
     DWORD size = 0;

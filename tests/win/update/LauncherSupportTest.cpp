@@ -103,6 +103,17 @@ HelperRun RunHelper(const std::wstring& arguments, const std::wstring& currentFo
     return run;
 }
 
+// The helper ran, ended with 1 after exactly one message of that text, and started nothing.
+void ExpectRefusedWithMessage(const HelperRun& run, const MessageBoxWatcher& watcher, const std::wstring& text,
+                              const std::wstring& installation) {
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 1u);
+    const std::vector<SeenMessageBox> seen = watcher.Seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, text);
+    EXPECT_FALSE(PathExists(installation + L"\\started.log")) << "something was started";
+}
+
 // The copy folders left in a folder.
 std::vector<std::wstring> CopyFoldersIn(const std::wstring& parent) {
     std::vector<std::wstring> folders;
@@ -228,12 +239,8 @@ TEST_F(LauncherSupportTest, RefusesAnythingButAnUpdateAndSaysSo) {
         SCOPED_TRACE(ToNarrow(request));
         MessageBoxWatcher watcher(IDOK, HelperMessageCaption(L"english"), 0);
         const HelperRun run = RunHelper(request, elsewhere_.Path());
-        ASSERT_TRUE(run.started);
-        EXPECT_EQ(run.exitCode, 1u);
-        const std::vector<SeenMessageBox> seen = watcher.Seen();
-        ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(seen[0].text, HelperMessageText(HelperMessage::RequestRefused, L"english"));
-        EXPECT_FALSE(PathExists(installation_.PathOf(L"started.log"))) << "something was started";
+        ExpectRefusedWithMessage(run, watcher, HelperMessageText(HelperMessage::RequestRefused, L"english"),
+                                 installation_.Path());
         EXPECT_TRUE(CopyFoldersIn(installation_.Path()).empty());
     }
 }
@@ -274,12 +281,8 @@ TEST_F(LauncherSupportTest, AFailedElevationStartIsReported) {
     MessageBoxWatcher watcher(IDOK, HelperMessageCaption(L"german"), 0);
     const HelperRun run = RunHelper(L"\"" + Launcher() + L"\" -update -getPatch", elsewhere_.Path(), user.get());
     EXPECT_TRUE(SetLinuxFolderMode(installation_.Path(), L"755", user.get(), true));
-    ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.exitCode, 1u);
-    const std::vector<SeenMessageBox> seen = watcher.Seen();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].text, HelperMessageText(HelperMessage::ElevationFailed, L"german"));
-    EXPECT_FALSE(PathExists(installation_.PathOf(L"started.log"))) << "something was started";
+    ExpectRefusedWithMessage(run, watcher, HelperMessageText(HelperMessage::ElevationFailed, L"german"),
+                             installation_.Path());
 }
 
 // The access lists as Windows hands them over: owner and entries read from security descriptors made
@@ -310,7 +313,8 @@ TEST(LauncherSupportRights, ReadsWhoMayChangeAnObjectFromItsSecurityDescriptor) 
         ASSERT_TRUE(SecurityFromDescriptor(raw, security)) << ToNarrow(c.sddl);
         EXPECT_EQ(UntrustedWriters(security), c.writers) << ToNarrow(c.sddl);
     }
-    // A null access list (no list at all, unlike an empty one) lets everyone in.
+    // Windows grants every access to an object whose descriptor has a null list (SetSecurityDescriptorDacl
+    // with present TRUE and no list); an empty list grants none.
     SECURITY_DESCRIPTOR open = {};
     ASSERT_TRUE(InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION));
     ASSERT_TRUE(SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE));
