@@ -10,11 +10,16 @@
 #
 # It runs the 32-bit build, the one that ships, where this machine can start 32-bit programs, and the 64-bit
 # build otherwise (IVL3_RUN_32BIT=yes or =no forces the choice).
+# IVL3_DEMO_PREBUILT=yes uses the build tree as it is, with no set-up and no build (the virtual machine of
+# scripts/vm.sh has neither compilers nor a network); IVL3_DEMO_PAUSE_SCALE=N makes each wait for the
+# windows to draw N times as long, for a slow (emulated) machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-bash scripts/setup.sh
+prebuilt=${IVL3_DEMO_PREBUILT:-no}
+pause_scale=${IVL3_DEMO_PAUSE_SCALE:-1}
+[ "$prebuilt" = yes ] || bash scripts/setup.sh
 # shellcheck source=scripts/wine-env.sh
 source scripts/wine-env.sh
 if wine_can_run_32bit; then
@@ -25,8 +30,10 @@ else
   echo "demo: the 64-bit build (build/windows64): $(wine_32bit_missing_reason)"
 fi
 build=build/$preset
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" --target demo_installation
+if [ "$prebuilt" != yes ]; then
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" --target demo_installation
+fi
 
 had_display=${DISPLAY:-}
 wine_prepare "$build"
@@ -35,19 +42,31 @@ trap wine_finish EXIT
 install_dir=$(bash scripts/make-demo.sh "$build" | sed -n 's/^install folder (unix): //p')
 [ -n "$install_dir" ] || { echo "demo: the demo installation was not created" >&2; exit 1; }
 
+# Waits so many seconds, times the pause scale.
+pause() {
+  sleep "$(awk -v s="$1" -v f="$pause_scale" 'BEGIN { print s * f }')"
+}
+
+# A screenshot of the display, taken again (for up to 30 s) while it is all one colour: a window that is
+# there but not yet drawn shows as black.
 shoot() {  # file, what it shows
-  if import -display "$DISPLAY" -window root "$1" 2>/dev/null; then
-    echo "demo: screenshot of $2 saved to $1"
-  else
-    echo "demo: no screenshot of $2" >&2
-  fi
+  local tries
+  for tries in $(seq 1 30); do
+    if ! import -display "$DISPLAY" -window root "$1" 2>/dev/null; then
+      echo "demo: no screenshot of $2" >&2
+      return 0
+    fi
+    [ "$(identify -format '%k' "$1" 2>/dev/null)" != 1 ] && break
+    sleep 1
+  done
+  echo "demo: screenshot of $2 saved to $1"
 }
 
 # The launcher ends by itself once the game it follows has ended, but not before its grace period for a
 # restarting game (20 s from the start) is over. Whatever is still running after that is ended.
 wait_for_launcher() {
   local waited
-  for waited in $(seq 1 60); do
+  for waited in $(seq 1 "$(awk -v f="$pause_scale" 'BEGIN { print int(60 * f) }')"); do
     kill -0 "$launcher" 2>/dev/null || return 0
     sleep 0.5
   done
@@ -62,23 +81,23 @@ drive() { wine "$uidriver" "$@" </dev/null >/dev/null 2>&1; }
 readonly MENU=class:RTS_GAME_LAUNCHER DIALOG='class:#32770'
 readonly RIGHT_ARROW=2201 SELECT_LANGUAGE=2106 REPLAY_BROWSER=2109 QUIT=2104
 shoot_menu() {
-  if ! drive wait "$MENU" 30000; then
+  if ! drive wait "$MENU" "$(awk -v f="$pause_scale" 'BEGIN { print int(30000 * f) }')"; then
     echo "demo: the menu did not open" >&2
     return 0
   fi
-  sleep 1
+  pause 1
   shoot "$root/$build/demo-menu-page1.png" "the menu, page one"
   drive command "$MENU" "$RIGHT_ARROW" || true
-  sleep 1.5  # the strip slides in 42 steps of 18 ms
+  pause 1.5  # the strip slides in 42 steps of 18 ms
   shoot "$root/$build/demo-menu-page2.png" "the menu, page two"
   drive command "$MENU" "$SELECT_LANGUAGE" || true
-  drive wait "$DIALOG" && sleep 0.5 && shoot "$root/$build/demo-language.png" "the language dialog"
+  drive wait "$DIALOG" && pause 0.5 && shoot "$root/$build/demo-language.png" "the language dialog"
   drive close "$DIALOG" || true
-  sleep 0.5
+  pause 0.5
   drive command "$MENU" "$REPLAY_BROWSER" || true
-  drive wait "$DIALOG" && sleep 0.5 && shoot "$root/$build/demo-replays.png" "the replay browser"
+  drive wait "$DIALOG" && pause 0.5 && shoot "$root/$build/demo-replays.png" "the replay browser"
   drive close "$DIALOG" || true
-  sleep 0.5
+  pause 0.5
   drive command "$MENU" "$QUIT" || true
   wait_for_launcher
 }

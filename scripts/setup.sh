@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   python3
   nginx-light python3-pyftpdlib xdelta3 bsdiff openssl curl
+  qemu-system-x86 qemu-utils debootstrap e2fsprogs
 )
 
 missing=()

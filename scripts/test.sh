@@ -149,8 +149,36 @@ run_code_page_scenarios() {  # build folder
 # import-slots.txt, shown in the summary.
 rm -f build/windows/import-slots.txt build/windows64/import-slots.txt
 if [ "${builds[0]}" != windows ]; then
-  step "windows build (the shipped programs only, not run here)" bash -c \
-    'cmake --preset windows >/dev/null && cmake --build --preset windows --target IVL3EP1 stagehand patchw32 LauncherSupport check_module_boundaries check_import_slots'
+  step "windows build (the shipped programs, and what the virtual machine runs)" bash -c \
+    'cmake --preset windows >/dev/null && cmake --build --preset windows --target IVL3EP1 stagehand patchw32 LauncherSupport check_module_boundaries check_import_slots e2e_tests demo_installation'
+fi
+
+# Where this machine cannot start 32-bit programs, the shipped build still runs as players run it: its
+# smoke suite runs in a virtual machine (scripts/vm.sh), 32-bit Wine in a 64-bit prefix. Where it can,
+# the 32-bit build's whole test suite runs below, which holds the same scenarios. IVL3_VM=no skips it.
+vm_ran=no
+run_vm() {
+  local log status=0 line
+  log=$(mktemp)
+  bash scripts/vm.sh </dev/null >"$log" 2>&1 || status=$?
+  cat "$log"
+  line=$(grep -E '^vm: [0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)
+  if [ -n "$line" ]; then
+    passed=$((passed + $(sed -E 's/vm: ([0-9]+) passed.*/\1/' <<<"$line")))
+    failed=$((failed + $(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$line")))
+  elif [ "$status" -ne 0 ]; then
+    failed=$((failed + 1))
+  fi
+  rm -f "$log"
+  return "$status"
+}
+if [ "${builds[0]}" != windows ]; then
+  if [ "${IVL3_VM:-yes}" = no ]; then
+    echo "==== WARNING: IVL3_VM=no: the shipped 32-bit build is not run at all (no virtual machine)"
+  else
+    vm_ran=yes
+    step "the shipped 32-bit build in a virtual machine (scripts/vm.sh)" run_vm
+  fi
 fi
 
 for preset in "${builds[@]}"; do
@@ -196,6 +224,11 @@ fi
 echo "==== time per step"
 printf '%s\n' "${timings[@]}"
 echo "==== Windows builds tested: ${builds[*]}"
+if [ "$vm_ran" = yes ]; then
+  echo "==== the shipped 32-bit build ran in the virtual machine (prefixes: ${IVL3_VM_PREFIXES:-wow64}; results in build/windows/vm)"
+elif [ "${builds[0]}" != windows ]; then
+  echo "==== WARNING: the shipped 32-bit build did not run (IVL3_VM=no)"
+fi
 echo "==== import slots of the shipped programs checked in both builds:"
 for preset in windows windows64; do
   if [ -s "build/$preset/import-slots.txt" ]; then

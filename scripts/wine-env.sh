@@ -1,6 +1,6 @@
 # Sourced by the test and demo scripts: a private Wine prefix for one build tree, run by the Wine loader
 # that matches the build, a persistent wineserver, and a virtual display when none is given.
-#   source scripts/wine-env.sh; wine_prepare build/windows      (32-bit build)
+#   source scripts/wine-env.sh; wine_prepare build/windows      (32-bit build, 64-bit prefix: WoW64)
 #   source scripts/wine-env.sh; wine_prepare build/windows64    (64-bit build)
 #
 # The loader is always named: /usr/bin/wine picks the 32-bit loader whenever it is installed, even on a
@@ -46,17 +46,23 @@ wine() {
 export -f wine
 
 # Prepares the prefix of one build tree: wine_prepare FOLDER [32|64]; without the second argument the
-# bits are read from FOLDER's CMake cache. The 64-bit build gets a 64-bit prefix; the 32-bit build keeps
-# Wine's default prefix, where it runs as on 64-bit Windows.
+# bits are read from FOLDER's CMake cache. The 64-bit build gets a 64-bit prefix. The 32-bit build gets a
+# 64-bit prefix too, in which it runs as players run it on 64-bit Windows (WoW64: the WOW6432Node registry
+# view, the syswow64 system folder), or with IVL3_WINE_PREFIX=win32 a 32-bit prefix, as on 32-bit Windows
+# (XP's time). Its programs, reg among them, are started by the 32-bit loader.
 wine_prepare() {
   local build bits
   build=$(cd "$1" && pwd)
   bits=${2:-$(wine_build_bits "$build")}
   if [ "$bits" = 64 ]; then
     export WINE_LOADER=$WINE_LOADER_64 WINEARCH=win64
+    WINE_BOOT_LOADER=$WINE_LOADER_64
+  elif [ "${IVL3_WINE_PREFIX:-wow64}" = win32 ]; then
+    export WINE_LOADER=$WINE_LOADER_32 WINEARCH=win32
+    WINE_BOOT_LOADER=$WINE_LOADER_32
   else
-    export WINE_LOADER=$WINE_LOADER_32
-    unset WINEARCH
+    export WINE_LOADER=$WINE_LOADER_32 WINEARCH=win64
+    WINE_BOOT_LOADER=$WINE_LOADER_64
   fi
   export WINEPREFIX="$build/wine"
   export WINEDEBUG=-all
@@ -67,9 +73,10 @@ wine_prepare() {
     wine_start_xvfb
   fi
 
-  # A prefix is used only when its set-up ran to the end, which its last step marks; one without the mark
-  # (set-up interrupted, or failed half-way) is made again from nothing.
-  if [ ! -f "$WINEPREFIX/$WINE_PREFIX_READY_MARK" ]; then
+  # A prefix is used only when its set-up ran to the end, which its last step marks with the prefix's
+  # kind; one without the mark (set-up interrupted, or failed half-way) or of another kind is made again
+  # from nothing.
+  if [ "$(cat "$WINEPREFIX/$WINE_PREFIX_READY_MARK" 2>/dev/null)" != "$WINEARCH" ]; then
     wine_create_prefix || return 1
   fi
   wine_start_server
@@ -80,8 +87,8 @@ WINE_PREFIX_READY_MARK=.ivl3-prefix-ready
 wine_create_prefix() {
   wineserver -k >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX"
-  echo "wine: creating the prefix $WINEPREFIX"
-  wine wineboot -i >/dev/null 2>&1 || true
+  echo "wine: creating the prefix $WINEPREFIX ($WINEARCH)"
+  "$WINE_BOOT_LOADER" wineboot -i >/dev/null 2>&1 || true
   wineserver -w
   if [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
     echo "wine: the prefix could not be created with $WINE_LOADER" >&2
@@ -96,7 +103,7 @@ wine_create_prefix() {
     return 1
   fi
   wineserver -w
-  touch "$WINEPREFIX/$WINE_PREFIX_READY_MARK"
+  echo "$WINEARCH" >"$WINEPREFIX/$WINE_PREFIX_READY_MARK"
 }
 
 # A persistent server: without it every program start pays for a new one. Its output goes nowhere, so

@@ -138,6 +138,8 @@ void FixtureInstallation::AddBaseGameFiles() {
 
 void FixtureInstallation::RegisterExpansion(const std::wstring& machineLanguage) {
     ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", LauncherDir()));
+    // Where the base game's installer (a 32-bit program too) keeps it: below WOW6432Node on 64-bit Windows.
+    EXPECT_TRUE(StoredInTheProgramsView(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath"));
     ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"Package", kDefaultPackage));
     if (!machineLanguage.empty()) SetMachineLanguage(machineLanguage);
 }

@@ -148,6 +148,7 @@ TEST_P(SignedUpdate, IsAppliedOnlyWhenEverySignatureHolds) {
     if (applies) {
         EXPECT_TRUE(IsUpdated11(fixture));
         EXPECT_EQ(StoredSequence().value_or(0), 1u) << "the applied list's sequence number was not kept";
+        EXPECT_TRUE(StoredInTheProgramsView(HKEY_LOCAL_MACHINE, kMainKey, L"UpdateSequence"));
     } else {
         EXPECT_TRUE(IsUnchanged10(fixture));
     }
@@ -233,6 +234,8 @@ void ReplacedDeferredFileAfterCancelledRestart(AttackScene& scene) {
         const std::wstring stored = JoinPath(fixture.LauncherDir(), L"patches\\00000001.dat");
         ASSERT_TRUE(WriteBytes(stored, RecorderProgram()));
         const std::wstring command = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch1").value_or(L"");
+        // Windows runs the RunOnce entries of 32-bit programs from the WOW6432Node key.
+        EXPECT_TRUE(StoredInTheProgramsView(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch1"));
         DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch1");
         ASSERT_GT(command.size(), 2u) << "nothing registered for the next start";
         const std::wstring registered = command.substr(1, command.size() - 2);

@@ -39,6 +39,55 @@ std::optional<RegRawValue> GetRegRaw(HKEY root, const std::wstring& path, const 
     return value;
 }
 
+bool RunsUnderWow64() {
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+std::wstring NativeRegPath(HKEY root, const std::wstring& path) {
+    const std::wstring software = L"SOFTWARE\\";
+    const bool redirected = root == HKEY_LOCAL_MACHINE && path.size() > software.size() &&
+                            _wcsnicmp(path.c_str(), software.c_str(), software.size()) == 0;
+    if (!redirected || !RunsUnderWow64()) return path;
+    return software + L"WOW6432Node\\" + path.substr(software.size());
+}
+
+namespace {
+
+// KEY_WOW64_64KEY opens the native view from a program of either size; 32-bit Windows ignores it.
+std::optional<RegRawValue> GetNativeRegRaw(HKEY root, const std::wstring& path, const std::wstring& name) {
+    ScopedRegKey key;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, key.receive()) != ERROR_SUCCESS)
+        return {};
+    RegRawValue value;
+    DWORD size = 0;
+    if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &value.type, nullptr, &size) != ERROR_SUCCESS) return {};
+    value.bytes.resize(size);
+    if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &value.type, value.bytes.data(), &size) != ERROR_SUCCESS)
+        return {};
+    value.bytes.resize(size);
+    return value;
+}
+
+bool SameValue(const std::optional<RegRawValue>& a, const std::optional<RegRawValue>& b) {
+    return a && b && a->type == b->type && a->bytes == b->bytes;
+}
+
+}  // namespace
+
+::testing::AssertionResult StoredInTheProgramsView(HKEY root, const std::wstring& path, const std::wstring& name) {
+    const std::optional<RegRawValue> seen = GetRegRaw(root, path, name);
+    if (!seen) return ::testing::AssertionFailure() << "the program's own view holds no value " << name;
+    const std::wstring native = NativeRegPath(root, path);
+    if (!SameValue(seen, GetNativeRegRaw(root, native, name)))
+        return ::testing::AssertionFailure() << "the native registry holds another value, or none, at " << native
+                                             << "\\" << name;
+    if (native != path && GetNativeRegRaw(root, path, name))
+        return ::testing::AssertionFailure() << "the native registry holds " << name
+                                             << " at the unredirected path " << path << " too";
+    return ::testing::AssertionSuccess();
+}
+
 std::optional<std::wstring> GetRegText(HKEY root, const std::wstring& path, const std::wstring& name) {
     const std::optional<RegRawValue> value = GetRegRaw(root, path, name);
     if (!value || (value->type != REG_SZ && value->type != REG_EXPAND_SZ)) return {};

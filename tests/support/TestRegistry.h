@@ -31,6 +31,21 @@ struct RegRawValue {
 std::optional<RegRawValue> GetRegRaw(HKEY root, const std::wstring& path, const std::wstring& name);
 bool SetRegRaw(HKEY root, const std::wstring& path, const std::wstring& name, const RegRawValue& value);
 
+// Whether this program is a 32-bit one on 64-bit Windows (WoW64), as most players run the launcher.
+bool RunsUnderWow64();
+
+// Where the machine's own (native) registry keeps a value that this program stores at path. A 32-bit
+// program under WoW64 sees HKLM\SOFTWARE through the 32-bit view, which the native registry keeps below
+// HKLM\SOFTWARE\WOW6432Node: there a 64-bit program, regedit and the base game's other tools find what
+// the launcher stored. HKCU\Software is one key for both views, and every other program's view is the
+// native one: for them the path stays as it is.
+std::wstring NativeRegPath(HKEY root, const std::wstring& path);
+
+// The value stored at path, read through the native (64-bit) view at NativeRegPath, and, under WoW64,
+// the check that the native registry does not hold it at the unredirected path as well: the value the
+// program stored is the one in the view the shipped programs use.
+::testing::AssertionResult StoredInTheProgramsView(HKEY root, const std::wstring& path, const std::wstring& name);
+
 // One text value set for a test; the value as it was, type included (or its absence), comes back at
 // the end.
 class ScopedRegText {
