@@ -43,6 +43,8 @@ run_prefix() {  # wow64 | win32
   local_place "$build/wine" "/var/ivl3/$kind/wine"
   local_place "$build/e2e-fixtures" "/var/ivl3/$kind/e2e-fixtures"
   export IVL3_WINE_PREFIX=$kind IVL3_RUN_32BIT=yes
+  # The image holds a freshly made 64-bit prefix; a 32-bit one is made here.
+  if [ "$kind" = wow64 ]; then export IVL3_WINE_PREFIX_TEMPLATE=/var/ivl3/template-wow64; fi
   # shellcheck source=scripts/wine-env.sh
   source scripts/wine-env.sh
   began=$(date +%s)
@@ -50,8 +52,15 @@ run_prefix() {  # wow64 | win32
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
   echo "prefix $kind: ready in $(( $(date +%s) - began )) s" | tee -a "$out/times.txt"
 
+  # Started from the 9p share, the 50 MB scenario program's code arrives under Wine partly as zeros (it
+  # crashed in its start-up code); a copy on the guest's disk runs, and finds the build tree through
+  # IVL3_TESTS_FOLDER. The programs the scenarios start are copied into their installations anyway.
+  mkdir -p /var/ivl3/programs
+  cp "$build/tests/e2e/e2e_tests.exe" /var/ivl3/programs/
+  local tests_folder="Z:$root/$build/tests/e2e"
   began=$(date +%s)
-  timeout -k 10 "$scenario_limit" "$WINE_LOADER" "$build/tests/e2e/e2e_tests.exe" --gtest_filter="$filter" \
+  IVL3_TESTS_FOLDER=${tests_folder//\//\\} \
+    timeout -k 10 "$scenario_limit" "$WINE_LOADER" /var/ivl3/programs/e2e_tests.exe --gtest_filter="$filter" \
     --gtest_output="xml:Z:$root/$out/e2e.xml" </dev/null >"$out/e2e.log" 2>&1 || status=1
   tr -d '\r' <"$out/e2e.log" | grep -E '^\[ +(OK|FAILED) +\]|Failure|^[^[].*(error|Expected|Which is)' | head -n 80
   echo "prefix $kind: scenarios in $(( $(date +%s) - began )) s" | tee -a "$out/times.txt"

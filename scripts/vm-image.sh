@@ -63,12 +63,12 @@ rm -f "$root/usr/sbin/policy-rc.d" "$root/etc/resolv.conf"
 
 # The guest's first process: mounts what a system without an init system lacks, the shared folder at the
 # same path as on this machine (so that every path in the build tree holds in both), runs the job named on
-# the kernel's command line and powers off. Its exit code is left in the shared folder.
+# the kernel's command line and powers off. The job's exit code is left in the shared folder.
 cat >"$root/sbin/ivl3-vm-init" <<'EOF'
 #!/bin/bash
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
-mount -t proc proc /proc
-mount -t sysfs sysfs /sys
+mountpoint -q /proc || mount -t proc proc /proc
+mountpoint -q /sys || mount -t sysfs sysfs /sys
 mountpoint -q /dev || mount -t devtmpfs devtmpfs /dev
 mkdir -p /dev/pts /dev/shm
 mount -t devpts devpts /dev/pts
@@ -80,6 +80,7 @@ for word in $(cat /proc/cmdline); do
   case $word in
     ivl3.share=*) share=${word#ivl3.share=} ;;
     ivl3.job=*) job=${word#ivl3.job=} ;;
+    ivl3.status=*) status_file=${word#ivl3.status=} ;;
   esac
 done
 status=1
@@ -89,9 +90,10 @@ if mount -t 9p -o trans=virtio,version=9p2000.L,msize=524288 ivl3share "$share";
   echo "ivl3-vm: running $share/$job"
   (cd "$share" && bash "$share/$job") </dev/null
   status=$?
-  echo "$status" >"$share/build/windows/vm/guest-status"
-  sync
+  echo "$status" >"$share/$status_file"
+  umount "$share"
 fi
+sync
 echo "ivl3-vm: the job ended with exit code $status; powering off"
 echo 1 >/proc/sys/kernel/sysrq
 echo o >/proc/sysrq-trigger
@@ -106,4 +108,24 @@ echo "vm-image: writing the disk image"
 size_mb=$(( $(du -sm "$root" | cut -f1) + 3072 ))
 mke2fs -q -t ext4 -L ivl3vm -d "$root" "$folder/root.img" "${size_mb}M"
 rm -rf "$root"
+
+# A 64-bit Wine prefix, made once in the guest and kept in the image: making one takes minutes under
+# emulation. Each run copies it and does its own set-up on the copy (scripts/wine-env.sh).
+echo "vm-image: making the guest's prefix template"
+cat >"$folder/bake.sh" <<'EOF'
+export WINEPREFIX=/var/ivl3/template-wow64 WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winealsa.drv,winepulse.drv=d"
+mkdir -p /var/ivl3
+/usr/lib/wine/wine64 wineboot -i
+wineserver -w
+test -d "$WINEPREFIX/drive_c/windows/syswow64" && test -f "$WINEPREFIX/system.reg"
+EOF
+# shellcheck source=scripts/vm-qemu.sh
+source "$(dirname "$0")/vm-qemu.sh"
+vm_boot "$folder" "$folder" bake.sh bake-status 1800 "$folder/bake-console.log" persistent >"$folder/bake-qemu.log" 2>&1
+[ "$(cat "$folder/bake-status" 2>/dev/null)" = 0 ] || {
+  echo "vm-image: the prefix template could not be made (the guest's console: $folder/bake-console.log)" >&2
+  tail -n 20 "$folder/bake-console.log" >&2
+  exit 1
+}
 echo "vm-image: made $(du -sh --apparent-size "$folder/root.img" | cut -f1) (in use $(du -sh "$folder/root.img" | cut -f1))"

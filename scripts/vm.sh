@@ -36,8 +36,9 @@ if ! { cmake --preset windows >/dev/null &&
 fi
 echo "vm: 32-bit build ready in $(seconds_since "$began") s"
 
-# The image: one per recipe, named by the recipe's digest; older ones are removed once a new one is made.
-recipe=$(sha256sum scripts/vm-image.sh | cut -c1-16)
+# The image: one per recipe (the image script and the boot it uses), named by the recipe's digest; older
+# ones are removed once a new one is made.
+recipe=$(cat scripts/vm-image.sh scripts/vm-qemu.sh | sha256sum | cut -c1-16)
 image=$cache/$recipe
 mkdir -p "$cache"
 exec 9>"$cache/.lock"
@@ -60,18 +61,12 @@ rm -rf "$results"
 mkdir -p "$results" "$build/wine" "$build/e2e-fixtures"
 echo "$prefixes" >"$results/prefixes"
 
-# -cpu max,smap=off: with SMAP on, this QEMU's emulation gets the return that 32-bit Wine uses wrong and
-# the guest's kernel kills every 32-bit Wine process. The disk is a snapshot: the image stays as made.
+# shellcheck source=scripts/vm-qemu.sh
+source scripts/vm-qemu.sh
 began=$(date +%s)
 echo "vm: booting the guest (time limit $limit s; its console: $results/console.log)"
-timeout -k 30 "$limit" qemu-system-x86_64 \
-  -accel tcg,thread=multi -smp 2 -m 4G -cpu max,smap=off \
-  -nic none -nographic -no-reboot -serial "file:$results/console.log" -monitor none \
-  -kernel "$image/vmlinuz" -initrd "$image/initrd.img" \
-  -append "root=/dev/vda rw console=ttyS0 quiet init=/sbin/ivl3-vm-init ivl3.share=$root ivl3.job=scripts/vm-guest.sh" \
-  -drive "file=$image/root.img,format=raw,if=virtio,snapshot=on" \
-  -virtfs "local,path=$root,mount_tag=ivl3share,security_model=none,id=ivl3share" \
-  </dev/null >"$results/qemu.log" 2>&1
+vm_boot "$image" "$root" scripts/vm-guest.sh "$results/guest-status" "$limit" "$results/console.log" \
+  >"$results/qemu.log" 2>&1
 qemu_status=$?
 echo "vm: the guest ran for $(seconds_since "$began") s"
 

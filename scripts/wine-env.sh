@@ -84,15 +84,29 @@ wine_prepare() {
 
 WINE_PREFIX_READY_MARK=.ivl3-prefix-ready
 
+# Empties the prefix's folder but keeps the folder: in the virtual machine it is a mount point.
+wine_empty_prefix_folder() {
+  mkdir -p "$WINEPREFIX"
+  find "$WINEPREFIX" -mindepth 1 -maxdepth 1 -exec rm -rf {} +
+}
+
 wine_create_prefix() {
   wineserver -k >/dev/null 2>&1 || true
-  rm -rf "$WINEPREFIX"
-  echo "wine: creating the prefix $WINEPREFIX ($WINEARCH)"
-  "$WINE_BOOT_LOADER" wineboot -i >/dev/null 2>&1 || true
-  wineserver -w
+  wine_empty_prefix_folder
+  # A template made by wineboot for this very Wine (the virtual machine's image holds one) is copied
+  # instead: making a prefix takes minutes under emulation.
+  local template=${IVL3_WINE_PREFIX_TEMPLATE:-}
+  if [ -n "$template" ] && [ -f "$template/system.reg" ]; then
+    echo "wine: creating the prefix $WINEPREFIX ($WINEARCH) from $template"
+    cp -a "$template/." "$WINEPREFIX/"
+  else
+    echo "wine: creating the prefix $WINEPREFIX ($WINEARCH)"
+    "$WINE_BOOT_LOADER" wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+  fi
   if [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
     echo "wine: the prefix could not be created with $WINE_LOADER" >&2
-    rm -rf "$WINEPREFIX"
+    wine_empty_prefix_folder
     return 1
   fi
   mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
