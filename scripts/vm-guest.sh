@@ -28,6 +28,8 @@ filter=$(IFS=:; echo "${smoke[*]}")
 # Every start of a program has a time limit, and a crash ends the program instead of waiting for someone
 # to close Wine's crash dialog.
 scenario_limit=${IVL3_VM_SCENARIO_LIMIT:-1500}
+# The scenarios' own waits, written for full speed, are given this many times their limit.
+time_scale=${IVL3_VM_TIME_SCALE:-5}
 demo_limit=${IVL3_VM_DEMO_LIMIT:-900}
 
 # The prefix and the scenarios' folders are on the guest's own disk: the shared folder is slow for the many
@@ -59,7 +61,7 @@ run_prefix() {  # wow64 | win32
   cp "$build/tests/e2e/e2e_tests.exe" /var/ivl3/programs/
   local tests_folder="Z:$root/$build/tests/e2e"
   began=$(date +%s)
-  IVL3_TESTS_FOLDER=${tests_folder//\//\\} \
+  IVL3_TESTS_FOLDER=${tests_folder//\//\\} IVL3_TEST_TIME_SCALE=$time_scale \
     timeout -k 10 "$scenario_limit" "$WINE_LOADER" /var/ivl3/programs/e2e_tests.exe --gtest_filter="$filter" \
     --gtest_output="xml:Z:$root/$out/e2e.xml" </dev/null >"$out/e2e.log" 2>&1 || status=1
   tr -d '\r' <"$out/e2e.log" | grep -E '^\[ +(OK|FAILED) +\]|Failure|^[^[].*(error|Expected|Which is)' | head -n 80

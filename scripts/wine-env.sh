@@ -111,11 +111,17 @@ wine_create_prefix() {
   fi
   mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
   cp -f /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  # One server for every step of the set-up: a program started without one starts a server and the
+  # prefix's services anew (seconds here, most of a minute under emulation). Ending it writes the registry
+  # to disk, and the next start's desktop takes the settings made here.
+  wine_start_server || return 1
   if ! { wine_keep_user_folders_in_prefix && wine_use_virtual_desktop && wine_substitute_missing_fonts &&
     wine_clear_proxy; }; then
     echo "wine: the set-up of the prefix $WINEPREFIX failed; the next start makes it again" >&2
+    wineserver -k >/dev/null 2>&1 || true
     return 1
   fi
+  wineserver -k >/dev/null 2>&1 || true
   wineserver -w
   echo "$WINEARCH" >"$WINEPREFIX/$WINE_PREFIX_READY_MARK"
 }
@@ -172,8 +178,7 @@ wine_clear_proxy() {
 # waits about two seconds for every top-level window it hides; inside a virtual desktop it does not.
 wine_use_virtual_desktop() {
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 &&
-    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 &&
-    wineserver -w
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
 }
 
 # A display whose server was killed leaves its lock and socket behind; its number is free again once the

@@ -3,6 +3,7 @@
 
 #include "launcher/text/Utf8.h"
 #include "tests/support/FileTree.h"
+#include "tests/support/TimeLimit.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ std::vector<GameRecord> GameLog::Ends() const {
 }
 
 bool GameLog::WaitForEnds(size_t count, DWORD limitMs) const {
-    const ULONGLONG deadline = GetTickCount64() + limitMs;
+    const ULONGLONG deadline = GetTickCount64() + ScaledLimit(limitMs);
     for (;;) {
         if (Ends().size() >= count) return true;
         if (GetTickCount64() > deadline) return false;

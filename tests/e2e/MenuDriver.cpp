@@ -1,6 +1,7 @@
 // The UI driver: window handles, texts and the pointer are shared between processes, so the launcher's
 // windows are looked at and clicked without any help from the launcher.
 #include "tests/e2e/MenuDriver.h"
+#include "tests/support/TimeLimit.h"
 
 #include <commctrl.h>
 
@@ -176,7 +177,7 @@ bool SelectComboText(HWND combo, const std::wstring& text) {
 }
 
 bool WaitUntil(const std::function<bool()>& condition, DWORD limitMs) {
-    const ULONGLONG deadline = GetTickCount64() + limitMs;
+    const ULONGLONG deadline = GetTickCount64() + ScaledLimit(limitMs);
     for (;;) {
         if (condition()) return true;
         if (GetTickCount64() > deadline) return false;

@@ -6,6 +6,7 @@
 
 #include "tests/e2e/Clock.h"
 #include "tests/support/WindowLookup.h"
+#include "tests/support/TimeLimit.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -108,7 +109,7 @@ ProgramOutcome RunProgram(const ProgramStart& start, BoxResponder& responder) {
     ScopedHandle process(info.hProcess);
     ScopedHandle thread(info.hThread);
 
-    const ULONGLONG deadline = GetTickCount64() + start.timeLimitMs;
+    const ULONGLONG deadline = GetTickCount64() + ScaledLimit(start.timeLimitMs);
     for (;;) {
         HANDLE waited = process.get();
         DWORD wait = MsgWaitForMultipleObjects(1, &waited, FALSE, kPollMs, QS_ALLINPUT);

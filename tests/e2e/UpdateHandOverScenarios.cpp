@@ -21,6 +21,7 @@
 #include "tests/e2e/UpdateSource.h"
 #include "tests/servers/LocalServer.h"
 #include "tests/support/FileTree.h"
+#include "tests/support/TimeLimit.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ HWND MenuOfProgram(const std::wstring& program) {
 void WaitForEnd(DWORD processId) {
     ScopedHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
     if (process.get() != nullptr) {
-        EXPECT_EQ(WaitForSingleObject(process.get(), kEndLimitMs), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(process.get(), ScaledLimit(kEndLimitMs)), WAIT_OBJECT_0);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "tests/support/RecorderLog.h"
 
 #include "tests/support/FileTree.h"
+#include "tests/support/TimeLimit.h"
 
 std::wstring RecorderLogOf(const std::wstring& program) {
     return program + L".log";
@@ -15,7 +16,7 @@ std::vector<std::string> LogLines(const std::wstring& logPath) {
 }
 
 std::vector<std::string> WaitForLogLines(const std::wstring& logPath, size_t count, DWORD limitMs) {
-    const ULONGLONG deadline = GetTickCount64() + limitMs;
+    const ULONGLONG deadline = GetTickCount64() + ScaledLimit(limitMs);
     for (;;) {
         std::vector<std::string> lines = LogLines(logPath);
         if (lines.size() >= count || GetTickCount64() > deadline) return lines;
