@@ -24,6 +24,8 @@ smoke=(
   'Stagehand.MakesTheTreeWritableAndReplacesTheTemporaryLibrary'
 )
 filter=$(IFS=:; echo "${smoke[*]}")
+# scripts/vm.sh passes IVL3_VM_FILTER on as this file: a narrower choice, for a run by hand.
+if [ -s "$results/filter" ]; then filter=$(cat "$results/filter"); fi
 
 # Every start of a program has a time limit, and a crash ends the program instead of waiting for someone
 # to close Wine's crash dialog.

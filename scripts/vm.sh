@@ -9,6 +9,7 @@
 #   IVL3_VM_PREFIXES="wow64 win32"   the prefixes to run in, in order (default: wow64)
 #   IVL3_VM_CACHE=FOLDER             where images are kept (default: ~/.cache/ivl3-vm)
 #   IVL3_VM_LIMIT=SECONDS            the time limit of the guest's whole run (default 2400)
+#   IVL3_VM_FILTER=PATTERN           runs only these of the smoke scenarios (a GoogleTest filter)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -60,6 +61,7 @@ echo "vm: image $(du -sh "$image/root.img" | cut -f1) in use of $(du -sh --appar
 rm -rf "$results"
 mkdir -p "$results" "$build/wine" "$build/e2e-fixtures"
 echo "$prefixes" >"$results/prefixes"
+[ -z "${IVL3_VM_FILTER:-}" ] || echo "$IVL3_VM_FILTER" >"$results/filter"
 
 # shellcheck source=scripts/vm-qemu.sh
 source scripts/vm-qemu.sh
