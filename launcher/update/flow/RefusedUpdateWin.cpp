@@ -2,21 +2,35 @@
 
 #include <windows.h>
 
-#include <optional>
-
 #include "launcher/config/Registry.h"
 #include "launcher/config/RegistryKeys.h"
 #include "launcher/config/TextConversion.h"
 
-bool IsRefusedUpdateList(const std::string& digest) {
-    if (digest.empty()) return false;
+namespace {
+
+std::optional<RefusedLists> StoredRecord(const std::string& installedVersion) {
     RegKey key;
-    if (!OpenRegKeyForRead(HKEY_LOCAL_MACHINE, kMainKey, key)) return false;
+    if (!OpenRegKeyForRead(HKEY_LOCAL_MACHINE, kMainKey, key)) return std::nullopt;
     const std::optional<std::wstring> stored = ReadRegTextAnyLength(key.get(), kRefusedUpdateListValue);
-    return stored && *stored == ToWide(digest);
+    if (!stored) return std::nullopt;
+    return ParseRefusedLists(ToNarrow(*stored), installedVersion);
 }
 
-void RefuseUpdateList(const std::string& digest) {
+}  // namespace
+
+bool IsRefusedUpdateList(const std::string& digest, const std::string& installedVersion) {
+    const std::optional<RefusedLists> lists = StoredRecord(installedVersion);
+    return lists && RefusesList(*lists, digest, installedVersion);
+}
+
+void RefuseUpdateList(const std::string& digest, const std::string& installedVersion) {
     if (digest.empty()) return;
-    WriteRegTextCreate(HKEY_LOCAL_MACHINE, kMainKey, kRefusedUpdateListValue, ToWide(digest));
+    const RefusedLists lists = WithRefusedList(StoredRecord(installedVersion), digest, installedVersion);
+    WriteRegTextCreate(HKEY_LOCAL_MACHINE, kMainKey, kRefusedUpdateListValue, ToWide(RefusedListsText(lists)));
+}
+
+void ClearRefusedUpdateLists() {
+    RegKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kMainKey, 0, KEY_SET_VALUE, key.receive()) == ERROR_SUCCESS)
+        RegDeleteValueW(key.get(), kRefusedUpdateListValue);
 }
