@@ -164,6 +164,53 @@ TEST(UpdateApply, RunRebootRegistersTheStoredFileAndOffersTheRestart) {
         fixture, {{"Docs\\readme.txt", BytesOf("read me 1.1")}, {"Docs\\manual-1.0.txt", BytesOf("manual 1.0")}}));
 }
 
+// The private copy kept for the next start outlives the launcher starts before that start, and goes at
+// the first launcher start after it has run. The stored file and its signature go once the list is
+// applied. The system start is played as Windows' logon runner does it: the value is deleted, then its
+// command run.
+TEST(UpdateApply, TheCopyForTheNextStartGoesOnceThatStartHasUsedIt) {
+    RestoredValue runOnce(kRunOnceKey, L"EXEPatch0");
+    DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch0");
+    FixtureInstallation fixture;
+    InstallUpdatable(fixture);
+    LauncherWindowsVersion xp(L"winxp");
+    UpdateSource update("IVL3EP1", "english", "1.0");
+    update.AddFile(OpRunReboot, "finish-1.1.exe", BuiltFile(L"tests\\doubles\\recorder.exe"));
+    PublishLocally(fixture, update);
+    BoxDesk desk;
+    const UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:SysRestart"), 0);
+    EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"patches\\00000000.dat")));
+    const std::wstring command = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch0").value_or(L"");
+    ASSERT_GE(command.size(), 2u) << "nothing was registered for the next start";
+    const std::wstring copy = command.substr(1, command.size() - 2);
+
+    // A launcher start before the system start: the copy is still to run.
+    ASSERT_TRUE(DeleteFileW(JoinPath(ServedFolder(fixture), WideAscii(update.ListName())).c_str()));
+    BoxDesk before;
+    const UpdateRun early = RunUpdate(fixture, L"-getPatch", before);
+    ExpectOneMessage(early.outcome, English("Launcher:Caption"), English("PatchGet:NoPatchesAvailable"), 0);
+    EXPECT_TRUE(PathExists(copy)) << "the copy was removed before the start that runs it";
+
+    // The system start.
+    DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch0");
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started = {};
+    std::wstring commandLine = command;
+    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &started));
+    WaitForSingleObject(started.hProcess, 20000);
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    ASSERT_TRUE(PathExists(copy + L".log")) << "the copy did not run";
+
+    BoxDesk after;
+    const UpdateRun later = RunUpdate(fixture, L"-getPatch", after);
+    ExpectOneMessage(later.outcome, English("Launcher:Caption"), English("PatchGet:NoPatchesAvailable"), 0);
+    EXPECT_FALSE(PathExists(copy)) << "the copy outlived the start that used it";
+}
+
 // A move onto the running launcher cannot happen now: it is registered for the next start and the restart
 // is offered; the launcher file stays as it was until then.
 TEST(UpdateApply, CopyOntoTheRunningLauncherIsDeferredToTheRestart) {
@@ -187,8 +234,8 @@ TEST(UpdateApply, CopyOntoTheRunningLauncherIsDeferredToTheRestart) {
     EXPECT_NE(pending.find(L"ivl3ep1.exe"), std::wstring::npos) << pending;
 }
 
-// A copy whose target climbs out of the installation fails as a patch error; nothing is written outside
-// and the entries after it are not carried out.
+// A copy whose target climbs out of the installation fails as a patch error, after a message that names
+// the target; nothing is written outside and the entries after it are not carried out.
 class ClimbingCopyTarget : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ClimbingCopyTarget, FailsAndWritesNothingOutside) {
@@ -202,7 +249,11 @@ TEST_P(ClimbingCopyTarget, FailsAndWritesNothingOutside) {
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("PatchGet:PatchError"), 0);
+    ASSERT_EQ(run.outcome.boxes.size(), 2u);
+    EXPECT_EQ(run.outcome.boxes[0].caption, English("Launcher:Caption"));
+    EXPECT_EQ(run.outcome.boxes[0].text, TableTextAbout(L"english", "PatchGet:CopyTargetRefused", WideAscii(GetParam())));
+    EXPECT_EQ(run.outcome.boxes[1].caption, English("Launcher:Caption"));
+    EXPECT_EQ(run.outcome.boxes[1].text, English("PatchGet:PatchError"));
     EXPECT_TRUE(run.menuShown);
     EXPECT_FALSE(PathExists(JoinPath(fixture.Root(), L"evil.txt"))) << "written outside the installation";
     EXPECT_TRUE(IsUnchanged10(fixture));
