@@ -125,6 +125,31 @@ TEST(UpdateApply, RunStartsTheDownloadedProgramAndWaitsForIt) {
     EXPECT_TRUE(IsUpdated11(fixture));
 }
 
+// An unsigned legacy list's program is judged only by having ended: installers of old update services end
+// with harmless codes (1638, "another version is already installed"). The update goes on, and the code
+// is written to the diagnostic log.
+TEST(UpdateApply, AnUnsignedListsProgramIsNotJudgedByItsExitCode) {
+    FixtureInstallation fixture;
+    InstallUpdatable(fixture);
+    LauncherWindowsVersion xp(L"winxp");
+    UpdateSource update("IVL3EP1", "english", "1.0");
+    update.AddFile(OpRun, "setup-helper.exe", BuiltFile(L"tests\\doubles\\recorder.exe"));
+    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
+    PublishLocally(fixture, update);
+
+    SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", L"1638");
+    BoxDesk desk;
+    UpdateRun run = RunUpdate(fixture, L"-getPatch -logUpdate", desk);
+    SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", nullptr);
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
+    EXPECT_TRUE(PathExists(JoinPath(fixture.LauncherDir(), L"patches\\00000000.dat.log"))) << "the program did not run";
+    EXPECT_TRUE(IsUpdated11(fixture));
+    // Wine runs the launcher as an elevated administrator: its log is under the installation.
+    std::string log;
+    ASSERT_TRUE(ReadBytes(JoinPath(fixture.LauncherDir(), L"Logs\\IVL3EP1-update.log"), log));
+    EXPECT_NE(log.find("00000000.dat': exit code 1638 (an unsigned list"), std::string::npos) << log;
+}
+
 // "run_reboot" as entry 3 registers the stored file to run at the next start as EXEPatch3 and offers the
 // restart; Cancel ends the launcher without restarting and without the menu.
 TEST(UpdateApply, RunRebootRegistersTheStoredFileAndOffersTheRestart) {
