@@ -223,8 +223,8 @@ TEST(UpdateApply, TheCopyForTheNextStartGoesOnceThatStartHasUsedIt) {
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION started = {};
     std::wstring commandLine = command;
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &started));
+    ASSERT_TRUE(
+        CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
     WaitForSingleObject(started.hProcess, 20000);
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
@@ -276,7 +276,8 @@ TEST_P(ClimbingCopyTarget, FailsAndWritesNothingOutside) {
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
     ASSERT_EQ(run.outcome.boxes.size(), 2u);
     EXPECT_EQ(run.outcome.boxes[0].caption, English("Launcher:Caption"));
-    EXPECT_EQ(run.outcome.boxes[0].text, TableTextAbout(L"english", "PatchGet:CopyTargetRefused", WideAscii(GetParam())));
+    EXPECT_EQ(run.outcome.boxes[0].text,
+              TableTextAbout(L"english", "PatchGet:CopyTargetRefused", WideAscii(GetParam())));
     EXPECT_EQ(run.outcome.boxes[1].caption, English("Launcher:Caption"));
     EXPECT_EQ(run.outcome.boxes[1].text, English("PatchGet:PatchError"));
     EXPECT_TRUE(run.menuShown);

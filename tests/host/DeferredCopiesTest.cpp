@@ -44,7 +44,8 @@ TEST(DeferredCopies, ARegistrationNamesItsProgramOrItsSource) {
     } cases[] = {
         // run-once commands as the update writes them, and as others may
         {L"\"C:\\Program Files\\Game\\patches\\deferred\\01dc6e2a9f3b0010-00000003.dat\"",
-         L"C:\\Program Files\\Game\\patches\\deferred\\01dc6e2a9f3b0010-00000003.dat", L"01dc6e2a9f3b0010-00000003.dat"},
+         L"C:\\Program Files\\Game\\patches\\deferred\\01dc6e2a9f3b0010-00000003.dat",
+         L"01dc6e2a9f3b0010-00000003.dat"},
         {L"\"C:\\Tools\\setup.exe\" /quiet", L"C:\\Tools\\setup.exe", L"setup.exe"},
         {L"C:\\Tools\\setup.exe /quiet", L"C:\\Tools\\setup.exe", L"setup.exe"},
         {L"\"C:\\unclosed\\x.dat", L"C:\\unclosed\\x.dat", L"x.dat"},

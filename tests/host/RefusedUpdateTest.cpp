@@ -33,7 +33,10 @@ TEST(RefusedUpdate, TextsAreReadByTheirForm) {
     } cases[] = {
         {"one bare digest, as written before", Digest('c'), true, "1.0", {Digest('c')}},
         {"a version with no digests", "1.0:", true, "1.0", {}},
-        {"digests that are none are left out", "1.0:xyz," + Digest('d') + ",," + Digest('E'), true, "1.0",
+        {"digests that are none are left out",
+         "1.0:xyz," + Digest('d') + ",," + Digest('E'),
+         true,
+         "1.0",
          {Digest('d')}},
         {"no version", ":" + Digest('a'), false, "", {}},
         {"neither form", "something else", false, "", {}},

@@ -107,7 +107,7 @@ const std::map<std::string, std::string> kFormatConversions = {
     {"launcher:verifydamaged", "us"},     {"patchget:updatefilenotforthisinstallation", "s"},
     {"patchget:updatefilemissing", "s"},  {"patchget:oldfilediffers", "s"},
     {"patchget:patcherrordetail", "s"},   {"patchget:updateleftversion", "s"},
-    {"patchget:updatealreadytried", "s"},  {"patchget:copytargetrefused", "s"},
+    {"patchget:updatealreadytried", "s"}, {"patchget:copytargetrefused", "s"},
 };
 
 // Labels are looked up without regard to ASCII letter case.

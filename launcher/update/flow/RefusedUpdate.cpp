@@ -7,8 +7,9 @@ namespace {
 constexpr size_t kDigestChars = 64;
 
 bool IsDigest(const std::string& text) {
-    return text.size() == kDigestChars &&
-           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return text.size() == kDigestChars && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
 }
 
 }  // namespace

@@ -129,7 +129,8 @@ TEST_F(ApplyPatchesTest, CopyTargetsOutsideTheInstallationFail) {
         std::string named = c.target;
         if (!named.empty() && named.back() == '\\') named += c.name;
         const std::vector<std::wstring> expected =
-            named.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"CopyTargetRefused [" + ToWide(named) + L"]"};
+            named.empty() ? std::vector<std::wstring>{}
+                          : std::vector<std::wstring>{L"CopyTargetRefused [" + ToWide(named) + L"]"};
         EXPECT_EQ(BoxTexts(watcher), expected) << c.target;
     }
     EXPECT_FALSE(PathExists(folder_.PathOf(L"outside.bin")));
@@ -689,8 +690,7 @@ TEST_F(ApplyPatchesTest, RunDecidesByTheProgramsExitCodeForVerifiedListsOnly) {
         SCOPED_TRACE(ToNarrow(c.exitCode) + (c.verified ? " verified" : " unsigned"));
         ASSERT_TRUE(CopyFileW(RecorderPath().c_str(), StoredPath(0).c_str(), FALSE)) << "recorder not built";
         DeleteFileW(folder_.PathOf(L"after.txt").c_str());
-        PatchList list =
-            Described(ListOf({Entry(OpRun, "setup.exe"), Entry(OpLocalCopy, "source.txt", "after.txt")}));
+        PatchList list = Described(ListOf({Entry(OpRun, "setup.exe"), Entry(OpLocalCopy, "source.txt", "after.txt")}));
         list.verified = c.verified;
         SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", c.exitCode);
         const ApplyResult result = ApplyPatches(list);
@@ -742,7 +742,8 @@ TEST_P(StoredFilesAfterTheRun, GoOnlyWhenTheListWasApplied) {
     ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("local")));
     const std::vector<uint8_t> data = Bytes("new data");
     const std::vector<uint8_t> program = Bytes("a program for the next start");
-    std::vector<PatchEntry> entries = {Entry(OpCopy, "data.bin", "Data\\data.bin"), Entry(OpLocalCopy, "source.txt", "copy.txt")};
+    std::vector<PatchEntry> entries = {Entry(OpCopy, "data.bin", "Data\\data.bin"),
+                                       Entry(OpLocalCopy, "source.txt", "copy.txt")};
     Store(0, data);
     if (c.outcome == StoredOutcome::AppliedRestartNeeded) {
         entries.push_back(Entry(OpRunReboot, "later.exe"));
@@ -781,7 +782,8 @@ TEST_P(StoredFilesAfterTheRun, GoOnlyWhenTheListWasApplied) {
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Data\\data.bin")), "new data");
     if (c.outcome == StoredOutcome::AppliedRestartNeeded) {
         ASSERT_TRUE(registered.has_value());
-        EXPECT_EQ(ReadFileBytes(registered->substr(1, registered->size() - 2)), std::string(program.begin(), program.end()))
+        EXPECT_EQ(ReadFileBytes(registered->substr(1, registered->size() - 2)),
+                  std::string(program.begin(), program.end()))
             << "the program registered for the next start is gone";
     }
     EXPECT_TRUE(MessageBoxes(watcher).empty());

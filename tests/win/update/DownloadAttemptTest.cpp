@@ -31,7 +31,7 @@ uint64_t SizeOf(const std::wstring& path) {
 
 struct StopCase {
     const char* name;
-    int stopAtChunk;      // the chunk (from 1) that has arrived when the attempt is stopped
+    int stopAtChunk;     // the chunk (from 1) that has arrived when the attempt is stopped
     uint64_t keptBytes;  // what the partial file holds afterwards: the chunks written before the stop
 };
 
@@ -79,8 +79,8 @@ TEST_P(StoppedAttempt, WritesNothingAfterTheStop) {
     attempt.Stop();
     // As the download does after a stop: the handle is closed, and the next file opened may get its value.
     CloseHandle(part);
-    ScopedHandle bystander(CreateFileW(bystanderPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ScopedHandle bystander(CreateFileW(bystanderPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(bystander);
     SetEvent(resume.get());
     ASSERT_EQ(WaitForSingleObject(attempt.DoneEvent(), 20000), WAIT_OBJECT_0);
