@@ -91,6 +91,16 @@ int CountFiles(const std::wstring& pattern) {
     return count;
 }
 
+// The 1.0 installation and its update to 1.1, published locally: a downloaded program to run (the
+// recording double, which logs its start beside itself), then the patch.
+void PublishProgramThenPatch(FixtureInstallation& fixture) {
+    InstallUpdatable(fixture);
+    UpdateSource update("IVL3EP1", "english", "1.0");
+    update.AddFile(OpRun, "setup-helper.exe", BuiltFile(L"tests\\doubles\\recorder.exe"));
+    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
+    PublishLocally(fixture, update);
+}
+
 std::wstring Lower(std::wstring text) {
     for (wchar_t& c : text) c = static_cast<wchar_t>(towlower(c));
     return text;
@@ -102,12 +112,8 @@ std::wstring Lower(std::wstring text) {
 // success message comes.
 TEST(UpdateApply, RunStartsTheDownloadedProgramAndWaitsForIt) {
     FixtureInstallation fixture;
-    InstallUpdatable(fixture);
     LauncherWindowsVersion xp(L"winxp");
-    UpdateSource update("IVL3EP1", "english", "1.0");
-    update.AddFile(OpRun, "setup-helper.exe", BuiltFile(L"tests\\doubles\\recorder.exe"));
-    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
-    PublishLocally(fixture, update);
+    ASSERT_NO_FATAL_FAILURE(PublishProgramThenPatch(fixture));
 
     const std::wstring log = JoinPath(fixture.LauncherDir(), L"patches\\00000000.dat.log");
     std::optional<bool> ranBeforeSuccess;
@@ -130,12 +136,8 @@ TEST(UpdateApply, RunStartsTheDownloadedProgramAndWaitsForIt) {
 // is written to the diagnostic log.
 TEST(UpdateApply, AnUnsignedListsProgramIsNotJudgedByItsExitCode) {
     FixtureInstallation fixture;
-    InstallUpdatable(fixture);
     LauncherWindowsVersion xp(L"winxp");
-    UpdateSource update("IVL3EP1", "english", "1.0");
-    update.AddFile(OpRun, "setup-helper.exe", BuiltFile(L"tests\\doubles\\recorder.exe"));
-    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
-    PublishLocally(fixture, update);
+    ASSERT_NO_FATAL_FAILURE(PublishProgramThenPatch(fixture));
 
     SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", L"1638");
     BoxDesk desk;
