@@ -41,7 +41,10 @@ std::vector<wchar_t> ValueData(HKEY key, const wchar_t* name) {
     return data;
 }
 
-// The names of the files that a run-once value or a pending rename still names. Every text of a pending
+// The names of the files that a run-once value or a pending rename still names. Windows deletes a
+// machine run-once value before it runs its command (one marked "!" after), and the session manager
+// carries out the pending renames early in the system start and then clears the value: a copy that
+// neither names any more has been used, or will never be. Every text of a pending
 // rename is taken, destinations too: a name counted once too often only keeps a copy until a later start.
 std::vector<std::wstring> NamesStillRegistered() {
     std::vector<std::wstring> names;
