@@ -117,12 +117,20 @@ TEST_F(ApplyPatchesTest, CopyTargetsOutsideTheInstallationFail) {
         {"data.bin", "Created\\game.exe:hidden"},
         {"data.bin", "Created\\game.exe::$DATA"},
     };
+    const std::string stored = "stored";
     for (const auto& c : cases) {
+        // An installation of its own, named by "InstallPath", whose stored file fits the entry: the entry
+        // gets as far as its target.
         TempFolder installation;
         ScopedCurrentFolder inInstallation(installation.Path());
-        ASSERT_TRUE(installation.WriteFile(L"patches\\00000000.dat", std::string("stored")));
+        ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", installation.Path()));
+        TheGameConfig() = GameConfig();
+        ASSERT_TRUE(installation.WriteFile(L"patches\\00000000.dat", stored));
+        PatchEntry entry = Entry(OpCopy, c.name, c.target);
+        entry.size = static_cast<int32_t>(stored.size());
+        entry.hash = PatchFileHash(reinterpret_cast<const uint8_t*>(stored.data()), stored.size());
         MessageBoxWatcher watcher;
-        EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpCopy, c.name, c.target)}))), ApplyFailed) << c.target;
+        EXPECT_EQ(ApplyPatches(ListOf({entry})), ApplyFailed) << c.target;
         EXPECT_TRUE(PathExists(installation.PathOf(L"patches\\00000000.dat"))) << c.target;
         EXPECT_FALSE(PathExists(installation.PathOf(L"Created"))) << c.target;
         EXPECT_FALSE(PathExists(installation.PathOf(L"..\\outside.bin"))) << c.target;
