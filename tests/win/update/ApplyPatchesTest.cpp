@@ -600,7 +600,8 @@ namespace {
 struct FailedMoveCase {
     const char* name;
     void (*arrange)(const TempFolder& installation);
-    const wchar_t* kept;  // still holds "old" afterwards
+    const wchar_t* kept;     // still holds "old" afterwards
+    const wchar_t* message;  // what the player is told before the run's own failure; null for nothing
 };
 
 void ReadOnlyTarget(const TempFolder& installation) {
@@ -632,10 +633,13 @@ TEST_P(FailedMove, FailsTheRunWithoutARestartOffer) {
     list.claims.hasSequence = true;
     list.claims.sequence = 7;
 
+    MessageBoxWatcher watcher;
     const ApplyResult result = ApplyPatches(list);
     const auto after = GetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames);
     if (PathExists(folder_.PathOf(L"elsewhere"))) RemoveFolderLink(folder_.PathOf(L"target.txt"));
     EXPECT_EQ(result, ApplyFailed);
+    const wchar_t* message = GetParam().message;
+    EXPECT_EQ(BoxTexts(watcher), message ? std::vector<std::wstring>{message} : std::vector<std::wstring>{});
     EXPECT_EQ(before.has_value(), after.has_value());
     if (before && after) {
         EXPECT_EQ(before->bytes, after->bytes) << "a move was left for the next start";
@@ -649,10 +653,11 @@ TEST_P(FailedMove, FailsTheRunWithoutARestartOffer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FailedMove,
-                         ::testing::Values(FailedMoveCase{"ReadOnlyTarget", ReadOnlyTarget, L"target.txt"},
-                                           FailedMoveCase{"FolderInTheWay", FolderInTheWay, L"target.txt\\inside.txt"},
-                                           FailedMoveCase{"LinkAtTheTarget", LinkAtTheTarget,
-                                                          L"elsewhere\\inside.txt"}),
+                         ::testing::Values(FailedMoveCase{"ReadOnlyTarget", ReadOnlyTarget, L"target.txt", nullptr},
+                                           FailedMoveCase{"FolderInTheWay", FolderInTheWay, L"target.txt\\inside.txt",
+                                                          nullptr},
+                                           FailedMoveCase{"LinkAtTheTarget", LinkAtTheTarget, L"elsewhere\\inside.txt",
+                                                          L"CopyTargetRefused [target.txt]"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A verified list applied in part raises the floor to its sequence number: no older list may be applied
