@@ -24,9 +24,16 @@ bool EndsToken(wchar_t c) {
     return IsBlank(c) || EndsLine(c);
 }
 
-// Case-sensitive comparison over the prefix's length, so "-uifoo" still counts as "-ui".
+// Case-sensitive comparison over the prefix's length, so "-uifoo" still counts as "-ui": the rule of the
+// launcher's original switches, which game shortcuts and the update service already rely on.
 bool StartsWith(const wchar_t* text, const wchar_t* prefix) {
     return std::wcsncmp(text, prefix, std::wcslen(prefix)) == 0;
+}
+
+// The switches this launcher added ("-verify", "-logUpdate") match only as written, case included: a game
+// argument that merely begins with one of them still reaches the game.
+bool IsExactly(const wchar_t* text, const wchar_t* word) {
+    return std::wcscmp(text, word) == 0;
 }
 
 wchar_t FoldAscii(wchar_t c) {
@@ -112,9 +119,9 @@ void LauncherApp::ParseArguments() {
             if (const wchar_t* value = takeValue(i)) runVersion = value;
         } else if (StartsWith(token, L"-update")) {
             updateMode = true;
-        } else if (StartsWith(token, L"-verify")) {
+        } else if (IsExactly(token, L"-verify")) {
             verify = true;
-        } else if (StartsWith(token, L"-logUpdate")) {
+        } else if (IsExactly(token, L"-logUpdate")) {
             logUpdate = true;
         } else {
             AddGameArgument(token);

@@ -1,8 +1,14 @@
 #pragma once
 // Message boxes without owner window whose texts are string labels.
 #include <windows.h>
+
+#include <cstddef>
 #include <string>
 
 // Text and caption resolved through the string manager; returns what MessageBoxW returns.
 int ShowLabelMessage(const char* textLabel, const char* captionLabel, UINT buttons = MB_OK);
 int ShowTextMessage(const std::wstring& text, const std::wstring& caption, UINT buttons = MB_OK);
+// The text label's translation as a format with one text argument (the checked formatter, cut at maxChars
+// when that is not 0), with OK.
+int ShowLabelMessageAbout(const char* textLabel, const char* captionLabel, const std::wstring& subject,
+                          size_t maxChars = 0);

@@ -1,6 +1,7 @@
 // Start-up of the launcher, in this order: command line, working folder, marker window, language pack,
-// base-game check, dialog class, replay folder, an update interrupted in its commit undone, then the local
-// patch procedure or the run states. The
+// base-game check, dialog class, replay folder, an update interrupted in its commit undone, the copies an
+// earlier update kept for a system start removed once that start has used them, then the local patch
+// procedure or the run states. The
 // common controls are loaded by the first dialog that shows them.
 #include "launcher/core/Startup.h"
 
@@ -16,7 +17,9 @@
 #include "launcher/resources/ResourceIds.h"
 #include "launcher/update/flow/ApplyLocalPatches.h"
 #include "launcher/update/flow/UpdateStates.h"
+#include "launcher/update/apply/DeferredCopies.h"
 #include "launcher/update/apply/InterruptedUpdate.h"
+#include "launcher/update/list/UpdatePaths.h"
 #include "launcher/update/repair/VerifyInstallation.h"
 #include "launcher/text/FileSystem.h"
 #include "launcher/text/LanguageList.h"
@@ -142,6 +145,8 @@ int RunLauncher(HINSTANCE instance) {
     CreateReplayFolder();
     // Whatever the switches: before any game starts or the menu shows, and before an update looks.
     const InterruptedUpdate interrupted = ResolveInterruptedUpdate(CurrentFolder(), TheGameConfig().InstallPath());
+    // Copies kept for work at a system start are not needed once that start has come and gone.
+    RemoveUsedDeferredCopies(InstallationFolder());
     Dispatch(interrupted);
     return 0;
 }

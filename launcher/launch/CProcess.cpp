@@ -39,12 +39,19 @@ bool CProcess::Create(const std::wstring& path, const wchar_t* arguments) {
 }
 
 DWORD CProcess::WaitForExit() {
+    std::optional<DWORD> exitCode;
+    if (!WaitForEnd(exitCode)) return 0;
+    return exitCode ? *exitCode : static_cast<DWORD>(-1);
+}
+
+bool CProcess::WaitForEnd(std::optional<DWORD>& exitCode) {
+    exitCode.reset();
     // The invalid handle value also names this very process to the system: waiting on it would never end.
-    if (!HoldsProcess()) return 0;
-    if (WaitForSingleObject(handle_, INFINITE) != WAIT_OBJECT_0) return 0;
-    DWORD exitCode = 0;
-    if (!GetExitCodeProcess(handle_, &exitCode)) return static_cast<DWORD>(-1);
-    return exitCode;
+    if (!HoldsProcess()) return false;
+    if (WaitForSingleObject(handle_, INFINITE) != WAIT_OBJECT_0) return false;
+    DWORD code = 0;
+    if (GetExitCodeProcess(handle_, &code)) exitCode = code;
+    return true;
 }
 
 void CProcess::Attach(DWORD processId, DWORD threadId) {

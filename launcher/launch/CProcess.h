@@ -1,6 +1,8 @@
 #pragma once
 // One started or followed child process.
 #include <windows.h>
+
+#include <optional>
 #include <string>
 
 // Only the process handle is kept; the record closes it in Close or, at the latest, when it goes away.
@@ -19,6 +21,10 @@ public:
     // Waits without limit and returns the exit code; 0 when there is no process to wait on or the wait
     // fails, all bits set when the exit code cannot be read.
     DWORD WaitForExit();
+    // Waits without limit; false when there is no process to wait on or the wait fails, so that the
+    // process was not seen to end. After a wait that worked, exitCode holds the code, or nothing when it
+    // cannot be read.
+    bool WaitForEnd(std::optional<DWORD>& exitCode);
     // Follows another, already running process instead; when it cannot be opened the record holds no
     // process, and a wait on it fails at once.
     void Attach(DWORD processId, DWORD threadId);

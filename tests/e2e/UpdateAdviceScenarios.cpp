@@ -169,7 +169,11 @@ enum class Mistake {
     FileNotForThisInstallation,  // the patch file was changed after it was signed
     FileMissing,                 // the patch file was not uploaded
     GameFileChanged,             // a file of the installation is not the one the patch was made from
+    CopyTargetOutside,           // the list copies a file into the base game's folder
 };
+
+// The target of that copy, as the list names it.
+constexpr char kOutsideTarget[] = "..\\Ironvale 3\\ivl3.exe";
 
 struct AdviceCase {
     const char* name;
@@ -194,6 +198,8 @@ TEST_P(UpdateAdvice, SaysWhatToDoInThePlayersLanguage) {
     ASSERT_NO_FATAL_FAILURE(site.Open(c.language, signedUpdate ? KeyForm::Der : KeyForm::None));
     const std::string language = NarrowAscii(c.language);
     UpdateSource update("IVL3EP1", language, "1.0");
+    if (c.mistake == Mistake::CopyTargetOutside)
+        update.AddFile(OpCopy, "ivl3.exe", BytesOf("not the base game's program\r\n"), kOutsideTarget);
     update.AddTreePatch(kPatchName, InstalledFiles10(), UpdatedFiles11(),
                         c.mistake == Mistake::FileNotForThisInstallation ? FileFault::TamperedBytes : FileFault::None);
     if (c.mistake == Mistake::ListNotForThisInstallation) update.SetListFault(ListFault::TamperedAfterSigning);
@@ -235,7 +241,11 @@ INSTANTIATE_TEST_SUITE_P(
                       AdviceCase{"GameFileChangedEnglish", L"english", Mistake::GameFileChanged,
                                  "PatchGet:OldFileDiffers", L"Data\\units.ini"},
                       AdviceCase{"GameFileChangedGerman", L"german", Mistake::GameFileChanged,
-                                 "PatchGet:OldFileDiffers", L"Data\\units.ini"}),
+                                 "PatchGet:OldFileDiffers", L"Data\\units.ini"},
+                      AdviceCase{"CopyTargetOutsideEnglish", L"english", Mistake::CopyTargetOutside,
+                                 "PatchGet:CopyTargetRefused", L"..\\Ironvale 3\\ivl3.exe"},
+                      AdviceCase{"CopyTargetOutsideFrench", L"french", Mistake::CopyTargetOutside,
+                                 "PatchGet:CopyTargetRefused", L"..\\Ironvale 3\\ivl3.exe"}),
     NameOfAdviceCase);
 
 // A base typed with a trailing "/" asks the server for the same paths as one without: no "//".

@@ -91,6 +91,16 @@ int CountFiles(const std::wstring& pattern) {
     return count;
 }
 
+// The 1.0 installation and its update to 1.1, published locally: a downloaded program to run (the
+// recording double, which logs its start beside itself), then the patch.
+void PublishProgramThenPatch(FixtureInstallation& fixture) {
+    InstallUpdatable(fixture);
+    UpdateSource update("IVL3EP1", "english", "1.0");
+    update.AddFile(OpRun, "setup-helper.exe", BuiltFile(L"tests\\doubles\\recorder.exe"));
+    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
+    PublishLocally(fixture, update);
+}
+
 std::wstring Lower(std::wstring text) {
     for (wchar_t& c : text) c = static_cast<wchar_t>(towlower(c));
     return text;
@@ -102,12 +112,8 @@ std::wstring Lower(std::wstring text) {
 // success message comes.
 TEST(UpdateApply, RunStartsTheDownloadedProgramAndWaitsForIt) {
     FixtureInstallation fixture;
-    InstallUpdatable(fixture);
     LauncherWindowsVersion xp(L"winxp");
-    UpdateSource update("IVL3EP1", "english", "1.0");
-    update.AddFile(OpRun, "setup-helper.exe", BuiltFile(L"tests\\doubles\\recorder.exe"));
-    update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
-    PublishLocally(fixture, update);
+    ASSERT_NO_FATAL_FAILURE(PublishProgramThenPatch(fixture));
 
     const std::wstring log = JoinPath(fixture.LauncherDir(), L"patches\\00000000.dat.log");
     std::optional<bool> ranBeforeSuccess;
@@ -123,6 +129,27 @@ TEST(UpdateApply, RunStartsTheDownloadedProgramAndWaitsForIt) {
     EXPECT_NE(lines.find("00000000.dat"), std::string::npos) << lines;
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << "started more than once: " << lines;
     EXPECT_TRUE(IsUpdated11(fixture));
+}
+
+// An unsigned legacy list's program is judged only by having ended: installers of old update services end
+// with harmless codes (1638, "another version is already installed"). The update goes on, and the code
+// is written to the diagnostic log.
+TEST(UpdateApply, AnUnsignedListsProgramIsNotJudgedByItsExitCode) {
+    FixtureInstallation fixture;
+    LauncherWindowsVersion xp(L"winxp");
+    ASSERT_NO_FATAL_FAILURE(PublishProgramThenPatch(fixture));
+
+    SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", L"1638");
+    BoxDesk desk;
+    UpdateRun run = RunUpdate(fixture, L"-getPatch -logUpdate", desk);
+    SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", nullptr);
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
+    EXPECT_TRUE(PathExists(JoinPath(fixture.LauncherDir(), L"patches\\00000000.dat.log"))) << "the program did not run";
+    EXPECT_TRUE(IsUpdated11(fixture));
+    // Wine runs the launcher as an elevated administrator: its log is under the installation.
+    std::string log;
+    ASSERT_TRUE(ReadBytes(JoinPath(fixture.LauncherDir(), L"Logs\\IVL3EP1-update.log"), log));
+    EXPECT_NE(log.find("00000000.dat': exit code 1638 (an unsigned list"), std::string::npos) << log;
 }
 
 // "run_reboot" as entry 3 registers the stored file to run at the next start as EXEPatch3 and offers the
@@ -164,6 +191,53 @@ TEST(UpdateApply, RunRebootRegistersTheStoredFileAndOffersTheRestart) {
         fixture, {{"Docs\\readme.txt", BytesOf("read me 1.1")}, {"Docs\\manual-1.0.txt", BytesOf("manual 1.0")}}));
 }
 
+// The private copy kept for the next start outlives the launcher starts before that start, and goes at
+// the first launcher start after it has run. The stored file and its signature go once the list is
+// applied. The system start is played as Windows' logon runner does it: the value is deleted, then its
+// command run.
+TEST(UpdateApply, TheCopyForTheNextStartGoesOnceThatStartHasUsedIt) {
+    RestoredValue runOnce(kRunOnceKey, L"EXEPatch0");
+    DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch0");
+    FixtureInstallation fixture;
+    InstallUpdatable(fixture);
+    LauncherWindowsVersion xp(L"winxp");
+    UpdateSource update("IVL3EP1", "english", "1.0");
+    update.AddFile(OpRunReboot, "finish-1.1.exe", BuiltFile(L"tests\\doubles\\recorder.exe"));
+    PublishLocally(fixture, update);
+    BoxDesk desk;
+    const UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:SysRestart"), 0);
+    EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"patches\\00000000.dat")));
+    const std::wstring command = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch0").value_or(L"");
+    ASSERT_GE(command.size(), 2u) << "nothing was registered for the next start";
+    const std::wstring copy = command.substr(1, command.size() - 2);
+
+    // A launcher start before the system start: the copy is still to run.
+    ASSERT_TRUE(DeleteFileW(JoinPath(ServedFolder(fixture), WideAscii(update.ListName())).c_str()));
+    BoxDesk before;
+    const UpdateRun early = RunUpdate(fixture, L"-getPatch", before);
+    ExpectOneMessage(early.outcome, English("Launcher:Caption"), English("PatchGet:NoPatchesAvailable"), 0);
+    EXPECT_TRUE(PathExists(copy)) << "the copy was removed before the start that runs it";
+
+    // The system start.
+    DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch0");
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started = {};
+    std::wstring commandLine = command;
+    ASSERT_TRUE(
+        CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
+    WaitForSingleObject(started.hProcess, 20000);
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    ASSERT_TRUE(PathExists(copy + L".log")) << "the copy did not run";
+
+    BoxDesk after;
+    const UpdateRun later = RunUpdate(fixture, L"-getPatch", after);
+    ExpectOneMessage(later.outcome, English("Launcher:Caption"), English("PatchGet:NoPatchesAvailable"), 0);
+    EXPECT_FALSE(PathExists(copy)) << "the copy outlived the start that used it";
+}
+
 // A move onto the running launcher cannot happen now: it is registered for the next start and the restart
 // is offered; the launcher file stays as it was until then.
 TEST(UpdateApply, CopyOntoTheRunningLauncherIsDeferredToTheRestart) {
@@ -187,8 +261,8 @@ TEST(UpdateApply, CopyOntoTheRunningLauncherIsDeferredToTheRestart) {
     EXPECT_NE(pending.find(L"ivl3ep1.exe"), std::wstring::npos) << pending;
 }
 
-// A copy whose target climbs out of the installation fails as a patch error; nothing is written outside
-// and the entries after it are not carried out.
+// A copy whose target climbs out of the installation fails as a patch error, after a message that names
+// the target; nothing is written outside and the entries after it are not carried out.
 class ClimbingCopyTarget : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ClimbingCopyTarget, FailsAndWritesNothingOutside) {
@@ -202,7 +276,12 @@ TEST_P(ClimbingCopyTarget, FailsAndWritesNothingOutside) {
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("PatchGet:PatchError"), 0);
+    ASSERT_EQ(run.outcome.boxes.size(), 2u);
+    EXPECT_EQ(run.outcome.boxes[0].caption, English("Launcher:Caption"));
+    EXPECT_EQ(run.outcome.boxes[0].text,
+              TableTextAbout(L"english", "PatchGet:CopyTargetRefused", WideAscii(GetParam())));
+    EXPECT_EQ(run.outcome.boxes[1].caption, English("Launcher:Caption"));
+    EXPECT_EQ(run.outcome.boxes[1].text, English("PatchGet:PatchError"));
     EXPECT_TRUE(run.menuShown);
     EXPECT_FALSE(PathExists(JoinPath(fixture.Root(), L"evil.txt"))) << "written outside the installation";
     EXPECT_TRUE(IsUnchanged10(fixture));

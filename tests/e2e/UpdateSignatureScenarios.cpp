@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -291,12 +292,16 @@ void CopyOnto(AttackScene& scene, const char* target) {
     update.SignWith([&key](const std::vector<uint8_t>& bytes) { return key.Sign(bytes); });
     ASSERT_TRUE(update.Publish(scene.served, scene.baseUrl));
 }
+constexpr char kDeviceTarget[] = "Data\\NUL.txt";
+constexpr char kStreamTarget[] = "Data\\units.ini:payload";
 void CopyOntoADeviceName(AttackScene& scene) {
-    CopyOnto(scene, "Data\\NUL.txt");
+    CopyOnto(scene, kDeviceTarget);
 }
 void CopyIntoADataStream(AttackScene& scene) {
-    CopyOnto(scene, "Data\\units.ini:payload");
+    CopyOnto(scene, kStreamTarget);
 }
+
+constexpr char kCodePage932Target[] = "\x95\\x\\\x95\\x\\..\\..\\..\\evil.dll";
 
 // Under a double-byte ANSI code page the byte 0x5C after a lead byte is part of a character, not a
 // separator: counted in bytes the target stays inside, converted as the launcher converts it, it climbs
@@ -309,7 +314,7 @@ void CopyPastTheInstallationUnderCodePage932(AttackScene& scene) {
             << "the ANSI code page is " << GetACP() << ", not 932";
         GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
     }
-    CopyOnto(scene, "\x95\\x\\\x95\\x\\..\\..\\..\\evil.dll");
+    CopyOnto(scene, kCodePage932Target);
 }
 
 // A file in the middle of the patch is held open without delete sharing, as a running program or a
@@ -479,7 +484,18 @@ struct AttackCase {
     // The patch engine's own report, shown before the message with the message as its caption.
     const char* engineReport = nullptr;
     int exitCode = 0;  // with no message: the launcher did not end by itself
+    // A copy target the list names that is refused: the player is told, before the message, which one.
+    const char* refusedTarget = nullptr;
 };
+
+// The list's bytes as the launcher reads them, in the system's ANSI code page.
+std::wstring AnsiText(const char* bytes) {
+    std::wstring wide(std::strlen(bytes), L'\0');
+    const int length = MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(std::strlen(bytes)), wide.data(),
+                                           static_cast<int>(wide.size()));
+    wide.resize(length > 0 ? length : 0);
+    return wide;
+}
 
 std::string NameOfAttack(const ::testing::TestParamInfo<AttackCase>& info) {
     return info.param.name;
@@ -504,6 +520,13 @@ TEST_P(SignedUpdateAttack, RunsNothingOfTheAttackerAndKeepsTheInstallationWhole)
     UpdateRun run = RunUpdate(fixture, scene.arguments, desk, {}, nullptr, scene.currentFolder);
     if (c.message == nullptr) {
         ExpectQuietEnd(run.outcome, c.exitCode);
+    } else if (c.refusedTarget != nullptr) {
+        ASSERT_EQ(run.outcome.boxes.size(), 2u);
+        EXPECT_EQ(run.outcome.boxes[0].caption, English("Launcher:Caption"));
+        EXPECT_EQ(run.outcome.boxes[0].text,
+                  TableTextAbout(L"english", "PatchGet:CopyTargetRefused", AnsiText(c.refusedTarget)));
+        EXPECT_EQ(run.outcome.boxes[1].caption, English("Launcher:Caption"));
+        EXPECT_EQ(run.outcome.boxes[1].text, English(c.message));
     } else if (c.engineReport == nullptr) {
         ExpectOneMessage(run.outcome, English("Launcher:Caption"), English(c.message), 0);
     } else {
@@ -551,10 +574,10 @@ INSTANTIATE_TEST_SUITE_P(
         AttackCase{"OtherLanguagesSignedList", OtherLanguagesSignedList, "PatchGet:UpdateNotForThisInstallation",
                    false},
         AttackCase{"PatchesFolderIsALink", PatchesFolderIsALink, "Launcher:PatchDownloadFailed", false},
-        AttackCase{"CopyOntoADeviceName", CopyOntoADeviceName, "PatchGet:PatchError", false},
-        AttackCase{"CopyIntoADataStream", CopyIntoADataStream, "PatchGet:PatchError", false},
+        AttackCase{"CopyOntoADeviceName", CopyOntoADeviceName, "PatchGet:PatchError", false, nullptr, 0, kDeviceTarget},
+        AttackCase{"CopyIntoADataStream", CopyIntoADataStream, "PatchGet:PatchError", false, nullptr, 0, kStreamTarget},
         AttackCase{"CopyPastTheInstallationUnderCodePage932", CopyPastTheInstallationUnderCodePage932,
-                   "PatchGet:PatchError", false},
+                   "PatchGet:PatchError", false, nullptr, 0, kCodePage932Target},
         AttackCase{"TargetHeldOpenMidPatch", TargetHeldOpenMidPatch, "PatchGet:PatchError", false,
                    "Data\\terrain.big: file cannot be set aside"},
         AttackCase{"KilledWhileMovingFilesIn", KilledWhileMovingFilesIn, nullptr, true, nullptr, kHaltedExitCode},

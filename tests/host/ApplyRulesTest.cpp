@@ -49,6 +49,35 @@ TEST(ApplyRules, AProgramSucceedsWithZeroOrTheInstallersRestartCodes) {
     }
 }
 
+// A verified list's programs are judged by their exit codes; an unsigned list's only by having ended, as
+// old update services expect. A program whose end was not seen fails either way.
+TEST(ApplyRules, ARunProgramIsJudgedByItsEndAndForVerifiedListsByItsCode) {
+    const std::optional<unsigned long> noCode;
+    const struct {
+        const char* name;
+        bool ended;
+        std::optional<unsigned long> exitCode;
+        bool verified;
+        ProgramOutcome outcome;
+    } cases[] = {
+        {"verified, 0", true, 0ul, true, ProgramOutcome::Done},
+        {"verified, 3010", true, 3010ul, true, ProgramOutcome::DoneRestartNeeded},
+        {"verified, 1638", true, 1638ul, true, ProgramOutcome::Failed},
+        {"verified, no code could be read", true, noCode, true, ProgramOutcome::Failed},
+        {"verified, the wait failed", false, noCode, true, ProgramOutcome::Failed},
+        {"unsigned, 0", true, 0ul, false, ProgramOutcome::Done},
+        {"unsigned, 1638", true, 1638ul, false, ProgramOutcome::Done},
+        {"unsigned, 1603", true, 1603ul, false, ProgramOutcome::Done},
+        {"unsigned, 3010", true, 3010ul, false, ProgramOutcome::Done},
+        {"unsigned, no code could be read", true, noCode, false, ProgramOutcome::Done},
+        {"unsigned, the wait failed", false, noCode, false, ProgramOutcome::Failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunProgramOutcome(c.ended, c.exitCode, c.verified), c.outcome);
+    }
+}
+
 TEST(ApplyRules, RunOnceNamesOfLaterTriesDiffer) {
     EXPECT_EQ(RunOnceValueName(3, 0), L"EXEPatch3");
     EXPECT_EQ(RunOnceValueName(3, 1), L"EXEPatch3-2");

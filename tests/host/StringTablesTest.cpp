@@ -82,6 +82,7 @@ const char* const kLauncherLabels[] = {
     "PatchGet:PatchErrorDetail",
     "PatchGet:UpdateLeftVersion",
     "PatchGet:UpdateAlreadyTried",
+    "PatchGet:CopyTargetRefused",
     // replay browser
     "REPLAYBROWSER:TITLEBAR",
     "REPLAYBROWSER:NAMECOLUMN",
@@ -106,7 +107,7 @@ const std::map<std::string, std::string> kFormatConversions = {
     {"launcher:verifydamaged", "us"},     {"patchget:updatefilenotforthisinstallation", "s"},
     {"patchget:updatefilemissing", "s"},  {"patchget:oldfilediffers", "s"},
     {"patchget:patcherrordetail", "s"},   {"patchget:updateleftversion", "s"},
-    {"patchget:updatealreadytried", "s"},
+    {"patchget:updatealreadytried", "s"}, {"patchget:copytargetrefused", "s"},
 };
 
 // Labels are looked up without regard to ASCII letter case.

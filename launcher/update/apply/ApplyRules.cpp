@@ -15,6 +15,12 @@ ProgramOutcome ProgramOutcomeOf(unsigned long exitCode) {
     return ProgramOutcome::Failed;
 }
 
+ProgramOutcome RunProgramOutcome(bool ended, std::optional<unsigned long> exitCode, bool verifiedList) {
+    if (!ended) return ProgramOutcome::Failed;
+    if (!verifiedList) return ProgramOutcome::Done;
+    return exitCode ? ProgramOutcomeOf(*exitCode) : ProgramOutcome::Failed;
+}
+
 std::wstring RunOnceValueName(size_t index, unsigned attempt) {
     std::wstring name = L"EXEPatch" + std::to_wstring(index);
     if (attempt > 0) name += L"-" + std::to_wstring(attempt + 1);

@@ -3,6 +3,7 @@
 // start, what a program's exit code means, and the names of the programs registered for the next start.
 // Platform-free.
 #include <cstddef>
+#include <optional>
 #include <string>
 
 // The system's error numbers used here.
@@ -22,6 +23,14 @@ enum class ProgramOutcome { Done, DoneRestartNeeded, Failed };
 // 0 is success. 3010 and 1641 are the installers' "done, restart required" (the second having started the
 // restart itself): success with the restart offer. Any other code is a failure of the update.
 ProgramOutcome ProgramOutcomeOf(unsigned long exitCode);
+
+// What a "run" program of a list means for the update. A program whose end was not seen (the wait on it
+// failed) fails the update whatever the list. Its exit code decides as above only for a list verified
+// with the publisher's key, whose publisher writes for this launcher (a code that cannot be read is then
+// a failure too). An unsigned list is an old update service's: its programs' exit codes are not examined,
+// as launchers always did, since installers it runs may end with harmless codes (1638, "another version
+// is already installed"); the caller records the code in the diagnostic log.
+ProgramOutcome RunProgramOutcome(bool ended, std::optional<unsigned long> exitCode, bool verifiedList);
 
 // The run-once value of entry index for its attempt-th try: "EXEPatch<index>" first, then
 // "EXEPatch<index>-2", "-3" and so on, so that a second update registered before the restart never

@@ -6,9 +6,11 @@
 #include "launcher/update/apply/PatchApply.h"
 
 #include "launcher/update/apply/ApplyRules.h"
+#include "launcher/update/apply/DeferredCopies.h"
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -25,8 +27,6 @@
 #include "launcher/app/MessagePump.h"
 #include "launcher/app/RunStateLoop.h"
 #include "launcher/launch/CProcess.h"
-#include "launcher/text/MessageFormat.h"
-#include "launcher/text/StringManager.h"
 #include "launcher/update/apply/PatchCallBackState.h"
 #include "launcher/update/download/DownloadPatches.h"
 #include "launcher/update/progress/PatchProgressDialog.h"
@@ -65,8 +65,7 @@ struct ApplyRun {
 };
 
 void ShowErrorWithPath(const char* label, const std::wstring& argument, size_t maxChars = 0) {
-    StringManager& strings = TheStringManager();
-    ShowTextMessage(FormatText(strings.Get(label), {argument}, maxChars), strings.Get("Launcher:LauncherErrorCaption"));
+    ShowLabelMessageAbout(label, "Launcher:LauncherErrorCaption", argument, maxChars);
 }
 
 // "patches" of the installation (never of whatever folder is current); beside the program for a local
@@ -94,17 +93,27 @@ std::wstring FullPathOf(const std::wstring& path) {
     return full.empty() ? path : full;
 }
 
-// The program's exit code decides: a failed program is a failed update, and an installer's "restart
-// required" is passed on as the restart offer.
-bool RunProgram(const std::string& stored, ApplyRun& run) {
+std::string ExitCodeText(bool ended, const std::optional<DWORD>& exitCode) {
+    if (!ended) return "the wait for its end failed";
+    return exitCode ? "exit code " + std::to_string(*exitCode) : "its exit code could not be read";
+}
+
+// With a verified list the program's exit code decides: a failed program is a failed update, and an
+// installer's "restart required" is passed on as the restart offer. An unsigned list's programs are only
+// waited for (RunProgramOutcome).
+bool RunProgram(const std::string& stored, bool verifiedList, ApplyRun& run) {
     CProcess process;
     if (!process.Create(ToWide(stored), nullptr)) {
         ShowErrorWithPath("Launcher:RunOnceError", ToWide(stored));
         return false;
     }
     run.changedSomething = true;
-    const ProgramOutcome outcome = ProgramOutcomeOf(process.WaitForExit());
+    std::optional<DWORD> exitCode;
+    const bool ended = process.WaitForEnd(exitCode);
     process.Close();
+    const ProgramOutcome outcome = RunProgramOutcome(ended, exitCode, verifiedList);
+    LogUpdate("apply: program '" + stored + "': " + ExitCodeText(ended, exitCode) +
+              (verifiedList ? "" : " (an unsigned list: the exit code is not examined)"));
     if (outcome == ProgramOutcome::DoneRestartNeeded) run.restartNeeded = true;
     return outcome != ProgramOutcome::Failed;
 }
@@ -112,7 +121,8 @@ bool RunProgram(const std::string& stored, ApplyRun& run) {
 // A private copy of a checked file for work that happens later or elsewhere (at the next system start, or
 // a move into the installation): "deferred\<time>-<index>.dat" beside the stored files, under a name that
 // no other run uses, in a folder the download never empties. What the system start runs or moves is
-// then the checked copy, whatever happens to "patches\%08i.dat" meanwhile.
+// then the checked copy, whatever happens to "patches\%08i.dat" meanwhile; the copy is removed at the
+// first launcher start after that system start has used it (DeferredCopies.h).
 bool MakePrivateCopy(StoredPatchFile& file, size_t index, std::wstring& copy) {
     const std::wstring stored = FullPathOf(ToWide(StoredPatchFolder()));
     const std::wstring folder = stored + L"\\deferred";
@@ -125,10 +135,7 @@ bool MakePrivateCopy(StoredPatchFile& file, size_t index, std::wstring& copy) {
     FILETIME now = {};
     GetSystemTimeAsFileTime(&now);
     for (DWORD attempt = 0; attempt < 100; ++attempt) {
-        wchar_t name[64] = {};
-        std::swprintf(name, 64, L"\\%08lx%08lx-%08i.dat", static_cast<unsigned long>(now.dwHighDateTime),
-                      static_cast<unsigned long>(now.dwLowDateTime + attempt), static_cast<int>(index));
-        copy = folder + name;
+        copy = folder + L"\\" + DeferredCopyName(now.dwHighDateTime, now.dwLowDateTime + attempt, index);
         if (file.CopyTo(copy)) return true;
         if (GetLastError() != ERROR_FILE_EXISTS) return false;
     }
@@ -308,14 +315,14 @@ bool UsesStoredFile(PatchOp op) {
     return op == OpRun || op == OpRunReboot || op == OpPatch || op == OpCopy;
 }
 
-bool ApplyEntry(size_t index, const PatchEntry& entry, ApplyRun& run) {
+bool ApplyEntry(const PatchList& list, size_t index, const PatchEntry& entry, ApplyRun& run) {
     const std::string stored = StoredPatchPath(index);
     std::string target = entry.target;
     // Checked now and held open until the operation is done with it.
     StoredPatchFile file;
     if (UsesStoredFile(entry.op) && !file.OpenChecked(ToWide(stored), entry, run.key)) return false;
     switch (entry.op) {
-    case OpRun: return RunProgram(stored, run);
+    case OpRun: return RunProgram(stored, list.verified, run);
     case OpRunReboot: return RegisterRunOnce(index, stored, file, run);
     case OpPatch: return ApplyBinaryPatch(&run.progress, stored) && (run.changedSomething = true);
     case OpCopy: return CopyEntry(entry, index, file, target, run);
@@ -328,6 +335,25 @@ bool ApplyEntry(size_t index, const PatchEntry& entry, ApplyRun& run) {
 // Only a list whose signature and claims the key checked may raise the floor for later lists.
 void RaiseSequenceFloor(const PatchList& list) {
     if (list.verified && list.claims.hasSequence) StoreUpdateSequence(list.claims.sequence);
+}
+
+// Once every entry has been applied the stored files have served, and the player need not keep a second
+// copy of every patch: each downloaded entry's file and its signature are removed. Work left for the next
+// system start uses the private copies under "deferred", which stay until that start has used them. The
+// stored files' folder and every folder above it up to its parent are held as themselves first, and only
+// plain files are removed, never through a link. A run that failed keeps its files for the next try.
+void RemoveStoredFiles(const PatchList& list) {
+    const std::wstring folder = FullPathOf(ToWide(StoredPatchFolder()));
+    HeldFolders held;
+    if (!held.HoldRoot(folder.substr(0, folder.find_last_of(L'\\'))) || !held.HoldFoldersOf(folder + L"\\x") ||
+        IsLinkAt(folder))
+        return;
+    for (size_t i = 0; i < list.Count(); ++i) {
+        if (!IsDownloaded(list.entries[i].op)) continue;
+        const std::wstring stored = FullPathOf(ToWide(StoredPatchPath(i)));
+        ClearScratchName(stored);
+        ClearScratchName(stored + L".sig");
+    }
 }
 
 void ShowMissingLibrary() {
@@ -353,7 +379,7 @@ ApplyResult ApplyPatches(const PatchList& list) {
         run.progress.SetFile(static_cast<int>(i) + 1, count, entry.name);
         run.progress.SetStep(static_cast<int>(i), count);
         PumpMessages();
-        const bool applied = ApplyEntry(i, entry, run);
+        const bool applied = ApplyEntry(list, i, entry, run);
         LogUpdate("apply: entry " + std::to_string(i) + " op " + std::to_string(entry.op) + " '" + entry.name +
                   "': " + (applied ? "done" : "failed"));
         if (!applied) {
@@ -363,6 +389,7 @@ ApplyResult ApplyPatches(const PatchList& list) {
         }
     }
     RaiseSequenceFloor(list);
+    RemoveStoredFiles(list);
     return run.restartNeeded ? ApplyDoneRestartNeeded : ApplyDone;
 }
 
@@ -406,8 +433,16 @@ bool ApplyBinaryPatch(PatchProgressDialog* progress, const std::string& patchFil
 
 bool PrepareTargetPath(const std::string& name, std::string& target, std::wstring& fullTarget) {
     if (!target.empty() && target.back() == '\\') target += name;
-    // Checked before any folder is made: a list may only place files inside the installation.
-    if (!ResolveInsideInstallation(target, fullTarget)) return false;
+    // Checked before any folder is made: a list may only place files inside the installation, by a path
+    // relative to it that passes through no link. The player is told which target was refused, so that a
+    // list that copies elsewhere (into the base game's folder, say) is not taken for a damaged patch.
+    if (!ResolveInsideInstallation(target, fullTarget)) {
+        LogUpdate("apply: copy target refused, not a path inside the installation: '" + target + "'");
+        // In the caption of the update's other advice to the player, as the publisher's mistake it is.
+        if (!InstallationFolder().empty())
+            ShowLabelMessageAbout("PatchGet:CopyTargetRefused", "Launcher:Caption", ToWide(target));
+        return false;
+    }
     // The folders below the installation folder, which exists.
     const size_t installationEnd = InstallationFolder().size();
     for (size_t slash = fullTarget.find(L'\\', installationEnd + 1); slash != std::wstring::npos;

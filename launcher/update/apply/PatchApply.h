@@ -17,7 +17,8 @@ enum ApplyResult {
 ApplyResult ApplyPatches(const PatchList& list);
 bool ApplyBinaryPatch(PatchProgressDialog* progress, const std::string& patchFile);
 // Appends name to a target ending in "\", confines the target to the installation and makes its folders;
-// fullTarget receives the full path that the file calls use.
+// fullTarget receives the full path that the file calls use. A target that is no relative path inside the
+// installation, or that passes through a link, is refused with a message that names it.
 bool PrepareTargetPath(const std::string& name, std::string& target, std::wstring& fullTarget);
 
 // Called by patchw32.dll on the launcher's thread during a binary patch; exported by name.

@@ -3,7 +3,12 @@
 #include "launcher/update/list/PatchHash.h"
 
 struct DownloadAttempt::State {
-    State(const AttemptJob& job, const PatchEntry& entry, PublisherKey& key) : job(job), entry(entry), key(key) {}
+    State(const AttemptJob& job, const PatchEntry& entry, PublisherKey& key) : job(job), entry(entry), key(key) {
+        InitializeCriticalSection(&fileLock);
+    }
+    ~State() { DeleteCriticalSection(&fileLock); }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
 
     const AttemptJob job;
     const PatchEntry& entry;
@@ -15,6 +20,10 @@ struct DownloadAttempt::State {
     std::vector<uint8_t> buffer = std::vector<uint8_t>(kPatchHashBlock);
     ScopedHandle done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     std::atomic<uint64_t> fileBytes{0};
+    // Every use of the partial file and its record holds fileLock and looks at stopped first; Stop sets
+    // stopped under the same lock. A stop therefore waits for a use under way, and no use starts after it:
+    // the caller's handle may be closed, and its value given to another file, as soon as Stop returns.
+    CRITICAL_SECTION fileLock;
     std::atomic<bool> stopped{false};
     std::atomic<bool> finished{false};
     AttemptResult result = AttemptResult::Dropped;
@@ -24,6 +33,21 @@ struct DownloadAttempt::State {
 namespace {
 
 using State = DownloadAttempt::State;
+
+enum class FileUse { Done, Failed, Stopped };
+
+// Runs use (a call on the partial file or its record, true on success) unless the attempt was stopped.
+template <typename Use>
+FileUse UseFile(State& s, Use use) {
+    EnterCriticalSection(&s.fileLock);
+    const FileUse result = s.stopped ? FileUse::Stopped : use() ? FileUse::Done : FileUse::Failed;
+    LeaveCriticalSection(&s.fileLock);
+    return result;
+}
+
+AttemptResult AfterFailedUse(FileUse use) {
+    return use == FileUse::Stopped ? AttemptResult::Stopped : AttemptResult::LocalFailure;
+}
 
 bool SetFileEnd(HANDLE file, uint64_t size) {
     LARGE_INTEGER position = {};
@@ -56,16 +80,19 @@ bool WriteRecord(const std::wstring& path, const PartialRecord& record) {
 // read; the check has then been fed with the kept bytes up to that point.
 uint64_t KeptBytes(State& s, HANDLE part) {
     std::string text;
-    if (!ReadRecord(s.job.recordPath, text)) return 0;
+    if (UseFile(s, [&] { return ReadRecord(s.job.recordPath, text); }) != FileUse::Done) return 0;
     const std::optional<PartialRecord> kept = ParsePartialRecord(text);
     if (!kept || kept->binding != s.job.record.binding || kept->size != s.job.record.size) return 0;
     LARGE_INTEGER length = {};
-    if (!GetFileSizeEx(part, &length)) return 0;
+    if (UseFile(s, [&] { return GetFileSizeEx(part, &length) != FALSE; }) != FileUse::Done) return 0;
     const uint64_t offset = ResumeOffset(static_cast<uint64_t>(length.QuadPart), s.job.record.size);
     uint64_t fed = 0;
-    while (fed < offset && !s.stopped) {
+    while (fed < offset) {
         DWORD read = 0;
-        if (!ReadFile(part, s.buffer.data(), static_cast<DWORD>(s.buffer.size()), &read, nullptr) || read == 0) break;
+        const auto readChunk = [&] {
+            return ReadFile(part, s.buffer.data(), static_cast<DWORD>(s.buffer.size()), &read, nullptr) && read != 0;
+        };
+        if (UseFile(s, readChunk) != FileUse::Done) break;
         s.check->Add(s.buffer.data(), read);
         fed += read;
         s.fileBytes = fed;
@@ -102,9 +129,13 @@ AttemptResult Transfer(State& s, HANDLE part, uint64_t from) {
         // A chunk cut short is not kept: the next attempt continues at a whole hash block anyway, and a
         // partial file of whole blocks lets it continue with this attempt's check.
         if (read != request) return AttemptResult::Dropped;
-        DWORD written = 0;
-        if (!WriteFile(part, s.buffer.data(), read, &written, nullptr) || written != read)
-            return AttemptResult::LocalFailure;
+        if (s.job.chunkArrived) s.job.chunkArrived();
+        // The stop may come between the look above and the write: only the locked look counts.
+        const FileUse write = UseFile(s, [&] {
+            DWORD written = 0;
+            return WriteFile(part, s.buffer.data(), read, &written, nullptr) && written == read;
+        });
+        if (write != FileUse::Done) return AfterFailedUse(write);
         s.check->Add(s.buffer.data(), read);
         remaining -= read;
         s.fileBytes = s.job.record.size - remaining;
@@ -119,8 +150,9 @@ AttemptResult Run(State& s) {
     HANDLE raw = s.job.part;
     LARGE_INTEGER start = {};
     LARGE_INTEGER length = {};
-    if (!SetFilePointerEx(raw, start, nullptr, FILE_BEGIN) || !GetFileSizeEx(raw, &length))
-        return AttemptResult::LocalFailure;
+    const FileUse measured =
+        UseFile(s, [&] { return SetFilePointerEx(raw, start, nullptr, FILE_BEGIN) && GetFileSizeEx(raw, &length); });
+    if (measured != FileUse::Done) return AfterFailedUse(measured);
     const uint64_t partSize = static_cast<uint64_t>(length.QuadPart);
 
     uint64_t offset = 0;
@@ -138,7 +170,9 @@ AttemptResult Run(State& s) {
     s.carried.check.reset();
     if (s.stopped) return AttemptResult::Stopped;
     // The record is written before any byte is added: a partial file never stands without it.
-    if (!SetFileEnd(raw, offset) || !WriteRecord(s.job.recordPath, s.job.record)) return AttemptResult::LocalFailure;
+    const FileUse prepared =
+        UseFile(s, [&] { return SetFileEnd(raw, offset) && WriteRecord(s.job.recordPath, s.job.record); });
+    if (prepared != FileUse::Done) return AfterFailedUse(prepared);
     s.resumedFrom = offset;
 
     s.fetcher.SetReceiveTimeout(s.job.receiveTimeoutMs);
@@ -152,7 +186,9 @@ AttemptResult Run(State& s) {
     }
     if (startsAt != offset) {
         // The whole file came instead of the rest: take it from its start.
-        if (!RestartCheck(s) || !SetFileEnd(raw, 0)) return AttemptResult::LocalFailure;
+        if (!RestartCheck(s)) return AttemptResult::LocalFailure;
+        const FileUse emptied = UseFile(s, [&] { return SetFileEnd(raw, 0); });
+        if (emptied != FileUse::Done) return AfterFailedUse(emptied);
         offset = 0;
         s.resumedFrom = 0;
     }
@@ -199,7 +235,10 @@ bool DownloadAttempt::Finished() const {
 }
 
 void DownloadAttempt::Stop() {
+    EnterCriticalSection(&state_->fileLock);
     state_->stopped = true;
+    LeaveCriticalSection(&state_->fileLock);
+    // Outside the lock: the thread may be in a read that only this ends.
     state_->fetcher.Abort();
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,12 +33,16 @@ struct AttemptJob {
     std::string location;
     // "patches\%08i.dat.part", opened by the caller for reading and writing without sharing and closed by
     // it after the attempt. An attempt stopped while its read waits may be left to end by itself (Wine
-    // ends such a read neither by the receive timeout nor by closing its handle); it touches the file no
-    // more once stopped.
+    // ends such a read neither by the receive timeout nor by closing its handle): once Stop has returned,
+    // the thread touches neither this handle nor the record again, so the caller may close the handle
+    // (whose value the system may then give to any file opened next) and move or delete the files.
     HANDLE part = INVALID_HANDLE_VALUE;
     std::wstring recordPath;  // its record beside it
     PartialRecord record;     // what the partial bytes must belong to
     DWORD receiveTimeoutMs = 0;
+    // Tests only: called on the attempt's thread when a whole chunk has arrived, right before it is
+    // written, so that a test can stop the attempt at that very point.
+    std::function<void()> chunkArrived;
 };
 
 // The check of a file's first bytes, handed from an attempt that lost its connection to the next one in
@@ -62,7 +67,8 @@ public:
     bool Start();
     HANDLE DoneEvent() const;
     bool Finished() const;
-    // Asks the thread to end, also from the middle of a read that waits.
+    // Asks the thread to end, also from the middle of a read that waits. When it returns, no use of the
+    // partial file or its record is under way and none will start: a write in progress is waited for.
     void Stop();
     // Bytes of the file in place so far, kept ones included; read at any time.
     uint64_t FileBytes() const;

@@ -18,8 +18,6 @@
 #include "launcher/app/Messages.h"
 #include "launcher/app/RunStateLoop.h"
 #include "launcher/launch/CProcess.h"
-#include "launcher/text/MessageFormat.h"
-#include "launcher/text/StringManager.h"
 #include "launcher/update/repair/ManifestSource.h"
 #include "launcher/update/apply/PatchApply.h"
 #include "launcher/update/download/DownloadPatches.h"
@@ -50,17 +48,22 @@ void ShowQueryFailure(PatchListResult result) {
 // A message whose text names one thing (a file, a version).
 void ShowMessageAbout(const char* textLabel, const std::string& subject) {
     LogUpdate(std::string("message: ") + textLabel + " (" + subject + ")");
-    StringManager& strings = TheStringManager();
-    ShowTextMessage(FormatText(strings.Get(textLabel), {ToWide(subject)}), strings.Get("Launcher:Caption"));
+    ShowLabelMessageAbout(textLabel, "Launcher:Caption", ToWide(subject));
 }
 
 // A list that was applied once and left the installed version as it was is not offered again (the loop
 // guard, RefusedUpdate.h); true when the list is such a one, and the player has been told.
 bool RefusedAsLoop(const PatchList& list) {
-    if (!IsRefusedUpdateList(list.digest)) return false;
+    const std::string installed = CurrentInstalledVersion().version;
+    if (!IsRefusedUpdateList(list.digest, installed)) return false;
     LogUpdate("update: this list left the installed version unchanged before; not offered again");
-    ShowMessageAbout("PatchGet:UpdateAlreadyTried", CurrentInstalledVersion().version);
+    ShowMessageAbout("PatchGet:UpdateAlreadyTried", installed);
     return true;
+}
+
+// The lists remembered by the loop guard belong to the version they were refused at.
+void ForgetRefusedListsIfVersionChanged(const std::string& versionBefore) {
+    if (CurrentInstalledVersion().version != versionBefore) ClearRefusedUpdateLists();
 }
 
 // Windows Vista and later keep programs from replacing their own files: the update always runs from a copy.
@@ -150,14 +153,16 @@ RunState RunPatchSession(const PatchList& list) {
         const std::string versionAfter = CurrentInstalledVersion().version;
         LogUpdate("update: applied; installed version before " + versionBefore + ", after " + versionAfter);
         if (versionAfter == versionBefore) {
-            RefuseUpdateList(list.digest);
+            RefuseUpdateList(list.digest, versionAfter);
             ShowMessageAbout("PatchGet:UpdateLeftVersion", versionAfter);
             return AfterSession();
         }
+        ClearRefusedUpdateLists();
         ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption");
         return AfterSession();
     }
     case ApplyDoneRestartNeeded:
+        ForgetRefusedListsIfVersionChanged(versionBefore);
         if (ShowLabelMessage("Launcher:SysRestart", "Launcher:Caption", MB_OKCANCEL) == IDOK) RestartWindows();
         return Exit;
     case ApplyNotAdministrator:

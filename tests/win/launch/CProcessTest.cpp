@@ -263,6 +263,31 @@ TEST(CProcess, WaitForExitWaitsUntilTheProcessEnds) {
     child.Close();
 }
 
+// A wait that could not be made is told apart from an exit code, which WaitForExit reads as 0: an update
+// must not take a program it never saw end for one that succeeded.
+TEST(CProcess, WaitForEndTellsAFailedWaitFromAnExitCode) {
+    CProcess never;
+    std::optional<DWORD> exitCode = 7;
+    EXPECT_FALSE(never.WaitForEnd(exitCode)) << "a record without a process was waited on";
+    EXPECT_FALSE(exitCode.has_value());
+
+    CProcess failedStart;
+    EXPECT_FALSE(failedStart.Create(L"C:\\no such folder\\setup.exe", nullptr));
+    EXPECT_FALSE(failedStart.WaitForEnd(exitCode));
+
+    CProcess vanished;
+    vanished.Attach(0xFFFFFFF0u, 0);  // no process has this id
+    EXPECT_FALSE(vanished.WaitForEnd(exitCode));
+
+    for (const DWORD code : {DWORD(0), DWORD(1638)}) {
+        CProcess child;
+        const std::wstring arguments = L"--child-exit " + std::to_wstring(code);
+        ASSERT_TRUE(child.Create(ModulePath(), arguments.c_str()));
+        EXPECT_TRUE(child.WaitForEnd(exitCode));
+        EXPECT_EQ(exitCode, std::optional<DWORD>(code));
+    }
+}
+
 TEST(CProcess, CloseReleasesTheHandleOnceAndANeverUsedRecordHoldsNothing) {
     CProcess never;
     EXPECT_EQ(never.Handle(), INVALID_HANDLE_VALUE);

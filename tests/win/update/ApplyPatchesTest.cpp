@@ -69,14 +69,14 @@ TEST_F(ApplyPatchesTest, AListOfOnlyPatchSelfEntriesDoesNothing) {
     EXPECT_FALSE(PathExists(folder_.PathOf(L"patches")));
 }
 
-// The target gets a checked copy of the stored file; the stored file stays until the next download.
+// The target gets a checked copy of the stored file; the stored file has served once the list is applied.
 TEST_F(ApplyPatchesTest, CopyPlacesTheStoredFileAndCreatesTheFoldersOnTheWay) {
     Store(1, Bytes("new data"));
     const PatchList list =
         Described(ListOf({Entry(OpPatchSelf, "ignored"), Entry(OpCopy, "data.bin", "Data\\Maps\\map.bin")}));
     EXPECT_EQ(ApplyPatches(list), ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Data\\Maps\\map.bin")), "new data");
-    EXPECT_EQ(ReadFileBytes(StoredPath(1)), "new data");
+    EXPECT_FALSE(PathExists(StoredPath(1)));
 }
 
 TEST_F(ApplyPatchesTest, CopyReplacesAnExistingFile) {
@@ -96,7 +96,8 @@ TEST_F(ApplyPatchesTest, ATargetEndingInABackslashGetsTheEntryNameAppended) {
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Other\\source.txt")), "copied");
 }
 
-// A list may only place files inside the installation; such an entry fails before anything is created.
+// A list may only place files inside the installation; such an entry fails before anything is created,
+// and the player is told which target was refused (an empty target is no target to name).
 TEST_F(ApplyPatchesTest, CopyTargetsOutsideTheInstallationFail) {
     const std::string outside = ToNarrow(folder_.PathOf(L"outside.bin"));
     const struct {
@@ -116,16 +117,29 @@ TEST_F(ApplyPatchesTest, CopyTargetsOutsideTheInstallationFail) {
         {"data.bin", "Created\\game.exe:hidden"},
         {"data.bin", "Created\\game.exe::$DATA"},
     };
+    const std::string stored = "stored";
     for (const auto& c : cases) {
+        // An installation of its own, named by "InstallPath", whose stored file fits the entry: the entry
+        // gets as far as its target.
         TempFolder installation;
         ScopedCurrentFolder inInstallation(installation.Path());
-        ASSERT_TRUE(installation.WriteFile(L"patches\\00000000.dat", std::string("stored")));
+        ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", installation.Path()));
+        TheGameConfig() = GameConfig();
+        ASSERT_TRUE(installation.WriteFile(L"patches\\00000000.dat", stored));
+        PatchEntry entry = Entry(OpCopy, c.name, c.target);
+        entry.size = static_cast<int32_t>(stored.size());
+        entry.hash = PatchFileHash(reinterpret_cast<const uint8_t*>(stored.data()), stored.size());
         MessageBoxWatcher watcher;
-        EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpCopy, c.name, c.target)}))), ApplyFailed) << c.target;
+        EXPECT_EQ(ApplyPatches(ListOf({entry})), ApplyFailed) << c.target;
         EXPECT_TRUE(PathExists(installation.PathOf(L"patches\\00000000.dat"))) << c.target;
         EXPECT_FALSE(PathExists(installation.PathOf(L"Created"))) << c.target;
         EXPECT_FALSE(PathExists(installation.PathOf(L"..\\outside.bin"))) << c.target;
-        EXPECT_TRUE(MessageBoxes(watcher).empty()) << c.target;
+        std::string named = c.target;
+        if (!named.empty() && named.back() == '\\') named += c.name;
+        const std::vector<std::wstring> expected =
+            named.empty() ? std::vector<std::wstring>{}
+                          : std::vector<std::wstring>{L"CopyTargetRefused [" + ToWide(named) + L"]"};
+        EXPECT_EQ(BoxTexts(watcher), expected) << c.target;
     }
     EXPECT_FALSE(PathExists(folder_.PathOf(L"outside.bin")));
 }
@@ -161,17 +175,26 @@ TEST_F(ApplyPatchesTest, PathsThroughALinkFail) {
     Store(0, Bytes("planted"));
     ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("planted")));
 
-    const PatchList lists[] = {
-        Described(ListOf({Entry(OpCopy, "victim.dll", "Linked\\victim.dll")})),
-        Described(ListOf({Entry(OpCopy, "victim.dll", "Linked\\")})),
-        Described(ListOf({Entry(OpCopy, "new.dll", "Linked\\Sub\\new.dll")})),
-        ListOf({Entry(OpLocalCopy, "source.txt", "Linked\\victim.dll")}),
-        ListOf({Entry(OpLocalCopy, "Linked\\victim.dll", "copy.dll")}),
+    // A target through the link is named to the player; a local copy's source is not a target.
+    const struct {
+        PatchList list;
+        const wchar_t* message;
+    } cases[] = {
+        {Described(ListOf({Entry(OpCopy, "victim.dll", "Linked\\victim.dll")})),
+         L"CopyTargetRefused [Linked\\victim.dll]"},
+        {Described(ListOf({Entry(OpCopy, "victim.dll", "Linked\\")})), L"CopyTargetRefused [Linked\\victim.dll]"},
+        {Described(ListOf({Entry(OpCopy, "new.dll", "Linked\\Sub\\new.dll")})),
+         L"CopyTargetRefused [Linked\\Sub\\new.dll]"},
+        {ListOf({Entry(OpLocalCopy, "source.txt", "Linked\\victim.dll")}), L"CopyTargetRefused [Linked\\victim.dll]"},
+        {ListOf({Entry(OpLocalCopy, "Linked\\victim.dll", "copy.dll")}), nullptr},
     };
-    for (const PatchList& list : lists) {
+    for (const auto& c : cases) {
+        const PatchList& list = c.list;
         MessageBoxWatcher watcher;
         EXPECT_EQ(ApplyPatches(list), ApplyFailed) << list.entries[0].name << " -> " << list.entries[0].target;
-        EXPECT_TRUE(MessageBoxes(watcher).empty());
+        const std::vector<std::wstring> expected =
+            c.message ? std::vector<std::wstring>{c.message} : std::vector<std::wstring>{};
+        EXPECT_EQ(BoxTexts(watcher), expected) << list.entries[0].name << " -> " << list.entries[0].target;
     }
     EXPECT_EQ(ReadFileBytes(outside.PathOf(L"victim.dll")), "theirs");
     EXPECT_FALSE(PathExists(outside.PathOf(L"Sub")));
@@ -375,7 +398,7 @@ TEST_F(ApplyPatchesTest, CopyOntoARunningProgramIsDeferredToTheNextStart) {
     CloseHandle(child.hProcess);
 
     EXPECT_EQ(result, ApplyDoneRestartNeeded);
-    EXPECT_TRUE(PathExists(StoredPath(0)));
+    EXPECT_FALSE(PathExists(StoredPath(0))) << "the move needs its private copy, not the stored file";
     ASSERT_TRUE(after.has_value());
     const std::vector<std::wstring> texts = MultiText(after->bytes);
     bool registered = false;
@@ -385,6 +408,8 @@ TEST_F(ApplyPatchesTest, CopyOntoARunningProgramIsDeferredToTheNextStart) {
             EndsWithIgnoringCase(texts[i], L"-00000000.dat") && EndsWithIgnoringCase(texts[i + 1], L"running.exe")) {
             registered = true;
             EXPECT_EQ(texts[i + 1].substr(0, 1), L"!") << "the move replaces the old file";
+            EXPECT_EQ(texts[i].substr(0, 4), L"\\??\\");
+            EXPECT_EQ(ReadFileBytes(texts[i].substr(4)), "next version") << "the copy the move needs is gone";
         }
     }
     EXPECT_TRUE(registered);
@@ -575,7 +600,8 @@ namespace {
 struct FailedMoveCase {
     const char* name;
     void (*arrange)(const TempFolder& installation);
-    const wchar_t* kept;  // still holds "old" afterwards
+    const wchar_t* kept;     // still holds "old" afterwards
+    const wchar_t* message;  // what the player is told before the run's own failure; null for nothing
 };
 
 void ReadOnlyTarget(const TempFolder& installation) {
@@ -607,10 +633,13 @@ TEST_P(FailedMove, FailsTheRunWithoutARestartOffer) {
     list.claims.hasSequence = true;
     list.claims.sequence = 7;
 
+    MessageBoxWatcher watcher;
     const ApplyResult result = ApplyPatches(list);
     const auto after = GetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames);
     if (PathExists(folder_.PathOf(L"elsewhere"))) RemoveFolderLink(folder_.PathOf(L"target.txt"));
     EXPECT_EQ(result, ApplyFailed);
+    const wchar_t* message = GetParam().message;
+    EXPECT_EQ(BoxTexts(watcher), message ? std::vector<std::wstring>{message} : std::vector<std::wstring>{});
     EXPECT_EQ(before.has_value(), after.has_value());
     if (before && after) {
         EXPECT_EQ(before->bytes, after->bytes) << "a move was left for the next start";
@@ -624,10 +653,11 @@ TEST_P(FailedMove, FailsTheRunWithoutARestartOffer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FailedMove,
-                         ::testing::Values(FailedMoveCase{"ReadOnlyTarget", ReadOnlyTarget, L"target.txt"},
-                                           FailedMoveCase{"FolderInTheWay", FolderInTheWay, L"target.txt\\inside.txt"},
-                                           FailedMoveCase{"LinkAtTheTarget", LinkAtTheTarget,
-                                                          L"elsewhere\\inside.txt"}),
+                         ::testing::Values(FailedMoveCase{"ReadOnlyTarget", ReadOnlyTarget, L"target.txt", nullptr},
+                                           FailedMoveCase{"FolderInTheWay", FolderInTheWay, L"target.txt\\inside.txt",
+                                                          nullptr},
+                                           FailedMoveCase{"LinkAtTheTarget", LinkAtTheTarget, L"elsewhere\\inside.txt",
+                                                          L"CopyTargetRefused [target.txt]"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A verified list applied in part raises the floor to its sequence number: no older list may be applied
@@ -647,28 +677,36 @@ TEST_F(ApplyPatchesTest, AListAppliedInPartRaisesTheSequenceFloor) {
     EXPECT_EQ(sequence, 9u);
 }
 
-// A program of the update decides by its exit code: 0 is done, the installers' "restart required" codes
-// are done with the restart offer, anything else fails the run before the next entry.
-TEST_F(ApplyPatchesTest, RunDecidesByTheProgramsExitCode) {
+// A program of a verified list decides by its exit code: 0 is done, the installers' "restart required"
+// codes are done with the restart offer, anything else fails the run before the next entry. An unsigned
+// list's programs are waited for, their codes only written to the diagnostic log.
+TEST_F(ApplyPatchesTest, RunDecidesByTheProgramsExitCodeForVerifiedListsOnly) {
     const struct {
         const wchar_t* exitCode;
+        bool verified;
         ApplyResult result;
     } cases[] = {
-        {L"0", ApplyDone},
-        {L"3010", ApplyDoneRestartNeeded},
-        {L"1641", ApplyDoneRestartNeeded},
-        {L"1", ApplyFailed},
-        {L"1603", ApplyFailed},
+        {L"0", true, ApplyDone},
+        {L"3010", true, ApplyDoneRestartNeeded},
+        {L"1641", true, ApplyDoneRestartNeeded},
+        {L"1", true, ApplyFailed},
+        {L"1603", true, ApplyFailed},
+        {L"1638", true, ApplyFailed},
+        {L"0", false, ApplyDone},
+        {L"1", false, ApplyDone},
+        {L"1638", false, ApplyDone},
+        {L"3010", false, ApplyDone},
     };
     ASSERT_TRUE(folder_.MakeFolder(L"patches"));
     ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("x")));
     for (const auto& c : cases) {
-        SCOPED_TRACE(ToNarrow(c.exitCode));
+        SCOPED_TRACE(ToNarrow(c.exitCode) + (c.verified ? " verified" : " unsigned"));
         ASSERT_TRUE(CopyFileW(RecorderPath().c_str(), StoredPath(0).c_str(), FALSE)) << "recorder not built";
         DeleteFileW(folder_.PathOf(L"after.txt").c_str());
+        PatchList list = Described(ListOf({Entry(OpRun, "setup.exe"), Entry(OpLocalCopy, "source.txt", "after.txt")}));
+        list.verified = c.verified;
         SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", c.exitCode);
-        const ApplyResult result =
-            ApplyPatches(Described(ListOf({Entry(OpRun, "setup.exe"), Entry(OpLocalCopy, "source.txt", "after.txt")})));
+        const ApplyResult result = ApplyPatches(list);
         SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", nullptr);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(PathExists(folder_.PathOf(L"after.txt")), c.result != ApplyFailed);
@@ -694,3 +732,80 @@ TEST_F(ApplyPatchesTest, TwoRegistrationsBeforeARestartKeepBoth) {
     EXPECT_EQ(ReadFileBytes(registered[0]), "first program");
     EXPECT_EQ(ReadFileBytes(registered[1]), "second program");
 }
+
+// Once a list is applied in full its stored files and their signatures have served and are removed, also
+// when a restart is still to come: the work left for the restart uses its private copies, which stay.
+// A failed run keeps them for the next try. Files of the folder that are no entry's are never touched.
+namespace {
+
+enum class StoredOutcome { Applied, AppliedRestartNeeded, Failed };
+
+struct StoredFilesCase {
+    const char* name;
+    StoredOutcome outcome;
+};
+
+class StoredFilesAfterTheRun : public InstallationTest, public ::testing::WithParamInterface<StoredFilesCase> {};
+
+TEST_P(StoredFilesAfterTheRun, GoOnlyWhenTheListWasApplied) {
+    const StoredFilesCase& c = GetParam();
+    TestSigningKey key;
+    ASSERT_TRUE(key.Create());
+    ASSERT_TRUE(key.WritePublicKey(folder_.PathOf(L"publisher.key")));
+    ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("local")));
+    const std::vector<uint8_t> data = Bytes("new data");
+    const std::vector<uint8_t> program = Bytes("a program for the next start");
+    std::vector<PatchEntry> entries = {Entry(OpCopy, "data.bin", "Data\\data.bin"),
+                                       Entry(OpLocalCopy, "source.txt", "copy.txt")};
+    Store(0, data);
+    if (c.outcome == StoredOutcome::AppliedRestartNeeded) {
+        entries.push_back(Entry(OpRunReboot, "later.exe"));
+        Store(2, program);
+    }
+    if (c.outcome == StoredOutcome::Failed) entries.push_back(Entry(OpLocalCopy, "missing.txt", "never.txt"));
+    PatchList list = Described(ListOf(entries));
+    for (size_t i = 0; i < list.Count(); ++i) {
+        const auto bytes = ReadFileBytes(StoredPath(static_cast<int>(i)));
+        if (!bytes) continue;
+        const std::vector<uint8_t> stored(bytes->begin(), bytes->end());
+        list.entries[i].sha256 = Sha256Hex(stored.data(), stored.size());
+        ASSERT_TRUE(WriteBytes(StoredPath(static_cast<int>(i)) + L".sig", key.Sign(stored)));
+    }
+    // Not the list's: a partial download and a stored file of an entry this list does not have.
+    ASSERT_TRUE(WriteBytes(StoredPath(7), std::string("another list's")));
+    ASSERT_TRUE(WriteBytes(StoredPath(1) + L".part", std::string("partial")));
+
+    MessageBoxWatcher watcher;
+    const ApplyResult result = ApplyPatches(list);
+    const auto registered = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch2");
+    DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch2");
+    const ApplyResult expected = c.outcome == StoredOutcome::Applied                ? ApplyDone
+                                 : c.outcome == StoredOutcome::AppliedRestartNeeded ? ApplyDoneRestartNeeded
+                                                                                    : ApplyFailed;
+    ASSERT_EQ(result, expected);
+    const bool kept = c.outcome == StoredOutcome::Failed;
+    for (size_t i = 0; i < list.Count(); ++i) {
+        if (list.entries[i].op == OpLocalCopy) continue;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(PathExists(StoredPath(static_cast<int>(i))), kept);
+        EXPECT_EQ(PathExists(StoredPath(static_cast<int>(i)) + L".sig"), kept);
+    }
+    EXPECT_TRUE(PathExists(StoredPath(7)));
+    EXPECT_TRUE(PathExists(StoredPath(1) + L".part"));
+    EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Data\\data.bin")), "new data");
+    if (c.outcome == StoredOutcome::AppliedRestartNeeded) {
+        ASSERT_TRUE(registered.has_value());
+        EXPECT_EQ(ReadFileBytes(registered->substr(1, registered->size() - 2)),
+                  std::string(program.begin(), program.end()))
+            << "the program registered for the next start is gone";
+    }
+    EXPECT_TRUE(MessageBoxes(watcher).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, StoredFilesAfterTheRun,
+                         ::testing::Values(StoredFilesCase{"Applied", StoredOutcome::Applied},
+                                           StoredFilesCase{"AppliedRestartNeeded", StoredOutcome::AppliedRestartNeeded},
+                                           StoredFilesCase{"Failed", StoredOutcome::Failed}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

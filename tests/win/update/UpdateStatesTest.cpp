@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,50 @@ TEST_F(UpdateStatesTest, AListThatLeftTheVersionIsNotOfferedAgainUntilItChanges)
         EXPECT_EQ(BoxTexts(watcher), std::vector<std::wstring>{L"UpdateAlreadyTried [1.0]"});
     }
     Publish(list + "; changed by the publisher\n");
+    MessageBoxWatcher watcher(IDNO);
+    EXPECT_EQ(CheckForUpdatesState(), Menu);
+    EXPECT_EQ(BoxTexts(watcher), std::vector<std::wstring>{L"PatchesAvailable"});
+}
+
+// Two lists that each leave the version as it was, served in turn: both are remembered, so neither comes
+// back. The run is the hand-over's copy ("-update"), which applies in this process.
+TEST_F(UpdateStatesTest, TwoListsThatLeftTheVersionAreBothRemembered) {
+    const std::string content = "a file that brings no new version";
+    ASSERT_TRUE(service_.WriteFile(L"file.bin", content));
+    char copyLine[128] = {};
+    snprintf(copyLine, sizeof copyLine, "copy|file.bin|%u|%x|Installed\\file.bin\n",
+             static_cast<unsigned>(content.size()),
+             PatchFileHash(reinterpret_cast<const uint8_t*>(content.data()), content.size()));
+    const std::string base = ToNarrow(service_.Path()) + "\n";
+    const std::string first = base + copyLine + "*\n";
+    const std::string second = base + "; the publisher's second try\n" + copyLine + "*\n";
+    TheApp().updateMode = true;
+    const struct {
+        const char* name;
+        const std::string& list;
+        const wchar_t* message;
+    } turns[] = {
+        {"first list, applied", first, L"UpdateLeftVersion [1.0]"},
+        {"second list, applied", second, L"UpdateLeftVersion [1.0]"},
+        {"first list again", first, L"UpdateAlreadyTried [1.0]"},
+        {"second list again", second, L"UpdateAlreadyTried [1.0]"},
+    };
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.name);
+        Publish(turn.list);
+        MessageBoxWatcher watcher;
+        EXPECT_EQ(GetPatchState(), Exit);
+        EXPECT_EQ(BoxTexts(watcher), std::vector<std::wstring>{turn.message});
+    }
+    EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Installed\\file.bin")), content);
+}
+
+// The lists remembered belong to the version they were refused at: at any other they are offered again.
+TEST_F(UpdateStatesTest, ListsRefusedAtAnotherVersionAreOffered) {
+    const std::string list = ToNarrow(service_.Path()) + "\ncopy|file.bin|4|0|file.bin\n*\n";
+    Publish(list);
+    const std::string digest = Sha256Hex(reinterpret_cast<const uint8_t*>(list.data()), list.size());
+    ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"RefusedUpdateList", L"0.9:" + ToWide(digest)));
     MessageBoxWatcher watcher(IDNO);
     EXPECT_EQ(CheckForUpdatesState(), Menu);
     EXPECT_EQ(BoxTexts(watcher), std::vector<std::wstring>{L"PatchesAvailable"});
@@ -266,9 +311,12 @@ TEST_F(CopiedProgramTest, OnWindowsXpTheUpdateRunsInTheLaunchersOwnProcess) {
     EXPECT_FALSE(PathExists(folder + L"\\LauncherSupport.dat.log"));
 }
 
+// The update brings a new version: the lists refused at the old one are forgotten.
 TEST_F(CopiedProgramTest, AfterASuccessfulUpdateRunStartedWithUpdateTheRunEnds) {
+    ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"RefusedUpdateList", L"1.0:" + std::wstring(64, L'a')));
     EXPECT_EQ(RunCopy(OutsideTemporaryFolder(), L"winxp", L"apply-update-mode"), 0);
     EXPECT_EQ(ReadFileBytes(installation_.PathOf(L"Installed\\file.bin")), "updated content");
+    EXPECT_FALSE(GetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"RefusedUpdateList").has_value());
 }
 
 // The helper beside the launcher is started by its full path with the launcher's path and the switches,

@@ -118,7 +118,8 @@ inline std::vector<std::pair<std::string, std::wstring>> UpdateTexts() {
             {"PatchGet:OldFileDiffers", L"OldFileDiffers [%s]"},
             {"PatchGet:PatchErrorDetail", L"PatchErrorDetail [%s]"},
             {"PatchGet:UpdateLeftVersion", L"UpdateLeftVersion [%s]"},
-            {"PatchGet:UpdateAlreadyTried", L"UpdateAlreadyTried [%s]"}};
+            {"PatchGet:UpdateAlreadyTried", L"UpdateAlreadyTried [%s]"},
+            {"PatchGet:CopyTargetRefused", L"CopyTargetRefused [%s]"}};
 }
 
 // The installation folder of one test: current, named by "InstallPath", with the texts loaded and the
