@@ -82,7 +82,9 @@ readonly MENU=class:RTS_GAME_LAUNCHER DIALOG='class:#32770'
 readonly RIGHT_ARROW=2201 SELECT_LANGUAGE=2106 REPLAY_BROWSER=2109 QUIT=2104
 shoot_menu() {
   if ! drive wait "$MENU" "$(awk -v f="$pause_scale" 'BEGIN { print int(30000 * f) }')"; then
-    echo "demo: the menu did not open" >&2
+    # Whatever the launcher shows instead (a message box) would wait for ever: Wine is ended.
+    echo "demo: the menu did not open; ending Wine" >&2
+    wineserver -k >/dev/null 2>&1 || true
     return 0
   fi
   pause 1
