@@ -26,9 +26,12 @@ bool SetRegRaw(HKEY root, const std::wstring& path, const std::wstring& name, co
     return SetRegValue(root, path, name, value.type, value.bytes.data(), static_cast<DWORD>(value.bytes.size()));
 }
 
-std::optional<RegRawValue> GetRegRaw(HKEY root, const std::wstring& path, const std::wstring& name) {
+namespace {
+
+// A value read through a key opened with these extra view flags (none: the program's own view).
+std::optional<RegRawValue> ReadRegRaw(HKEY root, const std::wstring& path, const std::wstring& name, REGSAM view) {
     ScopedRegKey key;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, key.receive()) != ERROR_SUCCESS) return {};
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE | view, key.receive()) != ERROR_SUCCESS) return {};
     RegRawValue value;
     DWORD size = 0;
     if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &value.type, nullptr, &size) != ERROR_SUCCESS) return {};
@@ -39,11 +42,21 @@ std::optional<RegRawValue> GetRegRaw(HKEY root, const std::wstring& path, const 
     return value;
 }
 
+}  // namespace
+
+std::optional<RegRawValue> GetRegRaw(HKEY root, const std::wstring& path, const std::wstring& name) {
+    return ReadRegRaw(root, path, name, 0);
+}
+
+// Windows answers TRUE only for a 32-bit process on 64-bit Windows; a 64-bit process, and every process
+// on 32-bit Windows, gets FALSE. Wine answers the same: TRUE only for 32-bit programs in a 64-bit prefix.
 bool RunsUnderWow64() {
     BOOL wow64 = FALSE;
     return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
+// Windows 7 and later redirect HKLM\SOFTWARE for a 32-bit program (but for a few shared keys, none of
+// ours) and share HKCU\Software between the views.
 std::wstring NativeRegPath(HKEY root, const std::wstring& path) {
     const std::wstring software = L"SOFTWARE\\";
     const bool redirected = root == HKEY_LOCAL_MACHINE && path.size() > software.size() &&
@@ -54,19 +67,10 @@ std::wstring NativeRegPath(HKEY root, const std::wstring& path) {
 
 namespace {
 
-// KEY_WOW64_64KEY opens the native view from a program of either size; 32-bit Windows ignores it.
+// KEY_WOW64_64KEY opens the native (64-bit) view from a program of either size, bypassing the WoW64
+// redirection of a 32-bit one; 32-bit Windows ignores the flag.
 std::optional<RegRawValue> GetNativeRegRaw(HKEY root, const std::wstring& path, const std::wstring& name) {
-    ScopedRegKey key;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, key.receive()) != ERROR_SUCCESS)
-        return {};
-    RegRawValue value;
-    DWORD size = 0;
-    if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &value.type, nullptr, &size) != ERROR_SUCCESS) return {};
-    value.bytes.resize(size);
-    if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &value.type, value.bytes.data(), &size) != ERROR_SUCCESS)
-        return {};
-    value.bytes.resize(size);
-    return value;
+    return ReadRegRaw(root, path, name, KEY_WOW64_64KEY);
 }
 
 bool SameValue(const std::optional<RegRawValue>& a, const std::optional<RegRawValue>& b) {
