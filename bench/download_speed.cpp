@@ -110,13 +110,14 @@ double TimeDownloadPatches(const std::string& baseUrl, const std::string& name, 
     list.entries.push_back(entry);
 
     std::wstring folder = NewWorkFolder();
-    wchar_t previous[MAX_PATH] = {};
-    GetCurrentDirectoryW(MAX_PATH, previous);
-    SetCurrentDirectoryW(folder.c_str());
+    // An unsigned installation in the work folder: the files are stored in its "patches".
+    UpdateContext context;
+    context.installation = folder;
+    context.storedFiles = folder + L"\\patches";
+    context.key = std::make_shared<PublisherKey>();
     double start = Now();
-    int result = DownloadPatches(list);
+    int result = DownloadPatches(context, list);
     double seconds = Now() - start;
-    SetCurrentDirectoryW(previous);
     RemoveWorkFolder(folder);
 
     if (result != 0) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
-#include "launcher/update/list/PublisherKeyFile.h"
+#include "launcher/update/trust/PublisherKeyFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> der;

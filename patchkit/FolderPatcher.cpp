@@ -24,6 +24,7 @@
 
 #include <vector>
 
+#include "base/AnsiTextWin.h"
 #include "base/ScopedWin.h"
 #include "base/Utf8Wide.h"
 #include "patchkit/DiskFile.h"
@@ -40,15 +41,6 @@ const wchar_t kAsideSuffix[] = L".old~";
 // patch expects (a mod changed it, it went missing). Used only for such a file, and only when it holds
 // exactly the new file the record would have built.
 const wchar_t kWholeSuffix[] = L".whole~";
-
-std::string WideToAnsi(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(size_t(std::max(length, 0)), '\0');
-    if (length > 0)
-        WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), narrow.data(), length, nullptr, nullptr);
-    return narrow;
-}
 
 struct Job {
     const PatchRecord* record = nullptr;

@@ -13,19 +13,12 @@
 #include <string>
 #include <type_traits>
 
+#include "base/AnsiTextWin.h"
 #include "base/PatchLibraryInterface.h"
 #include "patchkit/FolderPatcher.h"
 #include "patchkit/PatchCommand.h"
 
 namespace {
-
-std::wstring AnsiToWide(const std::string& text) {
-    if (text.empty()) return {};
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(size_t(length > 0 ? length : 0), L'\0');
-    if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(), length);
-    return wide;
-}
 
 std::wstring CurrentFolder() {
     const DWORD length = GetCurrentDirectoryW(0, nullptr);

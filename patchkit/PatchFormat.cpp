@@ -2,6 +2,8 @@
 // really there and against the sizes the header declares, before it is used.
 #include "patchkit/PatchFormat.h"
 
+#include "base/AsciiCase.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -113,12 +115,6 @@ bool Fail(std::string& error, const std::string& reason) {
     return false;
 }
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return text;
-}
-
 bool IsSafePart(const std::string& part) {
     if (part.empty() || part == "." || part == "..") return false;
     // Windows drops a trailing dot or space, so "..." or ".. " could come to mean "..".
@@ -180,7 +176,7 @@ bool ReadDictionary(StreamReader& reader, ByteInput& patch,
 bool HasDuplicates(const std::vector<PatchRecord>& records) {
     std::vector<std::string> paths;
     paths.reserve(records.size());
-    for (const PatchRecord& record : records) paths.push_back(LowerAscii(record.path));
+    for (const PatchRecord& record : records) paths.push_back(AsciiLowered(record.path));
     std::sort(paths.begin(), paths.end());
     return std::adjacent_find(paths.begin(), paths.end()) != paths.end();
 }
@@ -737,13 +733,13 @@ bool ApplyPatchToTree(const uint8_t* data, size_t size, std::vector<TreeFile>& t
     std::vector<PatchRecord> records;
     if (!ReadPatch(data, size, records, error)) return false;
     std::map<std::string, size_t> byPath;
-    for (size_t i = 0; i < tree.size(); ++i) byPath[LowerAscii(tree[i].path)] = i;
+    for (size_t i = 0; i < tree.size(); ++i) byPath[AsciiLowered(tree[i].path)] = i;
 
     // Every file is checked and every new file built before the tree changes at all.
     std::vector<PatchStep> steps;
     std::vector<std::vector<uint8_t>> built(records.size());
     for (size_t i = 0; i < records.size(); ++i) {
-        const auto at = byPath.find(LowerAscii(records[i].path));
+        const auto at = byPath.find(AsciiLowered(records[i].path));
         FoundFile found;
         if (at != byPath.end()) {
             const std::vector<uint8_t>& bytes = tree[at->second].bytes;
@@ -755,11 +751,11 @@ bool ApplyPatchToTree(const uint8_t* data, size_t size, std::vector<TreeFile>& t
     // New files are built in record order, so a reference is there already: built now, or found new.
     const auto newBytes = [&](size_t i) -> const std::vector<uint8_t>* {
         if (steps[i] == PatchStep::Write) return &built[i];
-        return &tree[byPath.find(LowerAscii(records[i].path))->second].bytes;
+        return &tree[byPath.find(AsciiLowered(records[i].path))->second].bytes;
     };
     for (size_t i = 0; i < records.size(); ++i) {
         if (steps[i] != PatchStep::Write) continue;
-        const auto found = byPath.find(LowerAscii(records[i].path));
+        const auto found = byPath.find(AsciiLowered(records[i].path));
         static const std::vector<uint8_t> none;
         const std::vector<uint8_t>& old = found != byPath.end() ? tree[found->second].bytes : none;
         const std::vector<uint8_t>* reference = records[i].reference ? newBytes(i - records[i].reference) : nullptr;
@@ -768,7 +764,7 @@ bool ApplyPatchToTree(const uint8_t* data, size_t size, std::vector<TreeFile>& t
 
     std::vector<bool> removed(tree.size(), false);
     for (size_t i = 0; i < records.size(); ++i) {
-        const auto found = byPath.find(LowerAscii(records[i].path));
+        const auto found = byPath.find(AsciiLowered(records[i].path));
         if (steps[i] == PatchStep::Remove) {
             removed[found->second] = true;
         } else if (steps[i] == PatchStep::Write) {

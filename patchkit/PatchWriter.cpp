@@ -9,6 +9,8 @@
 #include <unordered_map>
 
 #include "patchkit/DeltaEncoder.h"
+
+#include "base/AsciiCase.h"
 #include "patchkit/LiteralModel.h"
 #include "patchkit/PatchFormat.h"
 
@@ -24,12 +26,6 @@ void PutVarint(std::vector<uint8_t>& out, uint64_t value) {
 
 void PutDigest(std::vector<uint8_t>& out, const Sha256Digest& digest) {
     out.insert(out.end(), digest.begin(), digest.end());
-}
-
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return text;
 }
 
 // Large files are hashed and compared as the encoder reads them, with a word to the caller after each
@@ -49,7 +45,7 @@ constexpr size_t kMinDictionary = 1024;
 // Files by their path as Windows compares it; false when a path is unusable or there twice.
 bool IndexTree(const std::vector<TreeFileView>& files, std::map<std::string, const TreeFileView*>& byPath) {
     for (const TreeFileView& file : files) {
-        if (!IsSafePatchPath(file.path) || !byPath.emplace(LowerAscii(file.path), &file).second) return false;
+        if (!IsSafePatchPath(file.path) || !byPath.emplace(AsciiLowered(file.path), &file).second) return false;
     }
     return true;
 }

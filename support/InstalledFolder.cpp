@@ -6,9 +6,9 @@
 
 #include "base/ScopedWin.h"
 #include "launcher/config/RegistryKeys.h"
-#include "launcher/update/list/KeyPresence.h"
-#include "launcher/update/list/PublisherKey.h"
-#include "launcher/update/list/UpdateSequence.h"
+#include "launcher/update/trust/KeyPresence.h"
+#include "launcher/update/trust/PublisherKey.h"
+#include "launcher/update/trust/UpdateSequence.h"
 
 std::wstring RegisteredInstallPath() {
     return MainKeyText(L"InstallPath");
@@ -22,12 +22,11 @@ std::wstring MainKeyText(const wchar_t* name, bool currentUser) {
     ScopedRegKey key(raw);
     DWORD type = 0;
     DWORD bytes = 0;
-    if (RegQueryValueExW(raw, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_SZ ||
-        bytes == 0 || bytes > 64 * 1024)
+    if (RegQueryValueExW(raw, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_SZ || bytes == 0 ||
+        bytes > 64 * 1024)
         return {};
     std::vector<wchar_t> text(bytes / sizeof(wchar_t) + 1, L'\0');
-    if (RegQueryValueExW(raw, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes) !=
-        ERROR_SUCCESS)
+    if (RegQueryValueExW(raw, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes) != ERROR_SUCCESS)
         return {};
     return std::wstring(text.data());
 }

@@ -1,5 +1,7 @@
 #include "tools/UpdatePlan.h"
 
+#include "base/AsciiCase.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -29,7 +31,7 @@ std::string Narrow(const std::wstring& text) {
 // "<SKU>_<language>_<version>.SkuDef": SKU and language end at the first two underscores.
 bool SplitSkuDefName(const std::string& name, TreeVersion& found) {
     const size_t extension = name.size() - (sizeof(kSkuDefExtension) - 1);
-    if (name.size() <= sizeof(kSkuDefExtension) - 1 || LowerAscii(name.substr(extension)) != kSkuDefExtension)
+    if (name.size() <= sizeof(kSkuDefExtension) - 1 || AsciiLowered(name.substr(extension)) != kSkuDefExtension)
         return false;
     const size_t first = name.find('_');
     const size_t second = first == std::string::npos ? first : name.find('_', first + 1);
@@ -41,16 +43,6 @@ bool SplitSkuDefName(const std::string& name, TreeVersion& found) {
 }
 
 }  // namespace
-
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    return LowerAscii(a) == LowerAscii(b);
-}
 
 bool ReadTreeVersions(const std::string& root, const std::string& start, std::vector<TreeVersion>& versions,
                       std::string& problem) {
@@ -66,7 +58,7 @@ bool ReadTreeVersions(const std::string& root, const std::string& start, std::ve
         TreeVersion found;
         const std::string name = it->path().filename().string();
         if (!it->is_regular_file() || !SplitSkuDefName(name, found)) continue;
-        auto& group = groups[LowerAscii(found.sku + "_" + found.language)];
+        auto& group = groups[AsciiLowered(found.sku + "_" + found.language)];
         if (group.second.empty()) group.first = found;
         group.second.push_back(Widen(name));
     }

@@ -50,8 +50,3 @@ const PlannedUpdate* FindPlannedUpdate(const std::vector<PlannedUpdate>& updates
 
 // The list names of the updates, ", " between them, for messages.
 std::string ListNames(const std::vector<PlannedUpdate>& updates);
-
-// Letters A to Z made lower case, the rest kept: how the launcher writes the names it requests.
-std::string LowerAscii(std::string text);
-// Letters A to Z compared without regard to case, as the launcher compares names and claims.
-bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b);

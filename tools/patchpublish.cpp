@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/AsciiCase.h"
 #include "launcher/update/list/PatchHash.h"
 #include "launcher/update/list/PatchListText.h"
 #include "launcher/update/repair/VersionManifest.h"
@@ -459,7 +460,7 @@ int PublishList(const Options& options) {
 
     const std::string patchName = options.listName + ".ivp";
     const fs::path patchFile = fs::path(options.outDir) / patchName;
-    const fs::path listFile = fs::path(options.outDir) / (LowerAscii(options.listName) + ".patchinfo");
+    const fs::path listFile = fs::path(options.outDir) / (AsciiLowered(options.listName) + ".patchinfo");
     const fs::path patchSignature = patchFile.string() + ".sig";
     const fs::path listSignature = listFile.string() + ".sig";
     // Signatures of an earlier run would not match the files written now.

@@ -1,5 +1,7 @@
 #include "launcher/config/SkuContent.h"
 
+#include "base/AsciiCase.h"
+
 #include <cstdint>
 
 namespace {
@@ -14,14 +16,10 @@ bool IsLineBreak(char c) {
     return c == '\r' || c == '\n';
 }
 
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
     if (text.size() < start.size()) return false;
     for (size_t i = 0; i < start.size(); ++i)
-        if (LowerAscii(text[i]) != start[i]) return false;
+        if (AsciiLower(text[i]) != start[i]) return false;
     return true;
 }
 
@@ -127,8 +125,7 @@ bool IsPlainName(const std::wstring& text) {
     if (text.empty() || text.find(L"..") != std::wstring::npos) return false;
     if (text.front() == L'.' || text.front() == L' ' || text.back() == L'.' || text.back() == L' ') return false;
     for (wchar_t c : text) {
-        if (c < 0x20 || c == 0x7f || std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos)
-            return false;
+        if (c < 0x20 || c == 0x7f || std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos) return false;
     }
     return !IsDeviceName(text);
 }

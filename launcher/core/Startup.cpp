@@ -16,10 +16,12 @@
 #include "launcher/core/RunStates.h"
 #include "launcher/resources/ResourceIds.h"
 #include "launcher/update/flow/ApplyLocalPatches.h"
+#include "launcher/update/flow/UpdateContextSource.h"
 #include "launcher/update/flow/UpdateStates.h"
-#include "launcher/update/apply/DeferredCopies.h"
+#include "launcher/update/store/DeferredCopies.h"
 #include "launcher/update/apply/InterruptedUpdate.h"
 #include "launcher/update/list/UpdatePaths.h"
+#include "launcher/update/progress/UpdateLog.h"
 #include "launcher/update/repair/VerifyInstallation.h"
 #include "launcher/text/FileSystem.h"
 #include "launcher/text/LanguageList.h"
@@ -101,7 +103,7 @@ void Dispatch(InterruptedUpdate interrupted) {
         // A repair commits under the same journal: an interrupted one is resolved first, or nothing is done.
         if (interrupted == InterruptedUpdate::Unresolved) return;
         RelaunchForVerifyIfNeeded();
-        VerifyInstallation();
+        VerifyInstallation(MakeUpdateContext());
         return;
     }
     RunState first = app.FirstRunState();
@@ -138,6 +140,7 @@ int RunLauncher(HINSTANCE instance) {
     // The process command line lives as long as the process, so the tokens may point into it.
     app.SplitCommandLine(GetCommandLineW());
     if (!SetWorkingFolder()) return -1;
+    ConfigureUpdateLog(app.logUpdate, TheGameConfig().InstallPath());
     CreateMarkerWindow("Ivl3");
     if (!CheckLanguagePacks(TheApp().launcherDir)) return -1;
     if (!VerifyBaseGame()) return -1;
@@ -146,7 +149,7 @@ int RunLauncher(HINSTANCE instance) {
     // Whatever the switches: before any game starts or the menu shows, and before an update looks.
     const InterruptedUpdate interrupted = ResolveInterruptedUpdate(CurrentFolder(), TheGameConfig().InstallPath());
     // Copies kept for work at a system start are not needed once that start has come and gone.
-    RemoveUsedDeferredCopies(InstallationFolder());
+    RemoveUsedDeferredCopies(FullFolderPath(TheGameConfig().InstallPath()));
     Dispatch(interrupted);
     return 0;
 }

@@ -5,15 +5,14 @@
 #include <shlwapi.h>
 
 #include <cstdint>
-#include <new>
 #include <vector>
 
 #include "launcher/config/Paths.h"
 #include "launcher/config/SkuContent.h"
 #include "launcher/config/TextConversion.h"
 #include "launcher/config/FolderListing.h"
+#include "launcher/config/WholeFile.h"
 #include "launcher/app/LauncherApp.h"
-#include "launcher/text/BinaryFile.h"
 #include "launcher/text/ProductSettings.h"
 
 namespace {
@@ -30,19 +29,6 @@ std::vector<std::wstring> ListMatches(const std::wstring& pattern) {
     return names;
 }
 
-// The whole file; false when it cannot be opened, read or held in memory.
-bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
-    BinaryFile file;
-    uint64_t size = 0;
-    if (!file.Open(path) || !file.Size(size) || size >= SIZE_MAX) return false;
-    try {
-        bytes.assign(static_cast<size_t>(size), '\0');
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return file.Read(bytes.data(), bytes.size()) == bytes.size();
-}
-
 // launcherDir joined with the value (an absolute value stays as it is), then "." and ".." removed.
 bool ResolveGamePath(const std::string& value, std::wstring& gamePath) {
     const std::wstring combined = CombinePath(TheApp().launcherDir, ToWide(value));
@@ -56,12 +42,17 @@ bool ResolveGamePath(const std::string& value, std::wstring& gamePath) {
 }  // namespace
 
 std::wstring FindHighestSkuVersion(const std::wstring& start, const wchar_t* language) {
+    // The current folder, which start-up makes the launcher's folder, is searched.
+    return FindHighestSkuVersionIn(L"", start, language);
+}
+
+std::wstring FindHighestSkuVersionIn(const std::wstring& folder, const std::wstring& start, const wchar_t* language) {
     const ProductSettings& settings = TheProductSettings();
     const std::wstring chosen = language ? language : settings.GetLanguage();
     if (!IsPlainName(chosen)) return start;
     const std::wstring prefix = SkuDefPrefix(settings.GetSku(), chosen);
-    // A relative pattern: the current folder, which start-up makes the launcher's folder, is searched.
-    return ChooseHighestSkuVersion(start, prefix, ListMatches(SkuDefPattern(prefix)));
+    const std::wstring pattern = SkuDefPattern(prefix);
+    return ChooseHighestSkuVersion(start, prefix, ListMatches(folder.empty() ? pattern : folder + L"\\" + pattern));
 }
 
 std::wstring GetSkuDefPath(const std::wstring& version) {
@@ -76,7 +67,7 @@ bool FindSkuExecutable(const std::wstring& version, std::wstring& gamePath) {
     std::string content;
     std::string value;
     std::wstring resolved;
-    if (definitionPath.empty() || !ReadWholeFile(definitionPath, content)) return false;
+    if (definitionPath.empty() || !ReadWholeFile(definitionPath, content, SIZE_MAX)) return false;
     if (!FindSetExeValue(content, value) || !ResolveGamePath(value, resolved)) return false;
     gamePath = resolved;
     TheApp().AddGameArgument(SkuConfigArgument(definitionPath));

@@ -2,7 +2,7 @@
 // names: what decides which copies have been used.
 #include <gtest/gtest.h>
 
-#include "launcher/update/apply/DeferredCopies.h"
+#include "launcher/update/store/DeferredCopies.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // machine that does not require signatures, lets an update run unsigned.
 #include <gtest/gtest.h>
 
-#include "launcher/update/list/KeyPresence.h"
+#include "launcher/update/trust/KeyPresence.h"
 
 namespace {
 

@@ -317,7 +317,7 @@ TEST(PatchListClaims, SignedListMustAnswerForTheRequest) {
         std::string(64, '0') +
         "\n"
         "local_copy|x|0|0|y\n";
-    const PatchListRequest request{"ivl3ep1", "ENGLISH", "1.1"};
+    const InstalledProduct request{"ivl3ep1", "ENGLISH", "1.1"};
     struct Case {
         const char* name;
         std::string from;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/update/list/PublisherKeyFile.h"
+#include "launcher/update/trust/PublisherKeyFile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "launcher/update/apply/PatchApply.h"
 
 #include "launcher/update/apply/ApplyRules.h"
-#include "launcher/update/apply/DeferredCopies.h"
+#include "launcher/update/store/DeferredCopies.h"
 
 #include <cstdio>
 #include <memory>
@@ -18,11 +18,9 @@
 #include "base/PatchLibraryInterface.h"
 #include "base/DllSearchWin.h"
 #include "base/ScopedWin.h"
-#include "launcher/config/GameConfig.h"
-#include "launcher/config/Paths.h"
 #include "launcher/config/Registry.h"
 #include "launcher/config/TextConversion.h"
-#include "launcher/app/LauncherApp.h"
+#include "launcher/config/WholeFile.h"
 #include "launcher/app/Messages.h"
 #include "launcher/app/MessagePump.h"
 #include "launcher/app/RunStateLoop.h"
@@ -30,11 +28,12 @@
 #include "launcher/update/apply/PatchCallBackState.h"
 #include "launcher/update/download/DownloadPatches.h"
 #include "launcher/update/progress/PatchProgressDialog.h"
-#include "launcher/update/list/PublisherKey.h"
+#include "launcher/update/trust/PublisherKey.h"
 #include "launcher/update/progress/UpdateLog.h"
-#include "launcher/update/download/StoredPatchFile.h"
+#include "launcher/update/store/StoredPatchFile.h"
+#include "launcher/update/store/UpdateStore.h"
 #include "launcher/update/list/UpdatePaths.h"
-#include "launcher/update/list/UpdateSequence.h"
+#include "launcher/update/trust/UpdateSequence.h"
 #include "launcher/update/repair/WholeFileFallback.h"
 #include "patchkit/HeldFolders.h"
 
@@ -43,6 +42,8 @@ namespace {
 constexpr wchar_t kRunOnceKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 constexpr wchar_t kPatchLibrary[] = L"patchw32.dll";
 constexpr size_t kMissingFileChars = 512;
+// A definition file is a few lines; one far larger is not one to rewrite.
+constexpr size_t kMaxSkuFileBytes = 16 * 1024 * 1024;
 // The library's status when a file is not the one the patch expects (or is missing).
 constexpr int kPatchWrongInstallationStatus = 4;
 
@@ -56,8 +57,11 @@ using Library = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryRelease>;
 
 // What one run of the list shares between its entries.
 struct ApplyRun {
+    ApplyRun(const UpdateContext& c, const PatchList& l) : context(c), list(l), store(c.storedFiles) {}
+    const UpdateContext& context;
+    const PatchList& list;
+    UpdateStore store;
     PatchProgressDialog progress;
-    PublisherKey key;
     bool restartNeeded = false;
     // Some entry changed the installation or ran: a verified list then raises the sequence floor even if
     // a later entry fails, so that no older list can be applied over the part that was done.
@@ -68,31 +72,6 @@ void ShowErrorWithPath(const char* label, const std::wstring& argument, size_t m
     ShowLabelMessageAbout(label, "Launcher:LauncherErrorCaption", argument, maxChars);
 }
 
-// "patches" of the installation (never of whatever folder is current); beside the program for a local
-// patch list. Empty without an installation.
-std::string StoredPatchFolder() {
-    if (!TheApp().applyPatch.empty()) return ToNarrow(GetExeDirectory()) + "\\patches";
-    const std::wstring installation = InstallationFolder();
-    return installation.empty() ? std::string() : ToNarrow(installation) + "\\patches";
-}
-
-// "patches\%08i.dat" in that folder.
-std::string StoredPatchPath(size_t index) {
-    char name[32] = {};
-    std::snprintf(name, sizeof(name), "%08i.dat", static_cast<int>(index));
-    return StoredPatchFolder() + "\\" + name;
-}
-
-// The system start runs the program from another current folder, so it is registered by its full path.
-std::wstring FullPathOf(const std::wstring& path) {
-    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return path;
-    std::wstring full(needed, L'\0');
-    const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-    full.resize(length < needed ? length : 0);
-    return full.empty() ? path : full;
-}
-
 std::string ExitCodeText(bool ended, const std::optional<DWORD>& exitCode) {
     if (!ended) return "the wait for its end failed";
     return exitCode ? "exit code " + std::to_string(*exitCode) : "its exit code could not be read";
@@ -101,10 +80,10 @@ std::string ExitCodeText(bool ended, const std::optional<DWORD>& exitCode) {
 // With a verified list the program's exit code decides: a failed program is a failed update, and an
 // installer's "restart required" is passed on as the restart offer. An unsigned list's programs are only
 // waited for (RunProgramOutcome).
-bool RunProgram(const std::string& stored, bool verifiedList, ApplyRun& run) {
+bool RunProgram(const std::wstring& stored, bool verifiedList, ApplyRun& run) {
     CProcess process;
-    if (!process.Create(ToWide(stored), nullptr)) {
-        ShowErrorWithPath("Launcher:RunOnceError", ToWide(stored));
+    if (!process.Create(stored, nullptr)) {
+        ShowErrorWithPath("Launcher:RunOnceError", stored);
         return false;
     }
     run.changedSomething = true;
@@ -112,20 +91,20 @@ bool RunProgram(const std::string& stored, bool verifiedList, ApplyRun& run) {
     const bool ended = process.WaitForEnd(exitCode);
     process.Close();
     const ProgramOutcome outcome = RunProgramOutcome(ended, exitCode, verifiedList);
-    LogUpdate("apply: program '" + stored + "': " + ExitCodeText(ended, exitCode) +
+    LogUpdate("apply: program '" + ToNarrow(stored) + "': " + ExitCodeText(ended, exitCode) +
               (verifiedList ? "" : " (an unsigned list: the exit code is not examined)"));
     if (outcome == ProgramOutcome::DoneRestartNeeded) run.restartNeeded = true;
     return outcome != ProgramOutcome::Failed;
 }
 
 // A private copy of a checked file for work that happens later or elsewhere (at the next system start, or
-// a move into the installation): "deferred\<time>-<index>.dat" beside the stored files, under a name that
+// a move into the installation): "<time>-<index>.dat" in the store's deferred folder, under a name that
 // no other run uses, in a folder the download never empties. What the system start runs or moves is
 // then the checked copy, whatever happens to "patches\%08i.dat" meanwhile; the copy is removed at the
 // first launcher start after that system start has used it (DeferredCopies.h).
-bool MakePrivateCopy(StoredPatchFile& file, size_t index, std::wstring& copy) {
-    const std::wstring stored = FullPathOf(ToWide(StoredPatchFolder()));
-    const std::wstring folder = stored + L"\\deferred";
+bool MakePrivateCopy(const UpdateStore& store, StoredPatchFile& file, size_t index, std::wstring& copy) {
+    const std::wstring stored = store.Folder();
+    const std::wstring folder = store.DeferredFolder();
     if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
     // Held from here until the copy is made: the folder cannot be swapped for a link in between.
     HeldFolders held;
@@ -154,9 +133,9 @@ bool WriteFreeRunOnceValue(HKEY key, size_t index, const std::wstring& path) {
     return false;
 }
 
-bool RegisterRunOnce(size_t index, const std::string& stored, StoredPatchFile& file, ApplyRun& run) {
+bool RegisterRunOnce(size_t index, const std::wstring& stored, StoredPatchFile& file, ApplyRun& run) {
     std::wstring copy;
-    if (!MakePrivateCopy(file, index, copy)) return false;
+    if (!MakePrivateCopy(run.store, file, index, copy)) return false;
     RegKey key;
     const bool opened = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                                         KEY_ALL_ACCESS, nullptr, key.receive(), nullptr) == ERROR_SUCCESS;
@@ -167,7 +146,7 @@ bool RegisterRunOnce(size_t index, const std::string& stored, StoredPatchFile& f
     const bool written = opened && WriteFreeRunOnceValue(key.get(), index, path);
     if (!written) {
         DeleteFileW(copy.c_str());
-        ShowErrorWithPath("Launcher:RunOnceError", ToWide(stored));
+        ShowErrorWithPath("Launcher:RunOnceError", stored);
         return false;
     }
     run.restartNeeded = true;
@@ -226,40 +205,19 @@ bool MoveIntoPlace(const std::wstring& from, const std::wstring& to, ApplyRun& r
 
 // The folders from the installation down to path, held until the entry is done (HeldFolders.h): what was
 // checked is what is used.
-bool HoldInstallationFoldersOf(HeldFolders& held, const std::wstring& path) {
-    return held.HoldRoot(InstallationFolder()) && held.HoldFoldersOf(path);
+bool HoldInstallationFoldersOf(const std::wstring& installation, HeldFolders& held, const std::wstring& path) {
+    return held.HoldRoot(installation) && held.HoldFoldersOf(path);
 }
 
 bool CopyEntry(const PatchEntry& entry, size_t index, StoredPatchFile& file, std::string& target, ApplyRun& run) {
+    const std::wstring& installation = run.context.installation;
     std::wstring to;
     std::wstring copy;
     HeldFolders held;
-    if (target.empty() || !PrepareTargetPath(entry.name, target, to) || !HoldInstallationFoldersOf(held, to) ||
-        !MakePrivateCopy(file, index, copy))
+    if (target.empty() || !PrepareTargetPath(installation, entry.name, target, to) ||
+        !HoldInstallationFoldersOf(installation, held, to) || !MakePrivateCopy(run.store, file, index, copy))
         return false;
     return MoveIntoPlace(copy, to, run);
-}
-
-bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
-    HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
-    if (raw == INVALID_HANDLE_VALUE) return false;
-    ScopedHandle file(raw);
-    LARGE_INTEGER size = {};
-    if (!GetFileSizeEx(raw, &size) || size.QuadPart > 16 * 1024 * 1024) return false;
-    bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
-    DWORD got = 0;
-    return bytes.empty() ||
-           (ReadFile(raw, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) && got == bytes.size());
-}
-
-bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
-    HANDLE raw = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (raw == INVALID_HANDLE_VALUE) return false;
-    ScopedHandle file(raw);
-    DWORD written = 0;
-    return bytes.empty() || (WriteFile(raw, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                             written == bytes.size());
 }
 
 // The copied definition file gets its third and fourth lines exchanged. A file with fewer lines, or with
@@ -267,7 +225,8 @@ bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
 bool SwapSkuFileLines(const std::wstring& path) {
     std::string bytes;
     std::vector<std::string> lines;
-    if (!ReadWholeFile(path, bytes) || !ReadSkuLines(bytes, lines) || !SwapThirdAndFourthLines(lines)) return false;
+    if (!ReadWholeFile(path, bytes, kMaxSkuFileBytes) || !ReadSkuLines(bytes, lines) || !SwapThirdAndFourthLines(lines))
+        return false;
     return WriteWholeFile(path, JoinSkuLines(lines));
 }
 
@@ -298,12 +257,14 @@ bool ReplaceWithCopy(const std::wstring& from, const std::wstring& to, bool swap
     return done;
 }
 
-bool CopyLocalFile(const PatchEntry& entry, std::string& target, bool swapSkuLines) {
+bool CopyLocalFile(const std::wstring& installation, const PatchEntry& entry, std::string& target, bool swapSkuLines) {
     std::wstring from;
     std::wstring to;
     HeldFolders held;
-    if (target.empty() || !ResolveInsideInstallation(entry.name, from) || !PrepareTargetPath(entry.name, target, to) ||
-        !HoldInstallationFoldersOf(held, from) || !held.HoldFoldersOf(to) || IsReparsePoint(from) || IsReparsePoint(to))
+    if (target.empty() || !ResolveInsideInstallation(installation, entry.name, from) ||
+        !PrepareTargetPath(installation, entry.name, target, to) ||
+        !HoldInstallationFoldersOf(installation, held, from) || !held.HoldFoldersOf(to) || IsReparsePoint(from) ||
+        IsReparsePoint(to))
         return false;
     const DWORD attributes = GetFileAttributesW(to.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
@@ -315,19 +276,22 @@ bool UsesStoredFile(PatchOp op) {
     return op == OpRun || op == OpRunReboot || op == OpPatch || op == OpCopy;
 }
 
-bool ApplyEntry(const PatchList& list, size_t index, const PatchEntry& entry, ApplyRun& run) {
-    const std::string stored = StoredPatchPath(index);
+bool ApplyEntry(size_t index, const PatchEntry& entry, ApplyRun& run) {
+    const std::wstring stored = run.store.StoredPath(index);
+    const std::wstring& installation = run.context.installation;
     std::string target = entry.target;
     // Checked now and held open until the operation is done with it.
     StoredPatchFile file;
-    if (UsesStoredFile(entry.op) && !file.OpenChecked(ToWide(stored), entry, run.key)) return false;
+    if (UsesStoredFile(entry.op) && !file.OpenChecked(stored, entry, *run.context.key)) return false;
     switch (entry.op) {
-    case OpRun: return RunProgram(stored, list.verified, run);
+    case OpRun: return RunProgram(stored, run.list.verified, run);
     case OpRunReboot: return RegisterRunOnce(index, stored, file, run);
-    case OpPatch: return ApplyBinaryPatch(&run.progress, stored) && (run.changedSomething = true);
+    case OpPatch:
+        return ApplyBinaryPatch(run.context, &run.list, &run.progress, ToNarrow(stored)) &&
+               (run.changedSomething = true);
     case OpCopy: return CopyEntry(entry, index, file, target, run);
-    case OpLocalCopy: return CopyLocalFile(entry, target, false) && (run.changedSomething = true);
-    case OpLocalCopySku: return CopyLocalFile(entry, target, true) && (run.changedSomething = true);
+    case OpLocalCopy: return CopyLocalFile(installation, entry, target, false) && (run.changedSomething = true);
+    case OpLocalCopySku: return CopyLocalFile(installation, entry, target, true) && (run.changedSomething = true);
     default: return false;
     }
 }
@@ -338,38 +302,20 @@ void RaiseSequenceFloor(const PatchList& list) {
 }
 
 // Once every entry has been applied the stored files have served, and the player need not keep a second
-// copy of every patch: each downloaded entry's file and its signature are removed. Work left for the next
-// system start uses the private copies under "deferred", which stay until that start has used them. The
-// stored files' folder and every folder above it up to its parent are held as themselves first, and only
-// plain files are removed, never through a link. A run that failed keeps its files for the next try.
-void RemoveStoredFiles(const PatchList& list) {
-    const std::wstring folder = FullPathOf(ToWide(StoredPatchFolder()));
-    HeldFolders held;
-    if (!held.HoldRoot(folder.substr(0, folder.find_last_of(L'\\'))) || !held.HoldFoldersOf(folder + L"\\x") ||
-        IsLinkAt(folder))
-        return;
-    for (size_t i = 0; i < list.Count(); ++i) {
-        if (!IsDownloaded(list.entries[i].op)) continue;
-        const std::wstring stored = FullPathOf(ToWide(StoredPatchPath(i)));
-        ClearScratchName(stored);
-        ClearScratchName(stored + L".sig");
-    }
-}
-
+// copy of every patch (UpdateStore::RemoveStoredFiles). Work left for the next system start uses the private
+// copies under "deferred", which stay until that start has used them. A run that failed keeps its files for
+// the next try.
 void ShowMissingLibrary() {
     ShowErrorWithPath("Launcher:MissingFile", kPatchLibrary, kMissingFileChars);
 }
 
 }  // namespace
 
-ApplyResult ApplyPatches(const PatchList& list) {
+ApplyResult ApplyPatches(const UpdateContext& context, const PatchList& list) {
     if (!IsUserAdmin()) return ApplyNotAdministrator;
-    const WholeFileSource wholeFiles(list);
+    ApplyRun run(context, list);
     // A link in place of the stored files' folder could hand any file to the entries: nothing is applied.
-    const std::string storedFolder = StoredPatchFolder();
-    if (storedFolder.empty() || IsReparsePoint(ToWide(storedFolder))) return ApplyFailed;
-    ApplyRun run;
-    run.key.LoadInstalled();
+    if (!run.store.Usable()) return ApplyFailed;
     run.progress.Create();
     run.progress.HideCancel();  // applying cannot be cancelled
     const int count = static_cast<int>(list.Count());
@@ -379,7 +325,7 @@ ApplyResult ApplyPatches(const PatchList& list) {
         run.progress.SetFile(static_cast<int>(i) + 1, count, entry.name);
         run.progress.SetStep(static_cast<int>(i), count);
         PumpMessages();
-        const bool applied = ApplyEntry(list, i, entry, run);
+        const bool applied = ApplyEntry(i, entry, run);
         LogUpdate("apply: entry " + std::to_string(i) + " op " + std::to_string(entry.op) + " '" + entry.name +
                   "': " + (applied ? "done" : "failed"));
         if (!applied) {
@@ -389,14 +335,15 @@ ApplyResult ApplyPatches(const PatchList& list) {
         }
     }
     RaiseSequenceFloor(list);
-    RemoveStoredFiles(list);
+    run.store.RemoveStoredFiles(list);
     return run.restartNeeded ? ApplyDoneRestartNeeded : ApplyDone;
 }
 
-bool ApplyBinaryPatch(PatchProgressDialog* progress, const std::string& patchFile) {
+bool ApplyBinaryPatch(const UpdateContext& context, const PatchList* list, PatchProgressDialog* progress,
+                      const std::string& patchFile) {
     // Loaded from the installation for each patch, so a library that a patch replaced is the one used next;
     // by its full path, with its own folder and the system folder for what it imports.
-    const std::wstring installation = InstallationFolder();
+    const std::wstring& installation = context.installation;
     Library library(installation.empty() ? nullptr : LoadLibraryByFullPath(installation + L"\\" + kPatchLibrary));
     if (!library) {
         ShowMissingLibrary();
@@ -408,43 +355,47 @@ bool ApplyBinaryPatch(PatchProgressDialog* progress, const std::string& patchFil
         ShowLabelMessage("Launcher:BadLibrary", "Launcher:LauncherErrorCaption");
         return false;
     }
-    // The library updates the current folder: the installation, whatever folder was current before.
+    // The library updates the folder that is current when it is called ("." in the command text): the
+    // installation is made current right before, whatever folder was current, and nothing else here relies
+    // on it.
     if (!SetCurrentDirectoryW(installation.c_str())) return false;
     const std::string command = "\"" + patchFile + "\" .";
     SetPatchCallBackProgress(progress);
     // A patch that meets a file other than it expects may still apply with that file fetched whole: its
     // error is shown only when that fails too.
     std::string held;
-    HoldPatchCallBackErrors(WholeFileFallbackAvailable() ? &held : nullptr);
+    const bool fallback = WholeFileFallbackAvailable(list);
+    HoldPatchCallBackErrors(fallback ? &held : nullptr);
     int status = apply(command.c_str(), PatchCallBack, 1);
     HoldPatchCallBackErrors(nullptr);
     if (status == kPatchWrongInstallationStatus) {
         std::vector<std::wstring> placed;
-        if (PrepareWholeFiles(patchFile, progress, placed)) {
+        if (fallback && PrepareWholeFiles(context, *list, patchFile, progress, placed)) {
             held.clear();
             status = apply(command.c_str(), PatchCallBack, 1);
         }
-        RemoveWholeFiles(placed);
+        RemoveWholeFiles(installation, placed);
     }
     if (!held.empty()) ShowPatchLibraryError(held);
     SetPatchCallBackProgress(nullptr);
     return status == 0;
 }
 
-bool PrepareTargetPath(const std::string& name, std::string& target, std::wstring& fullTarget) {
+bool PrepareTargetPath(const std::wstring& installation, const std::string& name, std::string& target,
+                       std::wstring& fullTarget) {
     if (!target.empty() && target.back() == '\\') target += name;
     // Checked before any folder is made: a list may only place files inside the installation, by a path
     // relative to it that passes through no link. The player is told which target was refused, so that a
     // list that copies elsewhere (into the base game's folder, say) is not taken for a damaged patch.
-    if (!ResolveInsideInstallation(target, fullTarget)) {
+    if (!ResolveInsideInstallation(installation, target, fullTarget)) {
         LogUpdate("apply: copy target refused, not a path inside the installation: '" + target + "'");
         // In the caption of the update's other advice to the player, as the publisher's mistake it is.
-        if (!InstallationFolder().empty())
+        if (!installation.empty())
             ShowLabelMessageAbout("PatchGet:CopyTargetRefused", "Launcher:Caption", ToWide(target));
         return false;
     }
     // The folders below the installation folder, which exists.
-    const size_t installationEnd = InstallationFolder().size();
+    const size_t installationEnd = installation.size();
     for (size_t slash = fullTarget.find(L'\\', installationEnd + 1); slash != std::wstring::npos;
          slash = fullTarget.find(L'\\', slash + 1)) {
         const std::wstring folder = fullTarget.substr(0, slash);

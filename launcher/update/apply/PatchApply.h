@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "launcher/update/context/UpdateContext.h"
 #include "launcher/update/list/PatchList.h"
 
 class PatchProgressDialog;
@@ -14,12 +15,18 @@ enum ApplyResult {
     ApplyFailed = 2,  // an operation failed
     ApplyNotAdministrator = 3,
 };
-ApplyResult ApplyPatches(const PatchList& list);
-bool ApplyBinaryPatch(PatchProgressDialog* progress, const std::string& patchFile);
+// Carries out list with the files stored in the context's store.
+ApplyResult ApplyPatches(const UpdateContext& context, const PatchList& list);
+// Applies one stored patch file to the installation through patchw32.dll. list, when given, is the list
+// the patch belongs to: where it names the version it leaves, a file the patch cannot apply to is fetched
+// whole and the patch tried again (WholeFileFallback.h).
+bool ApplyBinaryPatch(const UpdateContext& context, const PatchList* list, PatchProgressDialog* progress,
+                      const std::string& patchFile);
 // Appends name to a target ending in "\", confines the target to the installation and makes its folders;
 // fullTarget receives the full path that the file calls use. A target that is no relative path inside the
 // installation, or that passes through a link, is refused with a message that names it.
-bool PrepareTargetPath(const std::string& name, std::string& target, std::wstring& fullTarget);
+bool PrepareTargetPath(const std::wstring& installation, const std::string& name, std::string& target,
+                       std::wstring& fullTarget);
 
 // Called by patchw32.dll on the launcher's thread during a binary patch; exported by name.
 extern "C" __declspec(dllexport) void* __stdcall PatchCallBack(DWORD id, void* argument);

@@ -17,7 +17,7 @@
 #include "base/ScopedWin.h"
 #include "launcher/update/download/PartialRecord.h"
 #include "launcher/update/fetch/PatchFetcher.h"
-#include "launcher/update/download/StoredPatchFile.h"
+#include "launcher/update/store/StoredPatchFile.h"
 
 enum class AttemptResult {
     Complete,      // every listed byte arrived and nothing follows them; the final checks are the caller's

@@ -1,4 +1,4 @@
-// Fetching the patch files of a list into "patches" of the current folder, each checked by size and hash,
+// Fetching the patch files of a list into the update's store (UpdateStore.h), each checked by size and hash,
 // by its SHA-256 when the list gives one, and by its signature when the installation carries the
 // publisher's key. A file that stops arriving is kept and continued, retried after a growing wait, and
 // fetched from the list's mirrors when its base fails.
@@ -8,18 +8,18 @@
 #include <memory>
 
 #include "base/ScopedWin.h"
-#include "launcher/config/FolderListing.h"
 #include "launcher/app/MessagePump.h"
 #include "launcher/app/RunStateLoop.h"
 #include "launcher/update/download/DownloadAttempt.h"
 #include "launcher/update/download/PartialRecord.h"
 #include "launcher/update/download/DownloadPatches.h"
+#include "launcher/update/store/UpdateStore.h"
 #include "launcher/update/fetch/PatchFetcher.h"
 #include "launcher/update/list/PatchHash.h"
 #include "launcher/update/progress/PatchProgressDialog.h"
-#include "launcher/update/list/PublisherKey.h"
+#include "launcher/update/trust/PublisherKey.h"
 #include "launcher/update/download/RetryPolicy.h"
-#include "launcher/update/download/StoredPatchFile.h"
+#include "launcher/update/store/StoredPatchFile.h"
 #include "launcher/update/fetch/UpdateLocation.h"
 #include "launcher/update/progress/UpdateLog.h"
 #include "launcher/update/list/UpdatePaths.h"
@@ -29,53 +29,6 @@ namespace {
 struct SidFreer {
     void operator()(PSID sid) const { FreeSid(sid); }
 };
-
-std::wstring StoredPatchPath(size_t index) {
-    wchar_t name[32] = {};
-    std::swprintf(name, 32, L"patches\\%08i.dat", static_cast<int>(index));
-    return name;
-}
-
-// Where a file arrives: it gets its stored name only once every check has passed, so nothing unchecked
-// ever stands under a name that the application uses. A file that stopped arriving stays there with its
-// record beside it, for the next attempt to continue.
-std::wstring ArrivingPatchPath(size_t index) {
-    return StoredPatchPath(index) + L".part";
-}
-
-std::wstring PartialRecordPath(size_t index) {
-    return ArrivingPatchPath(index) + L".rec";
-}
-
-void DeletePartial(size_t index) {
-    DeleteFileW(ArrivingPatchPath(index).c_str());
-    DeleteFileW(PartialRecordPath(index).c_str());
-}
-
-// Whether the folder entry is a partial file (or its record) of an entry that this list downloads: only
-// those are kept; whether they belong to the entry is decided when its download starts.
-bool IsKeptPartial(const PatchList& list, const std::wstring& name) {
-    for (size_t i = 0; i < list.Count(); ++i) {
-        if (!IsDownloaded(list.entries[i].op)) continue;
-        const std::wstring part = ArrivingPatchPath(i).substr(8);  // without "patches\"
-        if (name == part || name == part + L".rec") return true;
-    }
-    return false;
-}
-
-void EmptyPatchFolder(const PatchList& list) {
-    WIN32_FIND_DATAW data = {};
-    FolderListing listing(L"patches\\*.*", data);
-    if (!listing.IsOpen()) return;
-    do {
-        if (data.cFileName[0] != L'.' && !IsKeptPartial(list, data.cFileName))
-            DeleteFileW((std::wstring(L"patches\\") + data.cFileName).c_str());
-    } while (listing.Next(data));
-}
-
-bool CreatePatchFolder() {
-    return CreateDirectoryW(L"patches", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
-}
 
 // The times of the network watch; a test shortens them through the environment (RetryPolicy.h).
 struct NetworkTimes {
@@ -197,8 +150,8 @@ enum class BaseOutcome { Stored, Lost, Missing, Refused, Failed };
 
 // The final checks of a file that arrived whole; only then is it stored as patches\<index>.dat, with its
 // signature beside it (which the application checks again right before it uses the file).
-BaseOutcome StoreCheckedFile(size_t index, const std::string& location, DownloadAttempt& attempt, PublisherKey& key,
-                             const NetworkTimes& times) {
+BaseOutcome StoreCheckedFile(const UpdateStore& store, size_t index, const std::string& location,
+                             DownloadAttempt& attempt, PublisherKey& key, const NetworkTimes& times) {
     std::vector<uint8_t> signature;
     if (key.Present()) {
         PatchFetcher fetcher;
@@ -212,11 +165,11 @@ BaseOutcome StoreCheckedFile(size_t index, const std::string& location, Download
     // The bytes checked are the bytes written: the file was open for this download alone (no sharing) while
     // they were written and read back, and it is checked again right before it is used.
     if (!attempt.Check().Matches(signature)) return BaseOutcome::Refused;
-    const std::wstring stored = StoredPatchPath(index);
-    if (key.Present() && !WriteSignatureFile(stored + L".sig", signature)) return BaseOutcome::Failed;
-    if (!MoveFileExW(ArrivingPatchPath(index).c_str(), stored.c_str(), MOVEFILE_REPLACE_EXISTING))
+    const std::wstring stored = store.StoredPath(index);
+    if (key.Present() && !WriteSignatureFile(store.SignaturePath(index), signature)) return BaseOutcome::Failed;
+    if (!MoveFileExW(store.ArrivingPath(index).c_str(), stored.c_str(), MOVEFILE_REPLACE_EXISTING))
         return BaseOutcome::Failed;
-    DeleteFileW(PartialRecordPath(index).c_str());
+    DeleteFileW(store.RecordPath(index).c_str());
     return BaseOutcome::Stored;
 }
 
@@ -225,19 +178,20 @@ BaseOutcome StoreCheckedFile(size_t index, const std::string& location, Download
 // Missing: this base has no such file; Refused: it has another one; Failed: cancelled, or the disk failed.
 // furthest is
 // the most of the file kept so far by any attempt; it grows when an attempt kept more.
-BaseOutcome FetchFromBase(const PatchList& list, size_t index, const std::string& base, PublisherKey& key,
-                          Progress& progress, const NetworkTimes& times, uint64_t& furthest, CarriedCheck& carried) {
+BaseOutcome FetchFromBase(const UpdateStore& store, const PatchList& list, size_t index, const std::string& base,
+                          PublisherKey& key, Progress& progress, const NetworkTimes& times, uint64_t& furthest,
+                          CarriedCheck& carried) {
     const PatchEntry& entry = list.entries[index];
     AttemptJob job;
     job.location = base + entry.name;
-    job.recordPath = PartialRecordPath(index);
+    job.recordPath = store.RecordPath(index);
     // A negative size reads as a huge count: the transfer runs to the end of the data and the entry fails.
     job.record = {PartialBinding(list, index), static_cast<uint32_t>(entry.size)};
     job.receiveTimeoutMs = times.stallMs;
 
     for (int startOvers = 0;;) {
         // Open for this download alone; closed before the file is moved or deleted.
-        ScopedHandle part(CreateFileW(ArrivingPatchPath(index).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+        ScopedHandle part(CreateFileW(store.ArrivingPath(index).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!part) return BaseOutcome::Failed;
         job.part = part.get();
@@ -252,7 +206,7 @@ BaseOutcome FetchFromBase(const PatchList& list, size_t index, const std::string
         part.reset();
         // An attempt that ended before its first byte leaves nothing: no partial file without its record.
         // (A listed file of no bytes is complete when empty, and is checked and stored below.)
-        if (empty && result != AttemptResult::Complete) DeletePartial(index);
+        if (empty && result != AttemptResult::Complete) store.DeletePartial(index);
         if (PatchProgressDialog::Cancelled()) return BaseOutcome::Failed;
         // Progress is what the next attempt keeps: whole hash blocks beyond the furthest point reached
         // before (a server that sends the first half again and again makes none).
@@ -260,21 +214,21 @@ BaseOutcome FetchFromBase(const PatchList& list, size_t index, const std::string
         if (kept > furthest) furthest = kept;
         switch (result) {
         case AttemptResult::Complete: {
-            const BaseOutcome stored = StoreCheckedFile(index, job.location, attempt, key, times);
+            const BaseOutcome stored = StoreCheckedFile(store, index, job.location, attempt, key, times);
             if (stored == BaseOutcome::Stored) return stored;
-            DeletePartial(index);
+            store.DeletePartial(index);
             // Kept bytes that were not this file's spoil the whole: it is fetched whole once more.
             if (stored != BaseOutcome::Refused || attempt.ResumedFrom() == 0 || startOvers++ == kMaxStartOvers)
                 return stored == BaseOutcome::Failed ? BaseOutcome::Refused : stored;
             break;
         }
         case AttemptResult::StartOver:
-            DeletePartial(index);
+            store.DeletePartial(index);
             if (startOvers++ == kMaxStartOvers) return BaseOutcome::Refused;
             break;
         case AttemptResult::Dropped: return BaseOutcome::Lost;
         case AttemptResult::NotThere: return BaseOutcome::Missing;
-        case AttemptResult::WrongFile: DeletePartial(index); return BaseOutcome::Refused;
+        case AttemptResult::WrongFile: store.DeletePartial(index); return BaseOutcome::Refused;
         case AttemptResult::LocalFailure:
         case AttemptResult::Stopped: return BaseOutcome::Failed;
         }
@@ -296,8 +250,8 @@ const char* OutcomeText(BaseOutcome outcome) {
 // that refused the file is not asked again. When the connection failed at every base that is left, they
 // are tried again: at once when bytes arrived since the last try (a connection that carried data is
 // likely to work again), otherwise after a growing wait, at most kMaxRetries times in a row.
-DownloadResult DownloadEntry(const PatchList& list, size_t index, PublisherKey& key, Progress& progress,
-                             const NetworkTimes& times) {
+DownloadResult DownloadEntry(const UpdateStore& store, const PatchList& list, size_t index, PublisherKey& key,
+                             Progress& progress, const NetworkTimes& times) {
     const PatchEntry& entry = list.entries[index];
     const auto showFile = [&] {
         progress.dialog.SetFile(static_cast<int>(index + 1), static_cast<int>(list.Count()), entry.name);
@@ -317,7 +271,8 @@ DownloadResult DownloadEntry(const PatchList& list, size_t index, PublisherKey& 
         const uint64_t before = furthest;
         for (size_t b = 0; b < bases.size(); ++b) {
             if (refused[b]) continue;
-            const BaseOutcome outcome = FetchFromBase(list, index, bases[b], key, progress, times, furthest, carried);
+            const BaseOutcome outcome =
+                FetchFromBase(store, list, index, bases[b], key, progress, times, furthest, carried);
             LogUpdate("download: " + bases[b] + entry.name + ": " + OutcomeText(outcome));
             switch (outcome) {
             case BaseOutcome::Stored: progress.earlierFiles += static_cast<uint32_t>(entry.size); return DownloadDone;
@@ -332,7 +287,7 @@ DownloadResult DownloadEntry(const PatchList& list, size_t index, PublisherKey& 
         }
         if (!anyLost) {
             // Every base refused the file: nothing of it is worth keeping.
-            DeletePartial(index);
+            store.DeletePartial(index);
             return allMissing ? DownloadFileMissing : DownloadFileRefused;
         }
         if (furthest > before) {
@@ -359,15 +314,12 @@ bool IsUserAdmin() {
     return member != FALSE;
 }
 
-DownloadResult DownloadPatches(const PatchList& list, std::string* failedFile) {
+DownloadResult DownloadPatches(const UpdateContext& context, const PatchList& list, std::string* failedFile) {
     if (!IsUserAdmin()) return NotAdministrator;
-    PublisherKey key;
-    key.LoadInstalled();
-
+    PublisherKey& key = *context.key;
     // A link in place of the folder would lead the emptying and the stored files anywhere: not touched.
-    if (IsReparsePoint(L"patches")) return DownloadFailed;
-    EmptyPatchFolder(list);
-    if (!CreatePatchFolder()) return DownloadFailed;
+    const UpdateStore store(context.storedFiles);
+    if (!store.PrepareFor(list)) return DownloadFailed;
 
     PatchProgressDialog dialog;
     dialog.Create();
@@ -376,7 +328,7 @@ DownloadResult DownloadPatches(const PatchList& list, std::string* failedFile) {
 
     for (size_t i = 0; i < list.Count(); ++i) {
         if (!IsDownloaded(list.entries[i].op)) continue;
-        const DownloadResult result = DownloadEntry(list, i, key, progress, times);
+        const DownloadResult result = DownloadEntry(store, list, i, key, progress, times);
         if (result == DownloadDone) continue;
         LogUpdate("download: failed at '" + list.entries[i].name + "', result " + std::to_string(result));
         if (failedFile != nullptr) *failedFile = list.entries[i].name;

@@ -2,11 +2,12 @@
 // Fetching the patch files of a list (Windows).
 #include <string>
 
+#include "launcher/update/context/UpdateContext.h"
 #include "launcher/update/list/PatchList.h"
 
 bool IsUserAdmin();
-// Fetches every downloaded entry to "patches\%08i.dat" of the current folder (with the key, its signature
-// beside it as "patches\%08i.dat.sig").
+// Fetches every downloaded entry into the context's store as its stored file (with the key, its signature
+// beside it; UpdateStore.h).
 enum DownloadResult {
     DownloadDone = 0,    // all fetched and verified
     DownloadFailed = 2,  // failed or cancelled
@@ -15,4 +16,4 @@ enum DownloadResult {
     DownloadFileRefused = 5,  // a base has another file, or one that fails its size, hash or signature checks
 };
 // failedFile, when given, receives the list's name of the file that failed.
-DownloadResult DownloadPatches(const PatchList& list, std::string* failedFile = nullptr);
+DownloadResult DownloadPatches(const UpdateContext& context, const PatchList& list, std::string* failedFile = nullptr);

@@ -1,18 +1,16 @@
 #include "launcher/update/fetch/UpdateLocation.h"
 
+#include "base/AsciiCase.h"
+
 #include <cctype>
 #include <cstdio>
 
 namespace {
 
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
     size_t i = 0;
     for (; prefix[i] != '\0'; ++i)
-        if (i >= text.size() || LowerAscii(text[i]) != prefix[i]) return false;
+        if (i >= text.size() || AsciiLower(text[i]) != prefix[i]) return false;
     return true;
 }
 
@@ -20,7 +18,7 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
 
 std::string PatchListFileName(const std::string& sku, const std::string& language, const std::string& version) {
     std::string name = sku + "_" + language + "_" + version + ".patchinfo";
-    for (char& c : name) c = LowerAscii(c);
+    for (char& c : name) c = AsciiLower(c);
     return name;
 }
 

@@ -16,8 +16,10 @@
 #include "launcher/text/StringManager.h"
 #include "launcher/update/apply/PatchApply.h"
 #include "launcher/update/list/PatchListReader.h"
-#include "launcher/update/list/PublisherKey.h"
+#include "launcher/update/trust/PublisherKey.h"
+#include "launcher/update/flow/UpdateContextSource.h"
 #include "launcher/update/flow/UpdateStates.h"
+#include "launcher/update/store/UpdateStore.h"
 #include "launcher/update/list/UpdatePaths.h"
 
 namespace {
@@ -77,13 +79,16 @@ void ApplyLocalPatches() {
     // The list answers for the product, the language and the version that its name gives. With the
     // publisher's key it must answer for the installed version itself: a genuine bundle made for an older
     // version would otherwise take a newer installation back.
-    PublisherKey key;
-    const std::wstring answersFor = key.LoadInstalled() ? installed : required;
-    const PatchListRequest request{ToNarrow(TheProductSettings().GetSku()), ToNarrow(language), ToNarrow(answersFor)};
-    const PatchListResult parsed = ParsePatchList(list, ToNarrow(GetExeDirectory() + L"\\" + argument), request);
+    // The bundle's stored files lie beside the launcher program, in its "patches".
+    UpdateContext context = MakeUpdateContext();
+    const std::wstring besideProgram = FullFolderPath(GetExeDirectory());
+    context.product.language = ToNarrow(language);
+    context.product.version = ToNarrow(context.key->Present() ? installed : required);
+    context.storedFiles = UpdateStore(besideProgram + L"\\patches").Folder();
+    const PatchListResult parsed = ParsePatchList(context, list, ToNarrow(besideProgram + L"\\" + argument));
     if (parsed != PatchesAvailable) {
         ShowListFailure(parsed);
         return;
     }
-    ReportApplyResult(ApplyPatches(list));
+    ReportApplyResult(ApplyPatches(context, list));
 }

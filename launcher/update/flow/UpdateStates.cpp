@@ -23,6 +23,7 @@
 #include "launcher/update/download/DownloadPatches.h"
 #include "launcher/update/list/PatchListReader.h"
 #include "launcher/update/flow/RefusedUpdate.h"
+#include "launcher/update/flow/UpdateContextSource.h"
 #include "launcher/update/progress/UpdateLog.h"
 #include "launcher/update/list/UpdatePaths.h"
 #include "launcher/update/repair/VerifyInstallation.h"
@@ -53,8 +54,8 @@ void ShowMessageAbout(const char* textLabel, const std::string& subject) {
 
 // A list that was applied once and left the installed version as it was is not offered again (the loop
 // guard, RefusedUpdate.h); true when the list is such a one, and the player has been told.
-bool RefusedAsLoop(const PatchList& list) {
-    const std::string installed = CurrentInstalledVersion().version;
+bool RefusedAsLoop(const UpdateContext& context, const PatchList& list) {
+    const std::string& installed = context.product.version;
     if (!IsRefusedUpdateList(list.digest, installed)) return false;
     LogUpdate("update: this list left the installed version unchanged before; not offered again");
     ShowMessageAbout("PatchGet:UpdateAlreadyTried", installed);
@@ -62,8 +63,8 @@ bool RefusedAsLoop(const PatchList& list) {
 }
 
 // The lists remembered by the loop guard belong to the version they were refused at.
-void ForgetRefusedListsIfVersionChanged(const std::string& versionBefore) {
-    if (CurrentInstalledVersion().version != versionBefore) ClearRefusedUpdateLists();
+void ForgetRefusedListsIfVersionChanged(const UpdateContext& context, const std::string& versionBefore) {
+    if (InstalledVersionIn(context) != versionBefore) ClearRefusedUpdateLists();
 }
 
 // Windows Vista and later keep programs from replacing their own files: the update always runs from a copy.
@@ -87,26 +88,28 @@ bool RunsFromTemporaryFolder(const std::wstring& program, const std::wstring& te
 }  // namespace
 
 RunState CheckForUpdatesState() {
+    const UpdateContext context = MakeUpdateContext();
     PatchList list;
-    const PatchListResult result = QueryPatchList(list);
+    const PatchListResult result = QueryPatchList(context, list);
     if (result != PatchesAvailable) {
         ShowQueryFailure(result);
         return Menu;
     }
-    if (RefusedAsLoop(list)) return Menu;
+    if (RefusedAsLoop(context, list)) return Menu;
     if (ShowLabelMessage("PatchGet:PatchesAvailable", "Launcher:Caption", MB_YESNO) != IDYES) return Menu;
-    return RunPatchSession(list);
+    return RunPatchSession(context, list);
 }
 
 RunState GetPatchState() {
+    const UpdateContext context = MakeUpdateContext();
     PatchList list;
-    const PatchListResult result = QueryPatchList(list);
+    const PatchListResult result = QueryPatchList(context, list);
     if (result != PatchesAvailable) {
         ShowQueryFailure(result);
         return Exit;
     }
-    if (RefusedAsLoop(list)) return Exit;
-    return RunPatchSession(list);
+    if (RefusedAsLoop(context, list)) return Exit;
+    return RunPatchSession(context, list);
 }
 
 namespace {
@@ -120,21 +123,21 @@ RunState AfterSession() {
 
 }  // namespace
 
-RunState RunPatchSession(const PatchList& list) {
+RunState RunPatchSession(const UpdateContext& context, const PatchList& list) {
     // Both return only in a launcher that already runs as the hand-over's copy.
     if (list.Contains(OpPatchSelf)) RelaunchForUpdate();
     if (SystemNeedsHandOver()) RelaunchForUpdate();
-    // Everything relative (the stored files, the patch library's folder) is the installation's, whatever
-    // folder this launcher was started in.
-    const std::wstring installation = InstallationFolder();
-    if (installation.empty() || !SetCurrentDirectoryW(installation.c_str())) {
+    // Every stage works in the installation by its full path, whatever folder this launcher was started in.
+    const DWORD attributes = GetFileAttributesW(context.installation.c_str());
+    if (context.installation.empty() || attributes == INVALID_FILE_ATTRIBUTES ||
+        !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         ShowLabelMessage("PatchGet:InstallProblem", "Launcher:Caption");
         return AfterSession();
     }
 
-    const std::string versionBefore = CurrentInstalledVersion().version;
+    const std::string versionBefore = InstalledVersionIn(context);
     std::string failedFile;
-    switch (DownloadPatches(list, &failedFile)) {
+    switch (DownloadPatches(context, list, &failedFile)) {
     case DownloadDone: break;
     case NotAdministrator:
         ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption");
@@ -146,11 +149,11 @@ RunState RunPatchSession(const PatchList& list) {
     default: ShowLabelMessage("Launcher:PatchDownloadFailed", "Launcher:Caption"); return AfterSession();
     }
 
-    switch (ApplyPatches(list)) {
+    switch (ApplyPatches(context, list)) {
     case ApplyDone: {
         // Applied in full, yet the newest SKU definition file still names the old version: every later
         // check would offer the same update again.
-        const std::string versionAfter = CurrentInstalledVersion().version;
+        const std::string versionAfter = InstalledVersionIn(context);
         LogUpdate("update: applied; installed version before " + versionBefore + ", after " + versionAfter);
         if (versionAfter == versionBefore) {
             RefuseUpdateList(list.digest, versionAfter);
@@ -162,7 +165,7 @@ RunState RunPatchSession(const PatchList& list) {
         return AfterSession();
     }
     case ApplyDoneRestartNeeded:
-        ForgetRefusedListsIfVersionChanged(versionBefore);
+        ForgetRefusedListsIfVersionChanged(context, versionBefore);
         if (ShowLabelMessage("Launcher:SysRestart", "Launcher:Caption", MB_OKCANCEL) == IDOK) RestartWindows();
         return Exit;
     case ApplyNotAdministrator:
@@ -171,7 +174,7 @@ RunState RunPatchSession(const PatchList& list) {
     default:
         ShowLabelMessage("PatchGet:PatchError", "Launcher:Caption");
         // A file the patch could not deal with may be damaged: where a repair can help, it is offered.
-        OfferRepairAfterFailedUpdate();
+        OfferRepairAfterFailedUpdate(context);
         return AfterSession();
     }
 }

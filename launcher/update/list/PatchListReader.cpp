@@ -1,18 +1,14 @@
 // Reading the patch list from an update server or a local folder.
 #include <windows.h>
 
-#include "launcher/launch/SkuFiles.h"
-#include "launcher/config/TextConversion.h"
-#include "launcher/app/LauncherApp.h"
-#include "launcher/text/ProductSettings.h"
 #include "launcher/update/list/PatchListReader.h"
 #include "launcher/update/fetch/PatchFetcher.h"
 #include "launcher/update/list/PatchListText.h"
 #include "launcher/update/progress/PatchProgressDialog.h"
-#include "launcher/update/list/PublisherKey.h"
+#include "launcher/update/trust/PublisherKey.h"
 #include "launcher/update/fetch/UpdateLocation.h"
 #include "launcher/update/progress/UpdateLog.h"
-#include "launcher/update/list/UpdateSequence.h"
+#include "launcher/update/trust/UpdateSequence.h"
 #include "patchkit/Sha256.h"
 
 namespace {
@@ -67,11 +63,10 @@ bool ListSignatureValid(PublisherKey& key, PatchFetcher& fetcher, const std::str
 
 }  // namespace
 
-PatchListResult ParsePatchList(PatchList& list, const std::string& location, const PatchListRequest& request) {
-    PublisherKey key;
-    key.LoadInstalled();
-    LogUpdate("patch list: reading " + location + " for sku '" + request.sku + "' language '" + request.language +
-              "' installed version '" + request.version + "'; key: " + KeyState(key));
+PatchListResult ParsePatchList(const UpdateContext& context, PatchList& list, const std::string& location) {
+    PublisherKey& key = *context.key;
+    const InstalledProduct& request = context.product;
+    LogUpdate("patch list: reading " + location + " for " + DescribeProduct(request) + "; key: " + KeyState(key));
     if (key.NotPublicKey()) return Logged(PublisherKeyNotUsable, "the key file holds no usable public key");
 
     PatchFetcher fetcher(kPatchListRequest);
@@ -113,15 +108,10 @@ PatchListResult ParsePatchList(PatchList& list, const std::string& location, con
     return Logged(result, "signature and claims hold");
 }
 
-PatchListResult QueryPatchList(PatchList& list) {
+PatchListResult QueryPatchList(const UpdateContext& context, PatchList& list) {
     ConnectingDialog connecting;
-
-    ProductSettings& settings = TheProductSettings();
-    const std::wstring language = settings.GetLanguage();
-    const PatchListRequest request{ToNarrow(settings.GetSku()), ToNarrow(language),
-                                   ToNarrow(FindHighestSkuVersion(L"1.0", language.c_str()))};
-    const std::string base = TheApp().GetUpdateBaseUrl();
-    LogUpdate("update check: base " + base);
-    const std::string location = PatchListLocation(base, request.sku, request.language, request.version);
-    return ParsePatchList(list, location, request);
+    LogUpdate("update check: base " + context.base);
+    const InstalledProduct& product = context.product;
+    return ParsePatchList(context, list,
+                          PatchListLocation(context.base, product.sku, product.language, product.version));
 }

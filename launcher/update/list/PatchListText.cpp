@@ -244,7 +244,7 @@ std::string ReadSha256Claim(const std::string& text) {
     return lower;
 }
 
-std::string SignedListProblem(const PatchList& list, const PatchListRequest& request, uint32_t storedSequence,
+std::string SignedListProblem(const PatchList& list, const InstalledProduct& request, uint32_t storedSequence,
                               uint32_t today) {
     const PatchListClaims& claims = list.claims;
     if (claims.sku.empty() || !SameNoCase(claims.sku, request.sku)) return "made for another SKU";

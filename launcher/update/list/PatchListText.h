@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 
+#include "launcher/update/context/InstalledProduct.h"
 #include "launcher/update/list/PatchList.h"
 
 // Receives each diagnostic of the reading; the user never sees them.
@@ -53,16 +54,9 @@ std::string ReadMirrorClaim(const std::string& text);
 // Mirrors beyond this many are ignored.
 constexpr size_t kMaxMirrors = 8;
 
-// The request that a list is read for: the product's SKU and language and the installed version it updates.
-struct PatchListRequest {
-    std::string sku;
-    std::string language;
-    std::string version;
-};
-
-// Why a signed list cannot be used for the request; empty when it can. Its claims must name the request
-// (letters compared without regard to case), its sequence number must not be below storedSequence (that of
-// the last update applied with the publisher's key), it must not have expired by today (YYYYMMDD, UTC),
-// and every downloaded entry must give its file's SHA-256.
-std::string SignedListProblem(const PatchList& list, const PatchListRequest& request, uint32_t storedSequence,
+// Why a signed list cannot be used for the installed product (the request it was read for); empty when it can. Its
+// claims must name the request (letters compared without regard to case), its sequence number must not be below
+// storedSequence (that of the last update applied with the publisher's key), it must not have expired by today
+// (YYYYMMDD, UTC), and every downloaded entry must give its file's SHA-256.
+std::string SignedListProblem(const PatchList& list, const InstalledProduct& request, uint32_t storedSequence,
                               uint32_t today);

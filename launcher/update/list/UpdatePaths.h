@@ -31,15 +31,15 @@ bool IsBelowFolder(const std::wstring& fullPath, const std::wstring& folder);
 bool NamesDataStream(const std::wstring& fullPath);
 
 // Windows only (UpdatePathsWin.cpp). The full path that a list's path names inside the installation
-// (GameConfig "InstallPath"), or false: the path is made wide with the ANSI code page, checked with
-// StaysInsideInstallation, resolved below the installation folder, and must still start there, name no
-// data stream and pass through no junction or symbolic link (any reparse point) from the installation
-// folder down to the target itself. Parts that do not exist yet are left to the caller to create.
-bool ResolveInsideInstallation(const std::string& path, std::wstring& fullPath);
-bool ResolveInsideInstallation(const std::wstring& path, std::wstring& fullPath);
-// The installation folder (GameConfig "InstallPath") as a full path without a trailing "\"; empty when
-// there is none.
-std::wstring InstallationFolder();
+// folder (a full path without a trailing "\\", as FullFolderPath gives it), or false: the path is made
+// wide with the ANSI code page, checked with StaysInsideInstallation, resolved below the installation
+// folder, and must still start there, name no data stream and pass through no junction or symbolic link
+// (any reparse point) from the installation folder down to the target itself. Parts that do not exist yet
+// are left to the caller to create.
+bool ResolveInsideInstallation(const std::wstring& installation, const std::string& path, std::wstring& fullPath);
+bool ResolveInsideInstallation(const std::wstring& installation, const std::wstring& path, std::wstring& fullPath);
+// A folder's full path as the system resolves it, without a trailing "\\"; empty for an empty path.
+std::wstring FullFolderPath(const std::wstring& path);
 // Whether path exists and is a junction, a symbolic link or another reparse point.
 bool IsReparsePoint(const std::wstring& path);
 

@@ -2,7 +2,6 @@
 // first, so the check sees the same parts as the file calls that follow it.
 #include <windows.h>
 
-#include "launcher/config/GameConfig.h"
 #include "launcher/config/TextConversion.h"
 #include "launcher/update/list/UpdatePaths.h"
 
@@ -32,23 +31,20 @@ bool PassesThroughLink(const std::wstring& folder, const std::wstring& fullPath)
 
 }  // namespace
 
-std::wstring InstallationFolder() {
-    const std::wstring installPath = TheGameConfig().InstallPath();
-    if (installPath.empty()) return {};
-    std::wstring folder = ResolvedPath(installPath);
+std::wstring FullFolderPath(const std::wstring& path) {
+    if (path.empty()) return {};
+    std::wstring folder = ResolvedPath(path);
     while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
     return folder;
 }
 
-bool ResolveInsideInstallation(const std::string& path, std::wstring& fullPath) {
-    return ResolveInsideInstallation(ToWide(path), fullPath);
+bool ResolveInsideInstallation(const std::wstring& folder, const std::string& path, std::wstring& fullPath) {
+    return ResolveInsideInstallation(folder, ToWide(path), fullPath);
 }
 
-bool ResolveInsideInstallation(const std::wstring& path, std::wstring& fullPath) {
+bool ResolveInsideInstallation(const std::wstring& folder, const std::wstring& path, std::wstring& fullPath) {
     fullPath.clear();
-    if (!StaysInsideInstallation(path)) return false;
-    const std::wstring folder = InstallationFolder();
-    if (folder.empty()) return false;
+    if (!StaysInsideInstallation(path) || folder.empty()) return false;
     const std::wstring full = ResolvedPath(folder + L"\\" + path);
     if (!IsBelowFolder(full, folder) || NamesDataStream(full) || PassesThroughLink(folder, full)) return false;
     fullPath = full;

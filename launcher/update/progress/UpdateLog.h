@@ -25,6 +25,9 @@ constexpr wchar_t kUpdateLogFolder[] = L"Logs";
 UpdateLogPlace ChooseUpdateLogPlace(bool elevated, int elevationType);
 
 // Windows (UpdateLogWin.cpp).
+// Said once by start-up, before anything is logged: whether "-logUpdate" was given, and the installation
+// folder (GameConfig "InstallPath") under which an elevated launcher writes its log.
+void ConfigureUpdateLog(bool switchGiven, const std::wstring& installation);
 // The log's full path as this process writes it; empty when there is none to write.
 std::wstring UpdateLogPath();
 // Whether the log is on; read once per process.

@@ -5,8 +5,6 @@
 
 #include "base/AdministratorsFolder.h"
 #include "base/ScopedWin.h"
-#include "launcher/app/LauncherApp.h"
-#include "launcher/config/GameConfig.h"
 #include "launcher/config/Paths.h"
 #include "launcher/config/Registry.h"
 #include "launcher/config/RegistryKeys.h"
@@ -15,9 +13,12 @@
 namespace {
 
 int g_enabled = -1;  // not read yet
+// What start-up said (ConfigureUpdateLog).
+bool g_switchGiven = false;
+std::wstring g_installation;
 
 bool ReadEnabled() {
-    if (TheApp().logUpdate) return true;
+    if (g_switchGiven) return true;
     RegKey key;
     uint32_t value = 0;
     return OpenRegKeyForRead(HKEY_LOCAL_MACHINE, kMainKey, key) && ReadRegNumber(key.get(), kUpdateLogValue, value) &&
@@ -43,7 +44,7 @@ UpdateLogPlace OwnLogPlace() {
 // "<installation>\Logs", made with the administrators' folder list when it is missing; empty when it cannot
 // be made or is not a plain folder (a link there is never written through).
 std::wstring InstallationLogFolder() {
-    std::wstring folder = TheGameConfig().InstallPath();
+    std::wstring folder = g_installation;
     if (folder.empty()) return {};
     if (folder.back() != L'\\') folder += L'\\';
     folder += kUpdateLogFolder;
@@ -55,7 +56,8 @@ std::wstring InstallationLogFolder() {
         LocalFree(descriptor);
     }
     const DWORD found = GetFileAttributesW(folder.c_str());
-    if (found == INVALID_FILE_ATTRIBUTES || !(found & FILE_ATTRIBUTE_DIRECTORY) || (found & FILE_ATTRIBUTE_REPARSE_POINT))
+    if (found == INVALID_FILE_ATTRIBUTES || !(found & FILE_ATTRIBUTE_DIRECTORY) ||
+        (found & FILE_ATTRIBUTE_REPARSE_POINT))
         return {};
     return folder + L"\\";
 }
@@ -83,6 +85,12 @@ HANDLE OpenLog(const std::wstring& path) {
 }
 
 }  // namespace
+
+void ConfigureUpdateLog(bool switchGiven, const std::wstring& installation) {
+    g_switchGiven = switchGiven;
+    g_installation = installation;
+    g_enabled = -1;
+}
 
 std::wstring UpdateLogPath() {
     return LogPath();

@@ -131,8 +131,8 @@ bool FetchWholeCopy(const VersionManifest& manifest, const ManifestFile& file, c
 bool HoldFoldersTo(HeldFolders& held, const std::string& path, std::wstring& target) {
     target = held.Root() + L"\\" + Utf8ToWide(path);
     std::wstring resolved;
-    return ResolveInsideInstallation(Utf8ToWide(path), resolved) && resolved == target && held.HoldFoldersOf(target) &&
-           !IsLinkAt(target) &&
+    return ResolveInsideInstallation(held.Root(), Utf8ToWide(path), resolved) && resolved == target &&
+           held.HoldFoldersOf(target) && !IsLinkAt(target) &&
            (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES || IsPlainEntryAt(target));
 }
 

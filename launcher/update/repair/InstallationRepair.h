@@ -18,7 +18,7 @@ bool FindDamagedFiles(const std::wstring& root, const VersionManifest& manifest,
                       std::vector<size_t>& damaged);
 
 // Fetches the whole copies of the files (indices into the manifest) and puts them all in place, or none.
-// root is the installation folder as InstallationFolder() gives it. Nothing is done while the journal of
+// root is the installation folder, a full path without a trailing "\\". Nothing is done while the journal of
 // an interrupted commit stands there. False with the reason in failure (for the debugger's log; the
 // player gets a message).
 bool RepairFiles(const std::wstring& root, const VersionManifest& manifest, const std::vector<size_t>& files,

@@ -4,12 +4,8 @@
 
 #include <vector>
 
-#include "launcher/app/LauncherApp.h"
-#include "launcher/config/TextConversion.h"
-#include "launcher/launch/SkuFiles.h"
-#include "launcher/text/ProductSettings.h"
 #include "launcher/update/fetch/PatchFetcher.h"
-#include "launcher/update/list/PublisherKey.h"
+#include "launcher/update/trust/PublisherKey.h"
 #include "launcher/update/fetch/UpdateLocation.h"
 #include "launcher/update/progress/UpdateLog.h"
 
@@ -26,18 +22,11 @@ std::string Requested(const std::string& location, DWORD tick) {
 
 }  // namespace
 
-InstalledVersion CurrentInstalledVersion() {
-    ProductSettings& settings = TheProductSettings();
-    const std::wstring language = settings.GetLanguage();
-    return InstalledVersion{ToNarrow(settings.GetSku()), ToNarrow(language),
-                            ToNarrow(FindHighestSkuVersion(L"1.0", language.c_str()))};
-}
-
-ManifestFetch FetchVersionManifest(const InstalledVersion& installed, VersionManifest& manifest) {
-    PublisherKey key;
-    key.LoadInstalled();
-    const std::string location = LocationInBase(TheApp().GetUpdateBaseUrl(),
-                                                ManifestFileName(installed.sku, installed.language, installed.version));
+ManifestFetch FetchVersionManifest(const UpdateContext& context, const InstalledProduct& installed,
+                                   VersionManifest& manifest) {
+    PublisherKey& key = *context.key;
+    const std::string location =
+        LocationInBase(context.base, ManifestFileName(installed.sku, installed.language, installed.version));
     const DWORD tick = GetTickCount();
     std::vector<uint8_t> bytes;
     {

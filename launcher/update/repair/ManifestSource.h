@@ -3,15 +3,8 @@
 // .manifest", and with the publisher's key its signature beside it.
 #include <string>
 
+#include "launcher/update/context/UpdateContext.h"
 #include "launcher/update/repair/VersionManifest.h"
-
-// The product, language and installed version the launcher asks the update service about.
-struct InstalledVersion {
-    std::string sku;
-    std::string language;
-    std::string version;
-};
-InstalledVersion CurrentInstalledVersion();
 
 enum class ManifestFetch {
     Fetched,
@@ -19,7 +12,10 @@ enum class ManifestFetch {
     ConnectionFailed,  // the base could not be reached or the transfer broke off
     Refused,           // unreadable, unsigned or wrongly signed with the key installed, or for another version
 };
-ManifestFetch FetchVersionManifest(const InstalledVersion& installed, VersionManifest& manifest);
+// The manifest of the product's version (of the context's product, or another version of it) from the
+// context's base, checked with the context's key.
+ManifestFetch FetchVersionManifest(const UpdateContext& context, const InstalledProduct& installed,
+                                   VersionManifest& manifest);
 
 // Where a manifest's whole copy of a file is fetched from.
 std::string WholeFileLocation(const VersionManifest& manifest, const ManifestFile& file);

@@ -6,7 +6,6 @@
 #include "launcher/config/TextConversion.h"
 #include "launcher/text/MessageFormat.h"
 #include "launcher/text/StringManager.h"
-#include "launcher/update/list/UpdatePaths.h"
 #include "launcher/update/repair/InstallationRepair.h"
 #include "launcher/update/repair/ManifestSource.h"
 #include "launcher/update/progress/PatchProgressDialog.h"
@@ -80,31 +79,31 @@ void CheckAndRepair(const std::wstring& root, const VersionManifest& manifest) {
     ShowLabelMessage(repaired ? "Launcher:RepairDone" : "Launcher:RepairFailed", "Launcher:Caption");
 }
 
-ManifestFetch FetchInstalledManifest(VersionManifest& manifest) {
+ManifestFetch FetchInstalledManifest(const UpdateContext& context, VersionManifest& manifest) {
     ConnectingDialog connecting;
-    return FetchVersionManifest(CurrentInstalledVersion(), manifest);
+    return FetchVersionManifest(context, context.product, manifest);
 }
 
 }  // namespace
 
-void VerifyInstallation() {
-    const std::wstring root = InstallationFolder();
+void VerifyInstallation(const UpdateContext& context) {
+    const std::wstring& root = context.installation;
     if (root.empty()) {
         ShowLabelMessage("PatchGet:InstallProblem", "Launcher:Caption");
         return;
     }
     if (InterruptedUpdateInTheWay(root)) return;
     VersionManifest manifest;
-    if (ShowFetchProblem(FetchInstalledManifest(manifest))) return;
+    if (ShowFetchProblem(FetchInstalledManifest(context, manifest))) return;
     CheckAndRepair(root, manifest);
 }
 
-void OfferRepairAfterFailedUpdate() {
-    const std::wstring root = InstallationFolder();
+void OfferRepairAfterFailedUpdate(const UpdateContext& context) {
+    const std::wstring& root = context.installation;
     if (root.empty() || InterruptedUpdateInTheWay(root)) return;
     VersionManifest manifest;
     // Offered only where a repair can be done; otherwise the failure stays as it was reported.
-    if (FetchInstalledManifest(manifest) != ManifestFetch::Fetched) return;
+    if (FetchInstalledManifest(context, manifest) != ManifestFetch::Fetched) return;
     if (ShowLabelMessage("Launcher:VerifyOffer", "Launcher:Caption", MB_YESNO) != IDYES) return;
     CheckAndRepair(root, manifest);
 }

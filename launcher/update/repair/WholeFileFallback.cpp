@@ -15,7 +15,6 @@
 
 namespace {
 
-const PatchList* g_source = nullptr;
 const wchar_t kWholeSuffix[] = L".whole~";
 
 void Trace(const std::string& text) {
@@ -56,28 +55,25 @@ const ManifestFile* WholeFileFor(const VersionManifest& manifest, const PatchRec
 
 }  // namespace
 
-void SetWholeFileSource(const PatchList* list) {
-    g_source = list;
+bool WholeFileFallbackAvailable(const PatchList* list) {
+    return list != nullptr && !list->claims.toVersion.empty();
 }
 
-bool WholeFileFallbackAvailable() {
-    return g_source != nullptr && !g_source->claims.toVersion.empty();
-}
-
-bool PrepareWholeFiles(const std::string& patchFile, PatchProgressDialog* progress, std::vector<std::wstring>& placed) {
-    if (!WholeFileFallbackAvailable()) return false;
+bool PrepareWholeFiles(const UpdateContext& context, const PatchList& list, const std::string& patchFile,
+                       PatchProgressDialog* progress, std::vector<std::wstring>& placed) {
+    if (!WholeFileFallbackAvailable(&list)) return false;
     // Every folder on the way to a file looked at or written is held until the copies are in place.
     HeldFolders held;
     DiskFile patch;
     std::vector<PatchRecord> records;
     std::string problem;
-    if (!held.HoldRoot(InstallationFolder()) || !patch.OpenForReading(ToWide(patchFile)) ||
+    if (!held.HoldRoot(context.installation) || !patch.OpenForReading(ToWide(patchFile)) ||
         !ReadPatch(patch, records, problem)) {
         Trace("the patch or the installation cannot be read " + problem);
         return false;
     }
-    InstalledVersion version = CurrentInstalledVersion();
-    version.version = g_source->claims.toVersion;
+    InstalledProduct version = context.product;
+    version.version = list.claims.toVersion;
     VersionManifest manifest;
     bool fetched = false;  // the manifest, once a file needs it
     for (const PatchRecord& record : records) {
@@ -94,7 +90,7 @@ bool PrepareWholeFiles(const std::string& patchFile, PatchProgressDialog* progre
         }
         std::string reason;
         if (PlanRecord(record, found, reason) != PatchStep::Refuse) continue;
-        if (!fetched && FetchVersionManifest(version, manifest) != ManifestFetch::Fetched) {
+        if (!fetched && FetchVersionManifest(context, version, manifest) != ManifestFetch::Fetched) {
             Trace("no manifest of " + version.version);
             return false;
         }
@@ -117,9 +113,9 @@ bool PrepareWholeFiles(const std::string& patchFile, PatchProgressDialog* progre
     return !placed.empty();
 }
 
-void RemoveWholeFiles(const std::vector<std::wstring>& placed) {
+void RemoveWholeFiles(const std::wstring& installation, const std::vector<std::wstring>& placed) {
     HeldFolders held;
-    if (placed.empty() || !held.HoldRoot(InstallationFolder())) return;
+    if (placed.empty() || !held.HoldRoot(installation)) return;
     // A folder that became a link since is not followed: what stands below it is left alone.
     for (const std::wstring& whole : placed) {
         if (held.HoldFoldersOf(whole)) ClearScratchName(whole);

@@ -8,27 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "launcher/update/context/UpdateContext.h"
 #include "launcher/update/list/PatchList.h"
 
 class PatchProgressDialog;
 
-// The list whose patches are being applied, for the whole-file fallback; null when there is none.
-void SetWholeFileSource(const PatchList* list);
-bool WholeFileFallbackAvailable();
-// The list is the source while the object lives.
-class WholeFileSource {
-public:
-    explicit WholeFileSource(const PatchList& list) { SetWholeFileSource(&list); }
-    ~WholeFileSource() { SetWholeFileSource(nullptr); }
-    WholeFileSource(const WholeFileSource&) = delete;
-    WholeFileSource& operator=(const WholeFileSource&) = delete;
-};
+// Whether the fallback can help the patches of list (null: none): the list names the version it leaves.
+bool WholeFileFallbackAvailable(const PatchList* list);
 
 // Fetches a whole copy of each file that the stored patch cannot apply to (not for files that cannot be
 // read). True when there was at least one and every one was fetched and checked; placed lists the copies
 // put beside their targets either way, for the caller to remove after the patch.
 // Each file is written as every update write is: its path resolved below the installation, the folders on
 // the way held, the copy made new through a handle that does not follow a link.
-bool PrepareWholeFiles(const std::string& patchFile, PatchProgressDialog* progress, std::vector<std::wstring>& placed);
-// Removes the copies that the patch did not take, through held folders.
-void RemoveWholeFiles(const std::vector<std::wstring>& placed);
+// The whole copies come from the manifest of the version list leaves, at the context's base.
+bool PrepareWholeFiles(const UpdateContext& context, const PatchList& list, const std::string& patchFile,
+                       PatchProgressDialog* progress, std::vector<std::wstring>& placed);
+// Removes the copies that the patch did not take, through held folders from the installation down.
+void RemoveWholeFiles(const std::wstring& installation, const std::vector<std::wstring>& placed);

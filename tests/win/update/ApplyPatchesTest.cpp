@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "base/ScopedWin.h"
+#include "launcher/update/flow/UpdateContextSource.h"
 #include "launcher/config/Registry.h"
 #include "launcher/config/TextConversion.h"
 #include "launcher/update/apply/PatchApply.h"
-#include "launcher/update/list/PublisherKey.h"
-#include "launcher/update/download/StoredPatchFile.h"
+#include "launcher/update/trust/PublisherKey.h"
+#include "launcher/update/store/StoredPatchFile.h"
 #include "launcher/update/list/UpdatePaths.h"
 #include "patchkit/PatchFormat.h"
 #include "patchkit/Sha256.h"
@@ -64,7 +65,9 @@ class ApplyPatchesTest : public InstallationTest {};
 
 TEST_F(ApplyPatchesTest, AListOfOnlyPatchSelfEntriesDoesNothing) {
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpPatchSelf, "IVL3EP1.exe"), Entry(OpPatchSelf, "x.dll")})), ApplyDone);
+    EXPECT_EQ(
+        ApplyPatches(MakeUpdateContext(), ListOf({Entry(OpPatchSelf, "IVL3EP1.exe"), Entry(OpPatchSelf, "x.dll")})),
+        ApplyDone);
     EXPECT_TRUE(MessageBoxes(watcher).empty());
     EXPECT_FALSE(PathExists(folder_.PathOf(L"patches")));
 }
@@ -74,7 +77,7 @@ TEST_F(ApplyPatchesTest, CopyPlacesTheStoredFileAndCreatesTheFoldersOnTheWay) {
     Store(1, Bytes("new data"));
     const PatchList list =
         Described(ListOf({Entry(OpPatchSelf, "ignored"), Entry(OpCopy, "data.bin", "Data\\Maps\\map.bin")}));
-    EXPECT_EQ(ApplyPatches(list), ApplyDone);
+    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), list), ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Data\\Maps\\map.bin")), "new data");
     EXPECT_FALSE(PathExists(StoredPath(1)));
 }
@@ -82,7 +85,7 @@ TEST_F(ApplyPatchesTest, CopyPlacesTheStoredFileAndCreatesTheFoldersOnTheWay) {
 TEST_F(ApplyPatchesTest, CopyReplacesAnExistingFile) {
     ASSERT_TRUE(folder_.WriteFile(L"game.dat", std::string("old")));
     Store(0, Bytes("replaced"));
-    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpCopy, "game.dat", "game.dat")}))), ApplyDone);
+    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), Described(ListOf({Entry(OpCopy, "game.dat", "game.dat")}))), ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"game.dat")), "replaced");
 }
 
@@ -91,7 +94,7 @@ TEST_F(ApplyPatchesTest, ATargetEndingInABackslashGetsTheEntryNameAppended) {
     ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("copied")));
     const PatchList list =
         Described(ListOf({Entry(OpCopy, "file.bin", "Sub\\Dir\\"), Entry(OpLocalCopy, "source.txt", "Other\\")}));
-    EXPECT_EQ(ApplyPatches(list), ApplyDone);
+    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), list), ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Sub\\Dir\\file.bin")), "moved");
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Other\\source.txt")), "copied");
 }
@@ -130,7 +133,7 @@ TEST_F(ApplyPatchesTest, CopyTargetsOutsideTheInstallationFail) {
         entry.size = static_cast<int32_t>(stored.size());
         entry.hash = PatchFileHash(reinterpret_cast<const uint8_t*>(stored.data()), stored.size());
         MessageBoxWatcher watcher;
-        EXPECT_EQ(ApplyPatches(ListOf({entry})), ApplyFailed) << c.target;
+        EXPECT_EQ(ApplyPatches(MakeUpdateContext(), ListOf({entry})), ApplyFailed) << c.target;
         EXPECT_TRUE(PathExists(installation.PathOf(L"patches\\00000000.dat"))) << c.target;
         EXPECT_FALSE(PathExists(installation.PathOf(L"Created"))) << c.target;
         EXPECT_FALSE(PathExists(installation.PathOf(L"..\\outside.bin"))) << c.target;
@@ -158,11 +161,11 @@ TEST_F(ApplyPatchesTest, PathsAreJudgedAfterTheDoubleByteConversion) {
     const std::wstring escaping = wideIn932("\x95\\x\\\x95\\x\\..\\..\\..\\..\\Windows\\evil.dll");
     ASSERT_EQ(escaping.substr(0, 3), L"\u8868x\\") << "code page 932 is not available";
     std::wstring full;
-    EXPECT_FALSE(ResolveInsideInstallation(escaping, full));
+    EXPECT_FALSE(ResolveInsideInstallation(FullFolderPath(folder_.Path()), escaping, full));
     EXPECT_TRUE(full.empty());
 
     const std::wstring inside = wideIn932("\x95\\x\\\x95\\x\\..\\game.exe");
-    ASSERT_TRUE(ResolveInsideInstallation(inside, full));
+    ASSERT_TRUE(ResolveInsideInstallation(FullFolderPath(folder_.Path()), inside, full));
     EXPECT_EQ(_wcsicmp(full.c_str(), folder_.PathOf(L"\u8868x\\game.exe").c_str()), 0) << full;
 }
 
@@ -191,7 +194,8 @@ TEST_F(ApplyPatchesTest, PathsThroughALinkFail) {
     for (const auto& c : cases) {
         const PatchList& list = c.list;
         MessageBoxWatcher watcher;
-        EXPECT_EQ(ApplyPatches(list), ApplyFailed) << list.entries[0].name << " -> " << list.entries[0].target;
+        EXPECT_EQ(ApplyPatches(MakeUpdateContext(), list), ApplyFailed)
+            << list.entries[0].name << " -> " << list.entries[0].target;
         const std::vector<std::wstring> expected =
             c.message ? std::vector<std::wstring>{c.message} : std::vector<std::wstring>{};
         EXPECT_EQ(BoxTexts(watcher), expected) << list.entries[0].name << " -> " << list.entries[0].target;
@@ -207,7 +211,8 @@ TEST_F(ApplyPatchesTest, PathsThroughALinkFail) {
     ASSERT_TRUE(planted.WriteFile(L"00000000.dat", std::string("planted")));
     DeleteTree(folder_.PathOf(L"patches"));
     ASSERT_TRUE(MakeFolderLink(folder_.PathOf(L"patches"), planted.Path()));
-    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpCopy, "game.dll", "game.dll")}))), ApplyFailed);
+    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), Described(ListOf({Entry(OpCopy, "game.dll", "game.dll")}))),
+              ApplyFailed);
     EXPECT_FALSE(PathExists(folder_.PathOf(L"game.dll")));
     EXPECT_TRUE(PathExists(planted.PathOf(L"00000000.dat")));
     RemoveFolderLink(folder_.PathOf(L"patches"));
@@ -217,7 +222,8 @@ TEST_F(ApplyPatchesTest, LocalCopySourcesOutsideTheInstallationFail) {
     ASSERT_TRUE(folder_.WriteFile(L"inside.txt", std::string("inside")));
     const std::string absolute = ToNarrow(folder_.PathOf(L"inside.txt"));
     for (const std::string& source : {absolute, std::string("..\\inside.txt"), std::string("\\inside.txt")}) {
-        EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopy, source, "copy.txt")})), ApplyFailed) << source;
+        EXPECT_EQ(ApplyPatches(MakeUpdateContext(), ListOf({Entry(OpLocalCopy, source, "copy.txt")})), ApplyFailed)
+            << source;
         EXPECT_FALSE(PathExists(folder_.PathOf(L"copy.txt"))) << source;
     }
 }
@@ -226,19 +232,21 @@ TEST_F(ApplyPatchesTest, LocalCopyOverwritesAReadOnlyTarget) {
     ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("fresh")));
     ASSERT_TRUE(folder_.WriteFile(L"Copies\\dest.txt", std::string("stale")));
     ASSERT_TRUE(SetFileAttributesW(folder_.PathOf(L"Copies\\dest.txt").c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopy, "source.txt", "Copies\\dest.txt")})), ApplyDone);
+    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), ListOf({Entry(OpLocalCopy, "source.txt", "Copies\\dest.txt")})),
+              ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Copies\\dest.txt")), "fresh");
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"source.txt")), "fresh");
 }
 
 TEST_F(ApplyPatchesTest, LocalCopyOfAMissingSourceFails) {
-    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopy, "missing.txt", "copy.txt")})), ApplyFailed);
+    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), ListOf({Entry(OpLocalCopy, "missing.txt", "copy.txt")})), ApplyFailed);
     EXPECT_FALSE(PathExists(folder_.PathOf(L"copy.txt")));
 }
 
 TEST_F(ApplyPatchesTest, LocalCopySkuExchangesTheThirdAndFourthLines) {
     ASSERT_TRUE(folder_.WriteFile(L"Sku\\source.SkuDef", std::string("l1\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6\r\n")));
-    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopySku, "Sku\\source.SkuDef", "target.SkuDef")})), ApplyDone);
+    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), ListOf({Entry(OpLocalCopySku, "Sku\\source.SkuDef", "target.SkuDef")})),
+              ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"target.SkuDef")), "l1\r\nl2\r\nl4\r\nl3\r\nl5\r\nl6\r\n");
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Sku\\source.SkuDef")), "l1\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6\r\n");
 }
@@ -246,7 +254,8 @@ TEST_F(ApplyPatchesTest, LocalCopySkuExchangesTheThirdAndFourthLines) {
 // Fewer than four lines cannot be exchanged: the entry fails and the target keeps what it had, here nothing.
 TEST_F(ApplyPatchesTest, LocalCopySkuOfAShortFileFails) {
     ASSERT_TRUE(folder_.WriteFile(L"short.SkuDef", std::string("l1\r\nl2\r\nl3\r\n")));
-    EXPECT_EQ(ApplyPatches(ListOf({Entry(OpLocalCopySku, "short.SkuDef", "target.SkuDef")})), ApplyFailed);
+    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), ListOf({Entry(OpLocalCopySku, "short.SkuDef", "target.SkuDef")})),
+              ApplyFailed);
     EXPECT_FALSE(PathExists(folder_.PathOf(L"target.SkuDef")));
     EXPECT_FALSE(PathExists(folder_.PathOf(L"target.SkuDef.new~")));
 }
@@ -269,7 +278,7 @@ TEST_F(ApplyPatchesTest, LocalCopiesReplaceTheirTargetWholeOrNotAtAll) {
                                       nullptr));
         ASSERT_TRUE(held);
         const std::string target(c.target, c.target + wcslen(c.target));
-        EXPECT_EQ(ApplyPatches(ListOf({Entry(c.op, c.source, target.c_str())})), ApplyFailed);
+        EXPECT_EQ(ApplyPatches(MakeUpdateContext(), ListOf({Entry(c.op, c.source, target.c_str())})), ApplyFailed);
         EXPECT_EQ(ReadFileBytes(folder_.PathOf(c.target)), "old");
         EXPECT_FALSE(PathExists(folder_.PathOf(c.target) + L".new~"));
     }
@@ -280,7 +289,7 @@ TEST_F(ApplyPatchesTest, AFailedEntryStopsTheRunAndKeepsEarlierWork) {
     const PatchList list =
         ListOf({Entry(OpLocalCopy, "source.txt", "first.txt"), Entry(OpLocalCopy, "missing.txt", "second.txt"),
                 Entry(OpLocalCopy, "source.txt", "third.txt")});
-    EXPECT_EQ(ApplyPatches(list), ApplyFailed);
+    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), list), ApplyFailed);
     EXPECT_TRUE(PathExists(folder_.PathOf(L"first.txt")));
     EXPECT_FALSE(PathExists(folder_.PathOf(L"third.txt")));
 }
@@ -289,7 +298,7 @@ TEST_F(ApplyPatchesTest, RunStartsTheStoredProgramAndWaitsForIt) {
     ASSERT_TRUE(folder_.MakeFolder(L"patches"));
     ASSERT_TRUE(CopyFileW(RecorderPath().c_str(), StoredPath(0).c_str(), FALSE)) << "recorder not built";
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpRun, "setup.exe")}))), ApplyDone);
+    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), Described(ListOf({Entry(OpRun, "setup.exe")}))), ApplyDone);
     // Waited for: the program's line is complete when the run returns.
     const auto log = ReadFileBytes(StoredPath(0) + L".log");
     ASSERT_TRUE(log.has_value());
@@ -303,7 +312,8 @@ TEST_F(ApplyPatchesTest, RunOfAProgramThatCannotStartSaysSo) {
     Store(0, Bytes("no program"));
     MessageBoxWatcher watcher;
     EXPECT_EQ(
-        ApplyPatches(Described(ListOf({Entry(OpRun, "setup.exe"), Entry(OpLocalCopy, "strings.csf", "later.csf")}))),
+        ApplyPatches(MakeUpdateContext(),
+                     Described(ListOf({Entry(OpRun, "setup.exe"), Entry(OpLocalCopy, "strings.csf", "later.csf")}))),
         ApplyFailed);
     const auto boxes = MessageBoxes(watcher);
     ASSERT_EQ(boxes.size(), 1u);
@@ -319,7 +329,7 @@ TEST_F(ApplyPatchesTest, RunRebootOfAChangedStoredFileFails) {
     Store(0, Bytes("program"));
     const PatchList list = Described(ListOf({Entry(OpRunReboot, "later.exe")}));
     Store(0, Bytes("planted"));
-    EXPECT_EQ(ApplyPatches(list), ApplyFailed);
+    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), list), ApplyFailed);
     EXPECT_FALSE(GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch0").has_value());
     EXPECT_FALSE(PathExists(folder_.PathOf(L"patches\\deferred")));
 }
@@ -354,7 +364,7 @@ TEST_P(RunRebootRegistration, NamesAQuotedPrivateCopyAndAsksForARestart) {
     entries.back().size = 7;
     entries.back().hash = PatchFileHash(reinterpret_cast<const uint8_t*>("program"), 7);
 
-    const ApplyResult result = ApplyPatches(ListOf(entries));
+    const ApplyResult result = ApplyPatches(MakeUpdateContext(), ListOf(entries));
     const std::wstring valueName = L"EXEPatch" + std::to_wstring(c.index);
     const auto value = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, valueName);
     DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, valueName);
@@ -386,7 +396,8 @@ TEST_F(ApplyPatchesTest, CopyOntoARunningProgramIsDeferredToTheNextStart) {
     const auto before = GetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames);
     Store(0, Bytes("next version"));
 
-    const ApplyResult result = ApplyPatches(Described(ListOf({Entry(OpCopy, "running.exe", "running.exe")})));
+    const ApplyResult result =
+        ApplyPatches(MakeUpdateContext(), Described(ListOf({Entry(OpCopy, "running.exe", "running.exe")})));
     const auto after = GetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames);
     if (before)
         SetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames, *before);
@@ -429,7 +440,7 @@ TEST_P(UnusableLibrary, IsReported) {
     ASSERT_NO_FATAL_FAILURE(c.arrange(folder_));
     Store(0, Bytes("patch"));
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "update.patch")}))), ApplyFailed);
+    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), Described(ListOf({Entry(OpPatch, "update.patch")}))), ApplyFailed);
     const auto boxes = MessageBoxes(watcher);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, kErrorCaption);
@@ -457,7 +468,8 @@ TEST_F(ApplyPatchesTest, WithoutAnInstallPathNothingIsApplied) {
     ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", L""));
     TheGameConfig() = GameConfig();
     EXPECT_EQ(
-        ApplyPatches(Described(ListOf({Entry(OpLocalCopy, "source.txt", "copied.txt"), Entry(OpPatch, "a.ivp")}))),
+        ApplyPatches(MakeUpdateContext(),
+                     Described(ListOf({Entry(OpLocalCopy, "source.txt", "copied.txt"), Entry(OpPatch, "a.ivp")}))),
         ApplyFailed);
     EXPECT_FALSE(PathExists(folder_.PathOf(L"copied.txt")));
 }
@@ -469,10 +481,10 @@ TEST_F(ApplyPatchesTest, ALibraryRemovedBetweenTwoPatchesFailsTheSecond) {
     ASSERT_TRUE(folder_.WriteFile(L"a.txt", std::string("one")));
     Store(0, BuildPatch({{"a.txt", Bytes("one")}}, {{"a.txt", Bytes("two")}}));
     MessageBoxWatcher watcher;
-    EXPECT_TRUE(ApplyBinaryPatch(nullptr, "patches\\00000000.dat"));
+    EXPECT_TRUE(ApplyBinaryPatch(MakeUpdateContext(), nullptr, nullptr, "patches\\00000000.dat"));
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"a.txt")), "two");
     ASSERT_TRUE(DeleteFileW(folder_.PathOf(L"patchw32.dll").c_str()));
-    EXPECT_FALSE(ApplyBinaryPatch(nullptr, "patches\\00000000.dat"));
+    EXPECT_FALSE(ApplyBinaryPatch(MakeUpdateContext(), nullptr, nullptr, "patches\\00000000.dat"));
     const auto boxes = MessageBoxes(watcher);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, L"MissingFile [patchw32.dll]");
@@ -489,7 +501,8 @@ TEST_F(ApplyPatchesTest, PatchEntriesChangeTheInstallationThroughTheLibrary) {
                         {{"Data\\big.txt", Bytes(newText)}, {"added\\new.txt", Bytes("hello")}}));
     Store(1, BuildPatch({{"added\\new.txt", Bytes("hello")}}, {{"added\\new.txt", Bytes("hello again")}}));
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "first.patch"), Entry(OpPatch, "second.patch")}))),
+    EXPECT_EQ(ApplyPatches(MakeUpdateContext(),
+                           Described(ListOf({Entry(OpPatch, "first.patch"), Entry(OpPatch, "second.patch")}))),
               ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Data\\big.txt")), newText);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"added\\new.txt")), "hello again");
@@ -503,7 +516,7 @@ TEST_F(ApplyPatchesTest, APatchThatDoesNotFitShowsTheLibrarysError) {
     ASSERT_TRUE(folder_.WriteFile(L"a.txt", std::string("not what the patch expects")));
     Store(0, BuildPatch({{"a.txt", Bytes("one")}}, {{"a.txt", Bytes("two")}}));
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpPatch, "update.patch")}))), ApplyFailed);
+    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), Described(ListOf({Entry(OpPatch, "update.patch")}))), ApplyFailed);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"a.txt")), "not what the patch expects");
     const auto boxes = MessageBoxes(watcher);
     ASSERT_GE(boxes.size(), 1u);
@@ -557,7 +570,7 @@ TEST_F(ApplyPatchesTest, AStoredFileIsCheckedRightBeforeItIsUsed) {
 
         MessageBoxWatcher watcher;
         const bool fits = c.change == Change::None;
-        EXPECT_EQ(ApplyPatches(list), fits ? 0 : 2);
+        EXPECT_EQ(ApplyPatches(MakeUpdateContext(), list), fits ? 0 : 2);
         EXPECT_EQ(PathExists(StoredPath(0) + L".log"), fits) << "the stored program ran";
         EXPECT_TRUE(MessageBoxes(watcher).empty());
     }
@@ -634,7 +647,7 @@ TEST_P(FailedMove, FailsTheRunWithoutARestartOffer) {
     list.claims.sequence = 7;
 
     MessageBoxWatcher watcher;
-    const ApplyResult result = ApplyPatches(list);
+    const ApplyResult result = ApplyPatches(MakeUpdateContext(), list);
     const auto after = GetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames);
     if (PathExists(folder_.PathOf(L"elsewhere"))) RemoveFolderLink(folder_.PathOf(L"target.txt"));
     EXPECT_EQ(result, ApplyFailed);
@@ -669,7 +682,7 @@ TEST_F(ApplyPatchesTest, AListAppliedInPartRaisesTheSequenceFloor) {
     list.verified = true;
     list.claims.hasSequence = true;
     list.claims.sequence = 9;
-    EXPECT_EQ(ApplyPatches(list), ApplyFailed);
+    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), list), ApplyFailed);
     RegKey key;
     uint32_t sequence = 0;
     ASSERT_TRUE(OpenRegKeyForRead(HKEY_LOCAL_MACHINE, kMainKey, key));
@@ -706,7 +719,7 @@ TEST_F(ApplyPatchesTest, RunDecidesByTheProgramsExitCodeForVerifiedListsOnly) {
         PatchList list = Described(ListOf({Entry(OpRun, "setup.exe"), Entry(OpLocalCopy, "source.txt", "after.txt")}));
         list.verified = c.verified;
         SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", c.exitCode);
-        const ApplyResult result = ApplyPatches(list);
+        const ApplyResult result = ApplyPatches(MakeUpdateContext(), list);
         SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", nullptr);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(PathExists(folder_.PathOf(L"after.txt")), c.result != ApplyFailed);
@@ -721,7 +734,8 @@ TEST_F(ApplyPatchesTest, TwoRegistrationsBeforeARestartKeepBoth) {
     std::vector<std::wstring> registered;
     for (const char* program : {"first program", "second program"}) {
         Store(0, Bytes(program));
-        EXPECT_EQ(ApplyPatches(Described(ListOf({Entry(OpRunReboot, "later.exe")}))), ApplyDoneRestartNeeded);
+        EXPECT_EQ(ApplyPatches(MakeUpdateContext(), Described(ListOf({Entry(OpRunReboot, "later.exe")}))),
+                  ApplyDoneRestartNeeded);
     }
     for (const std::wstring& name : names) {
         const auto value = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, name);
@@ -776,7 +790,7 @@ TEST_P(StoredFilesAfterTheRun, GoOnlyWhenTheListWasApplied) {
     ASSERT_TRUE(WriteBytes(StoredPath(1) + L".part", std::string("partial")));
 
     MessageBoxWatcher watcher;
-    const ApplyResult result = ApplyPatches(list);
+    const ApplyResult result = ApplyPatches(MakeUpdateContext(), list);
     const auto registered = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch2");
     DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch2");
     const ApplyResult expected = c.outcome == StoredOutcome::Applied                ? ApplyDone

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/ScopedWin.h"
-#include "launcher/update/apply/DeferredCopies.h"
+#include "launcher/update/store/DeferredCopies.h"
 #include "tests/support/FolderLink.h"
 #include "tests/win/update/UpdateTestSupport.h"
 

@@ -12,7 +12,7 @@
 #include "launcher/config/TextConversion.h"
 #include "launcher/update/download/DownloadAttempt.h"
 #include "launcher/update/list/PatchHash.h"
-#include "launcher/update/list/PublisherKey.h"
+#include "launcher/update/trust/PublisherKey.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "launcher/update/flow/UpdateContextSource.h"
 #include "launcher/config/TextConversion.h"
 #include "launcher/update/download/PartialRecord.h"
 #include "launcher/update/download/DownloadPatches.h"
@@ -95,7 +96,7 @@ TEST_F(DownloadPatchesTest, FilesAreStoredByListPositionAndLocalOperationsSkippe
     self.name = "IVL3EP1.exe";
     const PatchList list = ListAt(LocalBase(), {localCopy, Entry(OpPatch, "game.ivp", patch), self,
                                                 Entry(OpRun, "setup.exe", program), Entry(OpCopy, "empty.dat", {})});
-    EXPECT_EQ(DownloadPatches(list), DownloadDone);
+    EXPECT_EQ(DownloadPatches(MakeUpdateContext(), list), DownloadDone);
 
     EXPECT_FALSE(PathExists(StoredPath(0)));
     ExpectStored(1, patch);
@@ -112,8 +113,8 @@ TEST_F(DownloadPatchesTest, ListsWithNothingToFetch) {
     PatchEntry self;
     self.op = OpPatchSelf;
     self.name = "b";
-    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {localCopy, self})), DownloadDone);
-    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {})), DownloadDone);
+    EXPECT_EQ(DownloadPatches(MakeUpdateContext(), ListAt(LocalBase(), {localCopy, self})), DownloadDone);
+    EXPECT_EQ(DownloadPatches(MakeUpdateContext(), ListAt(LocalBase(), {})), DownloadDone);
     EXPECT_TRUE(PathExists(folder_.PathOf(L"patches")));
     EXPECT_FALSE(PathExists(StoredPath(0)));
 }
@@ -125,7 +126,8 @@ TEST_F(DownloadPatchesTest, APatchesFolderThatIsALinkIsNotUsed) {
     TempFolder elsewhere;
     ASSERT_TRUE(elsewhere.WriteFile(L"theirs.txt", std::string("kept")));
     ASSERT_TRUE(MakeFolderLink(folder_.PathOf(L"patches"), elsewhere.Path())) << "no link could be made here";
-    const DownloadResult result = DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "game.ivp", patch)}));
+    const DownloadResult result =
+        DownloadPatches(MakeUpdateContext(), ListAt(LocalBase(), {Entry(OpPatch, "game.ivp", patch)}));
     RemoveFolderLink(folder_.PathOf(L"patches"));
     EXPECT_EQ(result, DownloadFailed);
     EXPECT_EQ(ReadFileBytes(elsewhere.PathOf(L"theirs.txt")), "kept");
@@ -153,7 +155,7 @@ TEST_F(DownloadPatchesTest, FailuresOfOneFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string failedFile;
-        EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {c.entry}), &failedFile), c.result);
+        EXPECT_EQ(DownloadPatches(MakeUpdateContext(), ListAt(LocalBase(), {c.entry}), &failedFile), c.result);
         EXPECT_EQ(failedFile, c.entry.name);
         // A file that fails is deleted: nothing unchecked is left under the stored name or the arriving one.
         EXPECT_FALSE(Stored(0).has_value());
@@ -178,7 +180,7 @@ TEST_F(DownloadPatchesTest, AKeptPartialIsContinuedOnlyForItsOwnEntry) {
         if (!matching) record.binding += "x";
         ASSERT_TRUE(WriteBytes(StoredPath(0) + L".part.rec", FormatPartialRecord(record)));
 
-        EXPECT_EQ(DownloadPatches(list), matching ? DownloadDone : DownloadFileRefused);
+        EXPECT_EQ(DownloadPatches(MakeUpdateContext(), list), matching ? DownloadDone : DownloadFileRefused);
         if (matching) ExpectStored(0, patch);
         EXPECT_EQ(Stored(0).has_value(), matching);
         EXPECT_FALSE(PathExists(StoredPath(0) + L".part"));
@@ -191,7 +193,8 @@ TEST_F(DownloadPatchesTest, LaterFailureKeepsTheEarlierFiles) {
     Serve("first.ivp", first);
     std::string failedFile;
     EXPECT_EQ(
-        DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "first.ivp", first), Entry(OpPatch, "second.ivp", first)}),
+        DownloadPatches(MakeUpdateContext(),
+                        ListAt(LocalBase(), {Entry(OpPatch, "first.ivp", first), Entry(OpPatch, "second.ivp", first)}),
                         &failedFile),
         DownloadFileMissing);
     EXPECT_EQ(failedFile, "second.ivp");
@@ -213,19 +216,21 @@ TEST_P(ServedDownloadTest, FilesFetchedAndLongDataRefused) {
 
     const PatchList list =
         ListAt(server.BaseUrl(), {Entry(OpPatch, "dir/game.ivp", patch), Entry(OpLocalCopySku, "empty.dat", {})});
-    EXPECT_EQ(DownloadPatches(list), DownloadDone);
+    EXPECT_EQ(DownloadPatches(MakeUpdateContext(), list), DownloadDone);
     ExpectStored(0, patch);
     ExpectStored(1, {});
 
     // The first 3000 bytes would pass every check of the entry; the 2000 after them say it is not the file.
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpRunReboot, "longer.dat", cut)})), DownloadFileRefused);
+    EXPECT_EQ(DownloadPatches(MakeUpdateContext(), ListAt(server.BaseUrl(), {Entry(OpRunReboot, "longer.dat", cut)})),
+              DownloadFileRefused);
     EXPECT_FALSE(Stored(0).has_value());
     EXPECT_FALSE(PathExists(StoredPath(0) + L".part"));
 
     PatchEntry wrong = Entry(OpPatch, "dir/game.ivp", patch);
     wrong.hash += 1;
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {wrong})), DownloadFileRefused);
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "missing.ivp", patch)})), DownloadFileMissing);
+    EXPECT_EQ(DownloadPatches(MakeUpdateContext(), ListAt(server.BaseUrl(), {wrong})), DownloadFileRefused);
+    EXPECT_EQ(DownloadPatches(MakeUpdateContext(), ListAt(server.BaseUrl(), {Entry(OpPatch, "missing.ivp", patch)})),
+              DownloadFileMissing);
 }
 
 // The SHA-256 a list gives is checked over the bytes as they arrive, across many hash blocks.
@@ -236,11 +241,11 @@ TEST_P(ServedDownloadTest, ListedSha256IsChecked) {
     ASSERT_TRUE(server.Running());
     PatchEntry entry = Entry(OpPatch, "game.ivp", patch);
     entry.sha256 = Sha256Hex(patch.data(), patch.size());
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {entry})), DownloadDone);
+    EXPECT_EQ(DownloadPatches(MakeUpdateContext(), ListAt(server.BaseUrl(), {entry})), DownloadDone);
     ExpectStored(0, patch);
 
     entry.sha256[10] = entry.sha256[10] == '0' ? '1' : '0';
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {entry})), DownloadFileRefused);
+    EXPECT_EQ(DownloadPatches(MakeUpdateContext(), ListAt(server.BaseUrl(), {entry})), DownloadFileRefused);
     EXPECT_FALSE(Stored(0).has_value()) << "a file with the wrong SHA-256 was stored";
 }
 
@@ -258,13 +263,16 @@ TEST_P(ServedDownloadTest, SignedFilesAcceptedTamperedOrUnsignedRefused) {
     LocalServer server(GetParam(), served_.Path());
     ASSERT_TRUE(server.Running());
 
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "good.ivp", good)})), DownloadDone);
+    EXPECT_EQ(DownloadPatches(MakeUpdateContext(), ListAt(server.BaseUrl(), {Entry(OpPatch, "good.ivp", good)})),
+              DownloadDone);
     ExpectStored(0, good);
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(),
-                                     {Entry(OpPatch, "good.ivp", good), Entry(OpPatch, "tampered.ivp", tampered)})),
-              DownloadFileRefused);
+    EXPECT_EQ(
+        DownloadPatches(MakeUpdateContext(), ListAt(server.BaseUrl(), {Entry(OpPatch, "good.ivp", good),
+                                                                       Entry(OpPatch, "tampered.ivp", tampered)})),
+        DownloadFileRefused);
     // A file without its signature beside it is one the publisher did not upload.
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "unsigned.ivp", good)})), DownloadFileMissing);
+    EXPECT_EQ(DownloadPatches(MakeUpdateContext(), ListAt(server.BaseUrl(), {Entry(OpPatch, "unsigned.ivp", good)})),
+              DownloadFileMissing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServedDownloadTest, ::testing::Values(ServerKind::Http, ServerKind::Ftp),
@@ -274,9 +282,11 @@ TEST_F(DownloadPatchesTest, SignedFilesFromALocalFolder) {
     ASSERT_TRUE(SigningKey().WritePublicKey(folder_.PathOf(L"publisher.key")));
     const std::vector<uint8_t> bytes = Pattern(17000, 8);
     Serve("a.ivp", bytes);
-    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "a.ivp", bytes)})), DownloadFileMissing);
+    EXPECT_EQ(DownloadPatches(MakeUpdateContext(), ListAt(LocalBase(), {Entry(OpPatch, "a.ivp", bytes)})),
+              DownloadFileMissing);
     ASSERT_TRUE(SigningKey().SignFile(served_.PathOf(L"a.ivp")));
-    EXPECT_EQ(DownloadPatches(ListAt(LocalBase(), {Entry(OpPatch, "a.ivp", bytes)})), DownloadDone);
+    EXPECT_EQ(DownloadPatches(MakeUpdateContext(), ListAt(LocalBase(), {Entry(OpPatch, "a.ivp", bytes)})),
+              DownloadDone);
 }
 
 // A server that always drops the connection half-way: the retries (with short waits here) never get
@@ -287,7 +297,8 @@ TEST_F(DownloadPatchesTest, DroppedConnectionFails) {
     Serve("a.ivp", bytes);
     LocalServer server(ServerKind::DroppingHttp, served_.Path());
     ASSERT_TRUE(server.Running());
-    EXPECT_EQ(DownloadPatches(ListAt(server.BaseUrl(), {Entry(OpPatch, "a.ivp", bytes)})), DownloadFailed);
+    EXPECT_EQ(DownloadPatches(MakeUpdateContext(), ListAt(server.BaseUrl(), {Entry(OpPatch, "a.ivp", bytes)})),
+              DownloadFailed);
     EXPECT_FALSE(Stored(0).has_value());
     const std::optional<std::string> kept = ReadFileBytes(StoredPath(0) + L".part");
     ASSERT_TRUE(kept.has_value());
@@ -347,7 +358,7 @@ TEST_F(DownloadPatchesTest, CancelDuringTheSecondFile) {
     std::wstring fileLine;
     {
         CancelOnSecondFile canceller;
-        result = DownloadPatches(list);
+        result = DownloadPatches(MakeUpdateContext(), list);
         EXPECT_TRUE(canceller.Clicked());
         fileLine = canceller.FileLine();
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/update/flow/UpdateContextSource.h"
 #include "launcher/config/TextConversion.h"
 #include "launcher/text/ProductSettings.h"
 #include "launcher/update/list/PatchListReader.h"
@@ -30,7 +31,7 @@ const char kList[] =
     "COPY|new.dat|5|0xA|data\\new.dat ;@sha256 2C26B46B68FFC68FF99B453C1D30413413422D706483BFA0F98A5E886266E7AE\r\n"
     "*\r\n";
 
-const PatchListRequest kRequest{"IVL3EP1", "english", "1.0"};
+const InstalledProduct kRequest{"IVL3EP1", "english", "1.0"};
 
 const TestSigningKey& SigningKey() {
     static TestSigningKey key;
@@ -64,9 +65,11 @@ protected:
     void InstallKey() { ASSERT_TRUE(SigningKey().WritePublicKey(folder_.PathOf(L"publisher.key"))); }
     void SignServed(const std::wstring& name) { ASSERT_TRUE(SigningKey().SignFile(served_.PathOf(name))); }
 
-    PatchListResult Parse(const std::string& location, const PatchListRequest& request = kRequest) {
+    PatchListResult Parse(const std::string& location, const InstalledProduct& request = kRequest) {
         list_ = PatchList{};
-        return ParsePatchList(list_, location, request);
+        UpdateContext context = MakeUpdateContext();
+        context.product = request;
+        return ParsePatchList(context, list_, location);
     }
 
     TempFolder served_;
@@ -197,7 +200,7 @@ TEST_F(PatchListReaderTest, SignedListsAnswerOnlyForTheirRequest) {
         const char* name;
         const char* replaced;  // in kList; empty: the list as it is
         const char* by;
-        PatchListRequest request;
+        InstalledProduct request;
         DWORD storedSequence;
         PatchListResult result;
     };
@@ -259,14 +262,14 @@ TEST_F(PatchListReaderTest, QueryBuildsTheLocationFromTheInstalledProduct) {
 
     MessageBoxWatcher watcher;  // the connecting window must not be a message box: none may appear
     PatchList list;
-    EXPECT_EQ(QueryPatchList(list), PatchesAvailable);
+    EXPECT_EQ(QueryPatchList(MakeUpdateContext(), list), PatchesAvailable);
     ExpectTheTestList(list);
     EXPECT_TRUE(update_test::MessageBoxes(watcher).empty());
     EXPECT_EQ(FindWindowW(L"#32770", update_test::kWindowCaption), nullptr);  // the window is gone
 
     TheApp().patchBase = ToNarrow(served_.PathOf(L"elsewhere"));
     PatchList none;
-    EXPECT_EQ(QueryPatchList(none), NoPatchList);
+    EXPECT_EQ(QueryPatchList(MakeUpdateContext(), none), NoPatchList);
 }
 
 }  // namespace

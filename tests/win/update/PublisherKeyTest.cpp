@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/update/list/PublisherKey.h"
+#include "launcher/update/trust/PublisherKey.h"
 #include "tests/support/TestSigning.h"
 #include "tests/win/update/UpdateTestSupport.h"
 
@@ -220,11 +220,11 @@ class InstalledKeyTest : public update_test::InstallationTest {};
 
 TEST_F(InstalledKeyTest, KeyInTheInstallationFolder) {
     PublisherKey key;
-    EXPECT_FALSE(key.LoadInstalled());
+    EXPECT_FALSE(key.LoadInstalled(TheGameConfig().InstallPath()));
     EXPECT_FALSE(key.Present());
 
     ASSERT_TRUE(SigningKey().WritePublicKey(folder_.PathOf(L"publisher.key")));
-    EXPECT_TRUE(key.LoadInstalled());
+    EXPECT_TRUE(key.LoadInstalled(TheGameConfig().InstallPath()));
     EXPECT_TRUE(key.Present());
     const std::vector<uint8_t> message = Bytes("list");
     EXPECT_TRUE(key.VerifyBytes(message.data(), message.size(), SigningKey().Sign(message)));
@@ -235,7 +235,7 @@ TEST_F(InstalledKeyTest, KeyBesideTheProgramButNotInTheInstallationFolderIsNotUs
     ASSERT_TRUE(SigningKey().WritePublicKey(elsewhere.PathOf(L"publisher.key")));
     ScopedCurrentFolder current(elsewhere.Path());
     PublisherKey key;
-    EXPECT_FALSE(key.LoadInstalled());
+    EXPECT_FALSE(key.LoadInstalled(TheGameConfig().InstallPath()));
 }
 
 // Signed mode fails closed: only a key file reported missing from an installation folder that exists
@@ -264,7 +264,7 @@ TEST_F(InstalledKeyTest, NoPathErrorTurnsSignedModeOff) {
             DeleteRegValue(HKEY_LOCAL_MACHINE, kMainKey, kRequiresSignaturesValue);
         TheGameConfig() = GameConfig();
         PublisherKey key;
-        EXPECT_EQ(key.LoadInstalled(), c.present);
+        EXPECT_EQ(key.LoadInstalled(TheGameConfig().InstallPath()), c.present);
         EXPECT_EQ(key.Present(), c.present);
         const std::vector<uint8_t> message = Bytes("list");
         if (c.present) {
@@ -278,9 +278,9 @@ TEST_F(InstalledKeyTest, NoPathErrorTurnsSignedModeOff) {
 TEST_F(InstalledKeyTest, AStoredSequenceKeepsSignedMode) {
     ASSERT_TRUE(SetRegNumber(HKEY_LOCAL_MACHINE, kMainKey, L"UpdateSequence", 3));
     PublisherKey key;
-    EXPECT_TRUE(key.LoadInstalled());
+    EXPECT_TRUE(key.LoadInstalled(TheGameConfig().InstallPath()));
     DeleteRegValue(HKEY_LOCAL_MACHINE, kMainKey, L"UpdateSequence");
-    EXPECT_FALSE(key.LoadInstalled());
+    EXPECT_FALSE(key.LoadInstalled(TheGameConfig().InstallPath()));
 }
 
 }  // namespace

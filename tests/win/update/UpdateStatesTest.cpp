@@ -13,9 +13,11 @@
 
 #include "launcher/config/Registry.h"
 #include "launcher/app/RunStateLoop.h"
+#include "launcher/update/flow/UpdateContextSource.h"
 #include "launcher/update/flow/UpdateStates.h"
 #include "launcher/text/ProductSettings.h"
 #include "launcher/update/list/PatchHash.h"
+#include "launcher/update/flow/UpdateContextSource.h"
 #include "launcher/update/flow/UpdateStates.h"
 #include "patchkit/Sha256.h"
 #include "tests/win/update/UpdateTestSupport.h"
@@ -204,7 +206,7 @@ TEST(UpdateSessionInCopy, DISABLED_Session) {
     if (mode == L"apply" || mode == L"apply-update-mode" || mode == L"hand-over" || mode == L"hand-over-self") {
         TheApp().updateMode = mode == L"apply-update-mode";
         MessageBoxWatcher watcher;
-        const RunState next = RunPatchSession(ServiceList(service, mode == L"hand-over-self"));
+        const RunState next = RunPatchSession(MakeUpdateContext(), ServiceList(service, mode == L"hand-over-self"));
         EXPECT_EQ(next, TheApp().updateMode ? Exit : Menu);
         EXPECT_EQ(BoxTexts(watcher), std::vector<std::wstring>{L"PatchSuccessful"});
     } else if (mode == L"restart-cancel") {
@@ -215,7 +217,7 @@ TEST(UpdateSessionInCopy, DISABLED_Session) {
         list.entries[0].size = static_cast<int32_t>(bytes->size());
         list.entries[0].hash = PatchFileHash(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
         MessageBoxWatcher watcher(IDCANCEL);
-        EXPECT_EQ(RunPatchSession(list), Exit);
+        EXPECT_EQ(RunPatchSession(MakeUpdateContext(), list), Exit);
         const auto boxes = MessageBoxes(watcher);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, L"SysRestart");
@@ -229,7 +231,7 @@ TEST(UpdateSessionInCopy, DISABLED_Session) {
             SCOPED_TRACE(updateMode);
             TheApp().updateMode = updateMode;
             MessageBoxWatcher watcher;
-            EXPECT_EQ(RunPatchSession(list), updateMode ? Exit : Menu);
+            EXPECT_EQ(RunPatchSession(MakeUpdateContext(), list), updateMode ? Exit : Menu);
             EXPECT_EQ(BoxTexts(watcher), std::vector<std::wstring>{L"UpdateFileNotForThisInstallation [file.bin]"});
         }
     } else {

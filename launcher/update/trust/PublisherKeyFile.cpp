@@ -1,4 +1,4 @@
-#include "launcher/update/list/PublisherKeyFile.h"
+#include "launcher/update/trust/PublisherKeyFile.h"
 
 #include <string_view>
 #include <utility>

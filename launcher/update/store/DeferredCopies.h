@@ -1,8 +1,8 @@
 #pragma once
 // The private copies of checked stored files that work left for the next system start uses: a "run_reboot"
 // program registered to run once, a "copy" whose target was in use moved by the system at its start. They
-// live in "patches\deferred" under names no later run reuses, and stay there until that start has used
-// them: a copy that no registration for the next start names any more is removed when a launcher starts.
+// live in the store's "deferred" folder (UpdateStore.h) under names no later run reuses, and stay there until that
+// start has used them: a copy that no registration for the next start names any more is removed when a launcher starts.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -27,11 +27,11 @@ public:
     PublisherKey& operator=(const PublisherKey&) = delete;
     ~PublisherKey();
 
-    // Loads "<InstallPath>\publisher.key". False (the unsigned mode) only when the system reports that
-    // file missing from an installation folder that exists, on a machine that does not require signatures
-    // (KeyPresence.h); in every other case the key counts as present, and a key that cannot be read or
+    // Loads "<installPath>\publisher.key" (installPath: GameConfig "InstallPath"). False (the unsigned mode) only when
+    // the system reports that file missing from an installation folder that exists, on a machine that does not require
+    // signatures (KeyPresence.h); in every other case the key counts as present, and a key that cannot be read or
     // imported makes every signature check fail.
-    bool LoadInstalled();
+    bool LoadInstalled(const std::wstring& installPath);
     // Loads a key file at path; false when it does not exist.
     bool LoadFile(const std::wstring& path);
     bool Present() const { return present_; }

@@ -1,4 +1,4 @@
-#include "launcher/update/list/KeyPresence.h"
+#include "launcher/update/trust/KeyPresence.h"
 
 bool KeyCountsAsPresent(const KeyLookup& lookup) {
     if (lookup.signaturesRequired) return true;

@@ -1,4 +1,4 @@
-#include "launcher/update/apply/DeferredCopies.h"
+#include "launcher/update/store/DeferredCopies.h"
 
 #include <windows.h>
 
@@ -6,6 +6,7 @@
 
 #include "launcher/config/FolderListing.h"
 #include "launcher/config/Registry.h"
+#include "launcher/update/store/UpdateStore.h"
 #include "patchkit/HeldFolders.h"
 
 namespace {
@@ -79,7 +80,7 @@ bool Contains(const std::vector<std::wstring>& names, const std::wstring& name) 
 
 void RemoveUsedDeferredCopies(const std::wstring& installation) {
     if (installation.empty()) return;
-    const std::wstring folder = installation + L"\\patches\\deferred";
+    const std::wstring folder = UpdateStore::OfInstallation(installation).DeferredFolder();
     // Held from the installation down before anything is listed or removed: no folder on the way can be
     // swapped for a link meanwhile. A folder that is missing holds nothing to remove.
     HeldFolders held;

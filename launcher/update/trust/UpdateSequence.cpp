@@ -1,4 +1,4 @@
-#include "launcher/update/list/UpdateSequence.h"
+#include "launcher/update/trust/UpdateSequence.h"
 
 #include <windows.h>
 

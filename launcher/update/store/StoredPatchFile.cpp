@@ -1,7 +1,7 @@
-#include "launcher/update/download/StoredPatchFile.h"
+#include "launcher/update/store/StoredPatchFile.h"
 
 #include "launcher/update/list/PatchHash.h"
-#include "launcher/update/list/PublisherKey.h"
+#include "launcher/update/trust/PublisherKey.h"
 #include "patchkit/Sha256.h"
 
 namespace {

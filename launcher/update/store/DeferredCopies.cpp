@@ -1,4 +1,4 @@
-#include "launcher/update/apply/DeferredCopies.h"
+#include "launcher/update/store/DeferredCopies.h"
 
 #include <cwchar>
 

@@ -1,16 +1,15 @@
-#include "launcher/update/list/PublisherKey.h"
+#include "launcher/update/trust/PublisherKey.h"
 
 #include <algorithm>
 #include <memory>
 
 #include "base/ScopedWin.h"
-#include "launcher/config/GameConfig.h"
 #include "launcher/config/Paths.h"
 #include "launcher/config/Registry.h"
 #include "launcher/config/RegistryKeys.h"
-#include "launcher/update/list/KeyPresence.h"
-#include "launcher/update/list/PublisherKeyFile.h"
-#include "launcher/update/list/UpdateSequence.h"
+#include "launcher/update/trust/KeyPresence.h"
+#include "launcher/update/trust/PublisherKeyFile.h"
+#include "launcher/update/trust/UpdateSequence.h"
 
 namespace {
 
@@ -76,11 +75,10 @@ void PublisherKey::Release() {
     notPublicKey_ = false;
 }
 
-bool PublisherKey::LoadInstalled() {
+bool PublisherKey::LoadInstalled(const std::wstring& installPath) {
     Release();
     // Signed mode fails closed: whatever goes wrong while looking for the key keeps it (KeyPresence.h).
     KeyLookup lookup;
-    const std::wstring installPath = TheGameConfig().InstallPath();
     lookup.installationKnown = !installPath.empty();
     lookup.installationExists = lookup.installationKnown && IsFolder(installPath);
     lookup.signaturesRequired = MachineRequiresSignatures();
