@@ -13,7 +13,7 @@ cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j2 >/dev/null
 
 "$build/make_seeds" "$build/corpus"
-cp "$root"/demo/strings/*.txt "$build/corpus/csf_source/" 2>/dev/null || true
+cp "$root"/launcher/resources/strings/*.txt "$build/corpus/csf_source/" 2>/dev/null || true
 
 status=0
 for target in csf csf_source big format cmdline sku replay patchlist patch update_paths patch_command \

@@ -6,6 +6,7 @@
 #include "launcher/app/Messages.h"
 #include "launcher/core/Startup.h"
 #include "launcher/ui/GdiplusOnDemand.h"
+#include "launcher/resources/TextLabels.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // Before anything loads a library: an update may run this program elevated, and a library planted in
@@ -13,7 +14,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     RestrictDllSearch();
     if (!IsSupportedOs()) {
         // No string file is loaded yet: these are the texts the string manager has without one.
-        ShowLabelMessage("Launcher:InvalidOS", "Launcher:ErrorCaption");
+        ShowLabelMessage(label::kLauncherInvalidOS, label::kLauncherErrorCaption);
         return -1;
     }
     // GDI+ starts with the first picture shown and is shut down when the launcher is done.

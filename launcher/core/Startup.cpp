@@ -27,6 +27,7 @@
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/MessageFormat.h"
 #include "launcher/text/StringManager.h"
+#include "launcher/resources/TextLabels.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ bool UseInstallPathForUpdate() {
         MakeCurrentFolder(TheApp().launcherDir);
         CheckLanguagePacks(
             TheApp().launcherDir);  // only for the message's language; a missing pack has shown its own message
-        ShowLabelMessage("PatchGet:InstallProblem", "Launcher:Caption");
+        ShowLabelMessage(label::kPatchGetInstallProblem, label::kLauncherCaption);
         return false;
     }
     return true;
@@ -83,7 +84,7 @@ bool BaseGameFilesPresent(const std::wstring& installPath) {
 
 void ShowNoBaseGame() {
     // The text is a translation used as a format: only the checked formatter may expand it.
-    const std::wstring text = FormatText(TheStringManager().Get("Launcher:NoBaseGame"), {}, kNoBaseGameChars);
+    const std::wstring text = FormatText(TheStringManager().Get(label::kLauncherNoBaseGame), {}, kNoBaseGameChars);
     ShowTextMessage(text, L"");
 }
 

@@ -19,6 +19,7 @@
 #include "launcher/text/MessageFormat.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/ui/SplashScreen.h"
+#include "launcher/resources/TextLabels.h"
 
 using enum RunState;
 
@@ -51,7 +52,7 @@ std::wstring ChooseVersion(const LauncherApp& app) {
 void ShowFormattedError(const char* textLabel, const std::wstring& argument) {
     StringManager& strings = TheStringManager();
     const std::wstring text = FormatText(strings.Get(textLabel), {argument});
-    ShowTextMessage(text, strings.Get("Launcher:LauncherErrorCaption"), MB_OK);
+    ShowTextMessage(text, strings.Get(label::kLauncherLauncherErrorCaption), MB_OK);
 }
 
 // With "-qvd_gl_nogenerate" another launcher follows the game: tell it (through its splash window) which
@@ -137,14 +138,14 @@ RunState LaunchGameState() {
     const std::wstring version = ChooseVersion(app);
     std::wstring gamePath;
     if (!FindSkuExecutable(version, gamePath)) {
-        ShowFormattedError("Launcher:CantFindVersionN_InstallPatches", version);
+        ShowFormattedError(label::kLauncherCantFindVersionNInstallPatches, version);
         return Exit;
     }
 
     CProcess game;
     const std::wstring argumentLine = app.GetGameArgumentLine();
     if (!game.Create(gamePath, argumentLine.c_str())) {
-        ShowFormattedError("Launcher:CantStartGame", gamePath);
+        ShowFormattedError(label::kLauncherCantStartGame, gamePath);
         EndLaunch(app);
         return app.returnToUi ? Menu : Exit;
     }

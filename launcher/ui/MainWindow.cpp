@@ -17,6 +17,7 @@
 #include "launcher/ui/MenuSounds.h"
 #include "launcher/ui/SelectLanguage.h"
 #include "launcher/ui/window/Placement.h"
+#include "launcher/resources/TextLabels.h"
 
 using enum RunState;
 
@@ -127,7 +128,7 @@ void MainWindow::SizeAndCentre() {
 }
 
 void MainWindow::BuildMenu() {
-    SetWindowTextW(Handle(), TheStringManager().Get("Launcher:Caption"));
+    SetWindowTextW(Handle(), TheStringManager().Get(label::kLauncherCaption));
     font_.SetFaceName(L"Arial");
     font_.SetTextColor(RGB(255, 255, 255));
 
@@ -212,7 +213,7 @@ bool MainWindow::OnCommand(UINT command) {
         return true;
     case kCheckForUpdatesCommand: Finish(CheckForUpdates, kCheckForUpdatesCommand); return true;
     case kReadmeCommand: OpenThroughShell(TheGameConfig().Readme()); return true;
-    case kWebsiteCommand: OpenThroughShell(TheStringManager().Get("Launcher:URL")); return true;
+    case kWebsiteCommand: OpenThroughShell(TheStringManager().Get(label::kLauncherUrl)); return true;
     case kQuitCommand: Finish(Exit, kQuitCommand); return true;
     case kSupportCommand: OpenSupport(); return true;
     case kLanguageCommand: ChooseLanguage(); return true;

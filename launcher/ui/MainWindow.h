@@ -16,6 +16,7 @@
 #include "launcher/ui/SlideMath.h"
 #include "launcher/ui/window/Dialog.h"
 #include "launcher/ui/window/ImageList.h"
+#include "launcher/resources/TextLabels.h"
 
 inline constexpr int kMainWindowDialogId = IDD_MAIN_WINDOW;
 inline constexpr int kBackgroundPictureId = IDC_MAIN_BACKGROUND;
@@ -52,15 +53,15 @@ struct MenuCommandEntry {
 // The nine menu buttons in strip order: the first five form the first page, the last four the second.
 inline constexpr int kMenuButtonCount = 9;
 inline constexpr std::array<MenuCommandEntry, kMenuButtonCount> kMenuCommandTable = {{
-    {kPlayCommand, "Launcher:Play"},
-    {kCheckForUpdatesCommand, "Launcher:CheckForUpdates"},
-    {kReadmeCommand, "Launcher:Readme"},
-    {kWebsiteCommand, "Launcher:Website"},
-    {kQuitCommand, "Launcher:Quit"},
-    {kSupportCommand, "Launcher:TechnicalSupport"},
-    {kLanguageCommand, "Launcher:SelectLanguage"},
-    {kReplayBrowserCommand, "Launcher:ReplayBrowser"},
-    {kUninstallCommand, "Launcher:Uninstall"},
+    {kPlayCommand, label::kLauncherPlay},
+    {kCheckForUpdatesCommand, label::kLauncherCheckForUpdates},
+    {kReadmeCommand, label::kLauncherReadme},
+    {kWebsiteCommand, label::kLauncherWebsite},
+    {kQuitCommand, label::kLauncherQuit},
+    {kSupportCommand, label::kLauncherTechnicalSupport},
+    {kLanguageCommand, label::kLauncherSelectLanguage},
+    {kReplayBrowserCommand, label::kLauncherReplayBrowser},
+    {kUninstallCommand, label::kLauncherUninstall},
 }};
 inline constexpr int kPlayButtonIndex = 0;
 inline constexpr int kReplayButtonIndex = 7;

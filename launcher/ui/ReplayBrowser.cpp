@@ -9,6 +9,7 @@
 #include "launcher/text/StringManager.h"
 #include "launcher/ui/LauncherBitmap.h"
 #include "launcher/ui/window/Placement.h"
+#include "launcher/resources/TextLabels.h"
 
 namespace {
 
@@ -22,9 +23,9 @@ struct ColumnSpec {
 };
 
 constexpr ColumnSpec kColumns[] = {
-    {"REPLAYBROWSER:NAMECOLUMN", 420, SortKind::Text},
-    {"REPLAYBROWSER:VERSIONCOLUMN", 80, SortKind::Text},
-    {"REPLAYBROWSER:DATECOLUMN", 120, SortKind::Date},
+    {label::kReplayBrowserNamecolumn, 420, SortKind::Text},
+    {label::kReplayBrowserVersioncolumn, 80, SortKind::Text},
+    {label::kReplayBrowserDatecolumn, 120, SortKind::Date},
 };
 
 // The folder's entries without their short names, fetched in large batches; a system that knows neither
@@ -57,12 +58,12 @@ bool CReplayBrowser::Run(HWND parent) {
 BOOL CReplayBrowser::OnInitDialog() {
     HWND dialog = Handle();
     CentreInWorkArea(dialog, GetWindow(dialog, GW_OWNER));
-    SetWindowTextW(dialog, LabelText("REPLAYBROWSER:TITLEBAR").c_str());
+    SetWindowTextW(dialog, LabelText(label::kReplayBrowserTitlebar).c_str());
     banner_.Attach(ShowLauncherBitmap(dialog, kReplayBannerId, L"640banner.bmp"));
-    SetLabelText(kReplayWatchId, "REPLAYBROWSER:WATCHREPLAY");
-    SetLabelText(kReplayCancelId, "Dialog:Cancel");
-    SetLabelText(kReplayMatchInfoId, "REPLAYBROWSER:MATCHINFO");
-    SetLabelText(kReplayDescriptionCaptionId, "REPLAYBROWSER:DESCRIPTION");
+    SetLabelText(kReplayWatchId, label::kReplayBrowserWatchreplay);
+    SetLabelText(kReplayCancelId, label::kDialogCancel);
+    SetLabelText(kReplayMatchInfoId, label::kReplayBrowserMatchinfo);
+    SetLabelText(kReplayDescriptionCaptionId, label::kReplayBrowserDescription);
     ResetDetails();
     HWND list = GetDlgItem(dialog, kReplayListId);
     list_.Attach(list);
@@ -110,8 +111,8 @@ void CReplayBrowser::ScanFolder(const std::wstring& folder) {
 void CReplayBrowser::ResetDetails() {
     HWND dialog = Handle();
     SetDlgItemTextW(dialog, kReplayTitleId, L"");
-    SetLabelText(kReplayMapId, "REPLAYBROWSER:MAP");
-    SetLabelText(kReplayPlayersId, "REPLAYBROWSER:NUMPLAYERS");
+    SetLabelText(kReplayMapId, label::kReplayBrowserMap);
+    SetLabelText(kReplayPlayersId, label::kReplayBrowserNumplayers);
     SetDlgItemTextW(dialog, kReplayDescriptionId, L"");
 }
 
@@ -134,8 +135,8 @@ void CReplayBrowser::ShowDetails() {
     SetDlgItemTextW(dialog, kReplayTitleId, item->title.c_str());
     SetDlgItemTextW(dialog, kReplayDescriptionId, item->description.c_str());
     SetDlgItemTextW(dialog, kReplayPlayersId,
-                    (LabelText("REPLAYBROWSER:NUMPLAYERS") + L" " + item->playerCount).c_str());
-    SetDlgItemTextW(dialog, kReplayMapId, (LabelText("REPLAYBROWSER:MAP") + L" " + item->mapName).c_str());
+                    (LabelText(label::kReplayBrowserNumplayers) + L" " + item->playerCount).c_str());
+    SetDlgItemTextW(dialog, kReplayMapId, (LabelText(label::kReplayBrowserMap) + L" " + item->mapName).c_str());
 }
 
 void CReplayBrowser::Watch() {

@@ -6,6 +6,7 @@
 #include "launcher/text/StringManager.h"
 #include "launcher/ui/LauncherBitmap.h"
 #include "launcher/ui/window/Placement.h"
+#include "launcher/resources/TextLabels.h"
 
 INT_PTR SelectLanguage::Run(HWND parent) {
     return RunModal(GetModuleHandleW(nullptr), kSelectLanguageDialogId, parent);
@@ -17,10 +18,10 @@ BOOL SelectLanguage::OnInitDialog() {
     banner_.Attach(ShowLauncherBitmap(dialog, kSelectLanguageBannerId, L"480banner.bmp"));
     StringManager& strings = TheStringManager();
     // The first two labels are spelt with an upper-case category, unlike the buttons'.
-    SetDlgItemTextW(dialog, kSelectLanguagePromptId, strings.Get("LAUNCHER:SELECTLANGUAGETEXT"));
-    SetWindowTextW(dialog, strings.Get("LAUNCHER:SelectLanguage"));
-    SetDlgItemTextW(dialog, IDOK, strings.Get("Launcher:OK"));
-    SetDlgItemTextW(dialog, IDCANCEL, strings.Get("Launcher:Cancel"));
+    SetDlgItemTextW(dialog, kSelectLanguagePromptId, strings.Get(label::kLanguageDialogText));
+    SetWindowTextW(dialog, strings.Get(label::kLanguageDialogCaption));
+    SetDlgItemTextW(dialog, IDOK, strings.Get(label::kLauncherOk));
+    SetDlgItemTextW(dialog, IDCANCEL, strings.Get(label::kLauncherCancel));
     combo_ = GetDlgItem(dialog, kSelectLanguageComboId);
     FillLanguages();
     return TRUE;

@@ -5,6 +5,7 @@
 #include "launcher/ui/LauncherBitmap.h"
 #include "launcher/ui/window/CommonControls.h"
 #include "launcher/ui/window/Placement.h"
+#include "launcher/resources/TextLabels.h"
 
 SplashScreen::SplashScreen() : notifyMessage_(RegisterWindowMessageW(kProcessAnnouncementMessage)) {}
 
@@ -71,7 +72,7 @@ void SplashScreen::Initialise() {
     GetWindowRect(window_, &frame);
     MoveWindow(window_, frame.left, frame.top, kSplashWidth, kSplashHeight, TRUE);
     PlaceInWorkArea();
-    SetWindowTextW(window_, TheStringManager().Get("Launcher:Caption"));
+    SetWindowTextW(window_, TheStringManager().Get(label::kLauncherCaption));
     picture_.Attach(ShowLauncherBitmap(window_, kSplashPictureId, L"splash.bmp"));
 }
 

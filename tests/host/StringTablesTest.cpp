@@ -1,6 +1,6 @@
-// The launcher's own string tables (demo/strings/<language>.txt, the sources csftool compiles): every
-// language holds exactly the labels the launcher asks for, and a text used as a format holds exactly the
-// conversions its caller supplies, so no translation can make the formatter skip or misread an argument.
+// The launcher's own string tables (launcher/resources/strings/<language>.txt, the sources csftool compiles):
+// every language holds exactly the labels the launcher asks for (TextLabels.h), and a text used as a format holds
+// exactly the conversions its caller supplies, so no translation can make the formatter skip or misread an argument.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,112 +10,26 @@
 #include <string>
 #include <vector>
 
+#include "base/AsciiCase.h"
+#include "launcher/resources/TextLabels.h"
+
 namespace {
 
 const char* const kLanguages[] = {"english", "german", "french"};
 
-// Every label the launcher resolves, as its callers spell them.
-const char* const kLauncherLabels[] = {
-    // captions and start-up messages
-    "Launcher:Caption",
-    "Launcher:ErrorCaption",
-    "Launcher:LauncherErrorCaption",
-    "Launcher:InvalidOS",
-    "Launcher:NoBaseGame",
-    "PatchGet:InstallProblem",
-    "Launcher:CantFindVersionN_InstallPatches",
-    "Launcher:CantStartGame",
-    // main window
-    "Launcher:Play",
-    "Launcher:CheckForUpdates",
-    "Launcher:Readme",
-    "Launcher:Website",
-    "Launcher:Quit",
-    "Launcher:TechnicalSupport",
-    "Launcher:SelectLanguage",
-    "Launcher:ReplayBrowser",
-    "Launcher:Uninstall",
-    "Launcher:URL",
-    // language dialog; its caption label is the language button's label in other letter case
-    "LAUNCHER:SELECTLANGUAGETEXT",
-    "LAUNCHER:SelectLanguage",
-    "Launcher:OK",
-    "Launcher:Cancel",
-    "LanguageName:english",
-    "LanguageName:german",
-    "LanguageName:french",
-    // update windows and messages
-    "PatchGet:Connecting",
-    "PatchGet:FileCaption",
-    "PatchGet:BytesRead",
-    "PatchGet:TimeRemaining",
-    "PatchGet:RetryingIn",
-    "PatchGet:Speed",
-    "PatchGet:PatchesAvailable",
-    "PatchGet:NoPatchesAvailable",
-    "FtpError:CouldNotConnect",
-    "Launcher:InternalErrorPatchUnavailable",
-    "PatchGet:AdministratorRightsRequired",
-    "Launcher:PatchDownloadFailed",
-    "Launcher:PatchSuccessful",
-    "Launcher:SysRestart",
-    "Launcher:MustRestart",
-    "Launcher:InterruptedUpdateUndone",
-    "Launcher:InterruptedUpdateUnresolved",
-    "Launcher:VerifyNoManifest",
-    "Launcher:VerifyManifestRefused",
-    "Launcher:VerifyAllFine",
-    "Launcher:VerifyDamaged",
-    "Launcher:RepairDone",
-    "Launcher:RepairFailed",
-    "Launcher:VerifyOffer",
-    "Launcher:RepairAfterInterruptedUpdate",
-    "PatchGet:PatchError",
-    "Launcher:RunOnceError",
-    "Launcher:MissingFile",
-    "Launcher:BadLibrary",
-    "PatchGet:PublisherKeyNotUsable",
-    "PatchGet:UpdateNotForThisInstallation",
-    "PatchGet:UpdateFileNotForThisInstallation",
-    "PatchGet:UpdateFileMissing",
-    "PatchGet:OldFileDiffers",
-    "PatchGet:PatchErrorDetail",
-    "PatchGet:UpdateLeftVersion",
-    "PatchGet:UpdateAlreadyTried",
-    "PatchGet:CopyTargetRefused",
-    // replay browser
-    "REPLAYBROWSER:TITLEBAR",
-    "REPLAYBROWSER:NAMECOLUMN",
-    "REPLAYBROWSER:VERSIONCOLUMN",
-    "REPLAYBROWSER:DATECOLUMN",
-    "REPLAYBROWSER:MATCHINFO",
-    "REPLAYBROWSER:MAP",
-    "REPLAYBROWSER:NUMPLAYERS",
-    "REPLAYBROWSER:DESCRIPTION",
-    "REPLAYBROWSER:WATCHREPLAY",
-    "Dialog:Cancel",
-};
-
-// Texts used as formats and the conversions their callers supply, in order (s text, u unsigned, d signed).
-// Every other text must hold no percent sign at all.
-const std::map<std::string, std::string> kFormatConversions = {
-    {"launcher:nobasegame", ""},          {"launcher:cantfindversionn_installpatches", "s"},
-    {"launcher:cantstartgame", "s"},      {"launcher:missingfile", "s"},
-    {"launcher:runonceerror", "s"},       {"patchget:bytesread", "ss"},
-    {"patchget:timeremaining", "uu"},     {"patchget:filecaption", "dd"},
-    {"patchget:retryingin", "u"},         {"patchget:speed", "s"},
-    {"launcher:verifydamaged", "us"},     {"patchget:updatefilenotforthisinstallation", "s"},
-    {"patchget:updatefilemissing", "s"},  {"patchget:oldfilediffers", "s"},
-    {"patchget:patcherrordetail", "s"},   {"patchget:updateleftversion", "s"},
-    {"patchget:updatealreadytried", "s"}, {"patchget:copytargetrefused", "s"},
-};
-
 // Labels are looked up without regard to ASCII letter case.
 std::string Fold(std::string label) {
-    for (char& c : label) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return AsciiLowered(std::move(label));
+}
+
+// The texts used as formats and the conversions their callers supply, in order, by folded label; every other
+// text must hold no percent sign at all.
+std::map<std::string, std::string> FormatConversions() {
+    std::map<std::string, std::string> formats;
+    for (const TextLabel& label : kTextLabels) {
+        if (label.format) formats[Fold(label.name)] = label.conversions;
     }
-    return label;
+    return formats;
 }
 
 void AppendUtf8(std::string& out, unsigned unit) {
@@ -184,8 +98,8 @@ struct StringTable {
 
 StringTable ReadTable(const std::string& language) {
     StringTable table;
-    const auto path =
-        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "demo" / "strings" / (language + ".txt");
+    const auto path = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "launcher" / "resources" /
+                      "strings" / (language + ".txt");
     std::ifstream in(path);
     if (!in) {
         table.problems.push_back("cannot open " + path.string());
@@ -239,7 +153,7 @@ TEST(StringTables, EveryLineIsACommentOrALabelWithAQuotedText) {
 
 TEST(StringTables, EveryLanguageHoldsExactlyTheLabelsTheLauncherUses) {
     std::set<std::string> expected;
-    for (const char* label : kLauncherLabels) expected.insert(Fold(label));
+    for (const TextLabel& label : kTextLabels) expected.insert(Fold(label.name));
     for (const char* language : kLanguages) {
         const std::set<std::string> present = LabelsOf(ReadTable(language));
         std::vector<std::string> missing, unknown;
@@ -255,17 +169,18 @@ TEST(StringTables, EveryLanguageHoldsExactlyTheLabelsTheLauncherUses) {
 }
 
 TEST(StringTables, FormatTextsCarryExactlyTheConversionsTheirCallersSupply) {
+    const std::map<std::string, std::string> formats = FormatConversions();
     for (const char* language : kLanguages) {
         const StringTable table = ReadTable(language);
         for (const auto& [label, text] : table.texts) {
-            const auto format = kFormatConversions.find(label);
-            if (format == kFormatConversions.end()) {
+            const auto format = formats.find(label);
+            if (format == formats.end()) {
                 EXPECT_EQ(text.find('%'), std::string::npos) << language << " " << label << ": " << text;
             } else {
                 EXPECT_EQ(Conversions(text), format->second) << language << " " << label << ": " << text;
             }
         }
-        for (const auto& [label, conversions] : kFormatConversions) {
+        for (const auto& [label, conversions] : formats) {
             EXPECT_EQ(table.texts.count(label), 1u) << language << " " << label;
         }
     }

@@ -4,6 +4,7 @@
 
 #include "launcher/app/Messages.h"
 #include "patchkit/PatchJournal.h"
+#include "launcher/resources/TextLabels.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ InterruptedUpdate ResolveInterruptedUpdate(const std::wstring& currentFolder, co
         if (inInstall != InterruptedUpdate::None && found != InterruptedUpdate::Unresolved) found = inInstall;
     }
     if (found == InterruptedUpdate::Undone)
-        ShowLabelMessage("Launcher:InterruptedUpdateUndone", "Launcher:Caption");
+        ShowLabelMessage(label::kLauncherInterruptedUpdateUndone, label::kLauncherCaption);
     else if (found == InterruptedUpdate::Unresolved)
-        ShowLabelMessage("Launcher:InterruptedUpdateUnresolved", "Launcher:ErrorCaption");
+        ShowLabelMessage(label::kLauncherInterruptedUpdateUnresolved, label::kLauncherErrorCaption);
     return found;
 }

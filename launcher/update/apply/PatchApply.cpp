@@ -36,6 +36,7 @@
 #include "launcher/update/trust/UpdateSequence.h"
 #include "launcher/update/repair/WholeFileFallback.h"
 #include "patchkit/HeldFolders.h"
+#include "launcher/resources/TextLabels.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ struct ApplyRun {
 };
 
 void ShowErrorWithPath(const char* label, const std::wstring& argument, size_t maxChars = 0) {
-    ShowLabelMessageAbout(label, "Launcher:LauncherErrorCaption", argument, maxChars);
+    ShowLabelMessageAbout(label, label::kLauncherLauncherErrorCaption, argument, maxChars);
 }
 
 std::string ExitCodeText(bool ended, const std::optional<DWORD>& exitCode) {
@@ -83,7 +84,7 @@ std::string ExitCodeText(bool ended, const std::optional<DWORD>& exitCode) {
 bool RunProgram(const std::wstring& stored, bool verifiedList, ApplyRun& run) {
     CProcess process;
     if (!process.Create(stored, nullptr)) {
-        ShowErrorWithPath("Launcher:RunOnceError", stored);
+        ShowErrorWithPath(label::kLauncherRunOnceError, stored);
         return false;
     }
     run.changedSomething = true;
@@ -146,7 +147,7 @@ bool RegisterRunOnce(size_t index, const std::wstring& stored, StoredPatchFile& 
     const bool written = opened && WriteFreeRunOnceValue(key.get(), index, path);
     if (!written) {
         DeleteFileW(copy.c_str());
-        ShowErrorWithPath("Launcher:RunOnceError", stored);
+        ShowErrorWithPath(label::kLauncherRunOnceError, stored);
         return false;
     }
     run.restartNeeded = true;
@@ -306,7 +307,7 @@ void RaiseSequenceFloor(const PatchList& list) {
 // copies under "deferred", which stay until that start has used them. A run that failed keeps its files for
 // the next try.
 void ShowMissingLibrary() {
-    ShowErrorWithPath("Launcher:MissingFile", kPatchLibrary, kMissingFileChars);
+    ShowErrorWithPath(label::kLauncherMissingFile, kPatchLibrary, kMissingFileChars);
 }
 
 }  // namespace
@@ -352,7 +353,7 @@ bool ApplyBinaryPatch(const UpdateContext& context, const PatchList* list, Patch
     auto apply = reinterpret_cast<PatchLibraryEntryPoint>(
         reinterpret_cast<void*>(GetProcAddress(library.get(), kPatchEntryPointName)));
     if (apply == nullptr) {
-        ShowLabelMessage("Launcher:BadLibrary", "Launcher:LauncherErrorCaption");
+        ShowLabelMessage(label::kLauncherBadLibrary, label::kLauncherLauncherErrorCaption);
         return false;
     }
     // The library updates the folder that is current when it is called ("." in the command text): the
@@ -391,7 +392,7 @@ bool PrepareTargetPath(const std::wstring& installation, const std::string& name
         LogUpdate("apply: copy target refused, not a path inside the installation: '" + target + "'");
         // In the caption of the update's other advice to the player, as the publisher's mistake it is.
         if (!installation.empty())
-            ShowLabelMessageAbout("PatchGet:CopyTargetRefused", "Launcher:Caption", ToWide(target));
+            ShowLabelMessageAbout(label::kPatchGetCopyTargetRefused, label::kLauncherCaption, ToWide(target));
         return false;
     }
     // The folders below the installation folder, which exists.

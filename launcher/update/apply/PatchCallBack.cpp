@@ -18,6 +18,7 @@
 #include "launcher/update/apply/PatchErrorText.h"
 #include "launcher/update/progress/UpdateLog.h"
 #include "launcher/update/progress/PatchProgressDialog.h"
+#include "launcher/resources/TextLabels.h"
 
 namespace {
 
@@ -54,12 +55,12 @@ void ShowLibraryError(const char* text) {
     const PatchErrorReport report = ReadPatchError(message);
     std::wstring shown;
     if (report.kind == PatchErrorKind::GameFileChanged)
-        shown = FormatText(strings.Get("PatchGet:OldFileDiffers"), {ToWide(report.file)});
+        shown = FormatText(strings.Get(label::kPatchGetOldFileDiffers), {ToWide(report.file)});
     else if (!message.empty())
-        shown = FormatText(strings.Get("PatchGet:PatchErrorDetail"), {ToWide(message)});
+        shown = FormatText(strings.Get(label::kPatchGetPatchErrorDetail), {ToWide(message)});
     else
-        shown = strings.Get("PatchGet:PatchError");
-    ShowTextMessage(shown, strings.Get("Launcher:Caption"));
+        shown = strings.Get(label::kPatchGetPatchError);
+    ShowTextMessage(shown, strings.Get(label::kLauncherCaption));
 }
 
 void ShowFileProgress(uint32_t value) {

@@ -21,38 +21,44 @@
 #include "launcher/update/flow/UpdateStates.h"
 #include "launcher/update/store/UpdateStore.h"
 #include "launcher/update/list/UpdatePaths.h"
+#include "launcher/resources/TextLabels.h"
 
 namespace {
 
 constexpr wchar_t kNoVersion[] = L"0.0";
 
 void ShowUnavailable() {
-    ShowLabelMessage("Launcher:InternalErrorPatchUnavailable", "Launcher:Caption");
+    ShowLabelMessage(label::kLauncherInternalErrorPatchUnavailable, label::kLauncherCaption);
 }
 
 void ShowVersionTooOld(const std::wstring& required) {
     StringManager& strings = TheStringManager();
-    ShowTextMessage(FormatText(strings.Get("Launcher:CantFindVersionN_InstallPatches"), {required}),
-                    strings.Get("Launcher:LauncherErrorCaption"));
+    ShowTextMessage(FormatText(strings.Get(label::kLauncherCantFindVersionNInstallPatches), {required}),
+                    strings.Get(label::kLauncherLauncherErrorCaption));
 }
 
 // A list with the publisher's key that was refused says so; any other list that cannot be used is unavailable.
 void ShowListFailure(PatchListResult result) {
     switch (result) {
-    case RefusedPatchList: ShowLabelMessage("PatchGet:UpdateNotForThisInstallation", "Launcher:Caption"); break;
-    case PublisherKeyNotUsable: ShowLabelMessage("PatchGet:PublisherKeyNotUsable", "Launcher:Caption"); break;
+    case RefusedPatchList:
+        ShowLabelMessage(label::kPatchGetUpdateNotForThisInstallation, label::kLauncherCaption);
+        break;
+    case PublisherKeyNotUsable: ShowLabelMessage(label::kPatchGetPublisherKeyNotUsable, label::kLauncherCaption); break;
     default: ShowUnavailable(); break;
     }
 }
 
 void ReportApplyResult(ApplyResult result) {
     switch (result) {
-    case ApplyDone: ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption"); break;
+    case ApplyDone: ShowLabelMessage(label::kLauncherPatchSuccessful, label::kLauncherCaption); break;
     case ApplyDoneRestartNeeded:
-        if (ShowLabelMessage("Launcher:SysRestart", "Launcher:Caption", MB_OKCANCEL) == IDOK) RestartWindows();
+        if (ShowLabelMessage(label::kLauncherSysRestart, label::kLauncherCaption, MB_OKCANCEL) == IDOK)
+            RestartWindows();
         break;
-    case ApplyNotAdministrator: ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption"); break;
-    default: ShowLabelMessage("PatchGet:PatchError", "Launcher:Caption"); break;
+    case ApplyNotAdministrator:
+        ShowLabelMessage(label::kPatchGetAdministratorRightsRequired, label::kLauncherCaption);
+        break;
+    default: ShowLabelMessage(label::kPatchGetPatchError, label::kLauncherCaption); break;
     }
 }
 

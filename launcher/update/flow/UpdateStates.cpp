@@ -27,6 +27,7 @@
 #include "launcher/update/progress/UpdateLog.h"
 #include "launcher/update/list/UpdatePaths.h"
 #include "launcher/update/repair/VerifyInstallation.h"
+#include "launcher/resources/TextLabels.h"
 
 using enum RunState;
 
@@ -38,18 +39,20 @@ constexpr wchar_t kUpdateHelper[] = L"LauncherSupport.dat";
 void ShowQueryFailure(PatchListResult result) {
     LogUpdate("update check: no update offered, result " + std::to_string(result));
     switch (result) {
-    case NoPatchList: ShowLabelMessage("PatchGet:NoPatchesAvailable", "Launcher:Caption"); break;
-    case ConnectionFailed: ShowLabelMessage("FtpError:CouldNotConnect", "Launcher:Caption"); break;
-    case RefusedPatchList: ShowLabelMessage("PatchGet:UpdateNotForThisInstallation", "Launcher:Caption"); break;
-    case PublisherKeyNotUsable: ShowLabelMessage("PatchGet:PublisherKeyNotUsable", "Launcher:Caption"); break;
-    default: ShowLabelMessage("Launcher:InternalErrorPatchUnavailable", "Launcher:Caption"); break;
+    case NoPatchList: ShowLabelMessage(label::kPatchGetNoPatchesAvailable, label::kLauncherCaption); break;
+    case ConnectionFailed: ShowLabelMessage(label::kFtpErrorCouldNotConnect, label::kLauncherCaption); break;
+    case RefusedPatchList:
+        ShowLabelMessage(label::kPatchGetUpdateNotForThisInstallation, label::kLauncherCaption);
+        break;
+    case PublisherKeyNotUsable: ShowLabelMessage(label::kPatchGetPublisherKeyNotUsable, label::kLauncherCaption); break;
+    default: ShowLabelMessage(label::kLauncherInternalErrorPatchUnavailable, label::kLauncherCaption); break;
     }
 }
 
 // A message whose text names one thing (a file, a version).
 void ShowMessageAbout(const char* textLabel, const std::string& subject) {
     LogUpdate(std::string("message: ") + textLabel + " (" + subject + ")");
-    ShowLabelMessageAbout(textLabel, "Launcher:Caption", ToWide(subject));
+    ShowLabelMessageAbout(textLabel, label::kLauncherCaption, ToWide(subject));
 }
 
 // A list that was applied once and left the installed version as it was is not offered again (the loop
@@ -58,7 +61,7 @@ bool RefusedAsLoop(const UpdateContext& context, const PatchList& list) {
     const std::string& installed = context.product.version;
     if (!IsRefusedUpdateList(list.digest, installed)) return false;
     LogUpdate("update: this list left the installed version unchanged before; not offered again");
-    ShowMessageAbout("PatchGet:UpdateAlreadyTried", installed);
+    ShowMessageAbout(label::kPatchGetUpdateAlreadyTried, installed);
     return true;
 }
 
@@ -96,7 +99,7 @@ RunState CheckForUpdatesState() {
         return Menu;
     }
     if (RefusedAsLoop(context, list)) return Menu;
-    if (ShowLabelMessage("PatchGet:PatchesAvailable", "Launcher:Caption", MB_YESNO) != IDYES) return Menu;
+    if (ShowLabelMessage(label::kPatchGetPatchesAvailable, label::kLauncherCaption, MB_YESNO) != IDYES) return Menu;
     return RunPatchSession(context, list);
 }
 
@@ -131,7 +134,7 @@ RunState RunPatchSession(const UpdateContext& context, const PatchList& list) {
     const DWORD attributes = GetFileAttributesW(context.installation.c_str());
     if (context.installation.empty() || attributes == INVALID_FILE_ATTRIBUTES ||
         !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        ShowLabelMessage("PatchGet:InstallProblem", "Launcher:Caption");
+        ShowLabelMessage(label::kPatchGetInstallProblem, label::kLauncherCaption);
         return AfterSession();
     }
 
@@ -140,13 +143,13 @@ RunState RunPatchSession(const UpdateContext& context, const PatchList& list) {
     switch (DownloadPatches(context, list, &failedFile)) {
     case DownloadDone: break;
     case NotAdministrator:
-        ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption");
+        ShowLabelMessage(label::kPatchGetAdministratorRightsRequired, label::kLauncherCaption);
         return AfterSession();
-    case DownloadFileMissing: ShowMessageAbout("PatchGet:UpdateFileMissing", failedFile); return AfterSession();
+    case DownloadFileMissing: ShowMessageAbout(label::kPatchGetUpdateFileMissing, failedFile); return AfterSession();
     case DownloadFileRefused:
-        ShowMessageAbout("PatchGet:UpdateFileNotForThisInstallation", failedFile);
+        ShowMessageAbout(label::kPatchGetUpdateFileNotForThisInstallation, failedFile);
         return AfterSession();
-    default: ShowLabelMessage("Launcher:PatchDownloadFailed", "Launcher:Caption"); return AfterSession();
+    default: ShowLabelMessage(label::kLauncherPatchDownloadFailed, label::kLauncherCaption); return AfterSession();
     }
 
     switch (ApplyPatches(context, list)) {
@@ -157,22 +160,23 @@ RunState RunPatchSession(const UpdateContext& context, const PatchList& list) {
         LogUpdate("update: applied; installed version before " + versionBefore + ", after " + versionAfter);
         if (versionAfter == versionBefore) {
             RefuseUpdateList(list.digest, versionAfter);
-            ShowMessageAbout("PatchGet:UpdateLeftVersion", versionAfter);
+            ShowMessageAbout(label::kPatchGetUpdateLeftVersion, versionAfter);
             return AfterSession();
         }
         ClearRefusedUpdateLists();
-        ShowLabelMessage("Launcher:PatchSuccessful", "Launcher:Caption");
+        ShowLabelMessage(label::kLauncherPatchSuccessful, label::kLauncherCaption);
         return AfterSession();
     }
     case ApplyDoneRestartNeeded:
         ForgetRefusedListsIfVersionChanged(context, versionBefore);
-        if (ShowLabelMessage("Launcher:SysRestart", "Launcher:Caption", MB_OKCANCEL) == IDOK) RestartWindows();
+        if (ShowLabelMessage(label::kLauncherSysRestart, label::kLauncherCaption, MB_OKCANCEL) == IDOK)
+            RestartWindows();
         return Exit;
     case ApplyNotAdministrator:
-        ShowLabelMessage("PatchGet:AdministratorRightsRequired", "Launcher:Caption");
+        ShowLabelMessage(label::kPatchGetAdministratorRightsRequired, label::kLauncherCaption);
         return AfterSession();
     default:
-        ShowLabelMessage("PatchGet:PatchError", "Launcher:Caption");
+        ShowLabelMessage(label::kPatchGetPatchError, label::kLauncherCaption);
         // A file the patch could not deal with may be damaged: where a repair can help, it is offered.
         OfferRepairAfterFailedUpdate(context);
         return AfterSession();
@@ -231,7 +235,7 @@ void RestartWindows() {
             AdjustTokenPrivileges(rawToken, FALSE, &privileges, 0, nullptr, nullptr);
     }
     if (!ExitWindowsEx(EWX_REBOOT, SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_FLAG_PLANNED)) {
-        ShowLabelMessage("Launcher:MustRestart", "Launcher:Caption");
+        ShowLabelMessage(label::kLauncherMustRestart, label::kLauncherCaption);
         ExitProcess(0);
     }
     // The system is shutting down: let this thread's windows answer until it ends them.

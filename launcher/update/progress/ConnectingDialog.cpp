@@ -2,11 +2,12 @@
 #include "launcher/ui/LauncherBitmap.h"
 #include "launcher/update/progress/PatchProgressDialog.h"
 #include "launcher/update/progress/UpdateWindowLook.h"
+#include "launcher/resources/TextLabels.h"
 
 ConnectingDialog::ConnectingDialog() {
     const HWND window = CreateModeless(GetModuleHandleW(nullptr), kConnectingDialogId, nullptr);
     if (!window) return;
-    SetUpdateWindowLook(window, "PatchGet:Connecting", kConnectingTextId);
+    SetUpdateWindowLook(window, label::kPatchGetConnecting, kConnectingTextId);
     banner_ = ShowLauncherBitmap(window, kBannerPictureId, L"480banner.bmp");
     ShowUpdateWindow(window);
 }

@@ -9,6 +9,7 @@
 #include "launcher/ui/LauncherBitmap.h"
 #include "launcher/update/progress/ProgressMath.h"
 #include "launcher/update/progress/UpdateWindowLook.h"
+#include "launcher/resources/TextLabels.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void PatchProgressDialog::Destroy() {
 
 void PatchProgressDialog::SetFile(int position, int count, const std::string& name) {
     if (!Handle()) return;
-    std::wstring text = FormatText(Label("PatchGet:FileCaption").c_str(), {position, count});
+    std::wstring text = FormatText(Label(label::kPatchGetFileCaption).c_str(), {position, count});
     text += L": " + ToWide(name);
     SetDlgItemTextW(Handle(), kFileTextId, text.c_str());
 }
@@ -73,12 +74,12 @@ void PatchProgressDialog::SetBytes(uint32_t done, uint32_t total) {
     if (!progress.changes) return;
     rate_.Sample(done, now);
 
-    std::wstring bytes = FormatText(Label("PatchGet:BytesRead").c_str(),
+    std::wstring bytes = FormatText(Label(label::kPatchGetBytesRead).c_str(),
                                     {ToWide(progress.doneKilobytes), ToWide(progress.totalKilobytes)});
     if (rate_.Known()) {
         const double perSecond = rate_.BytesPerSecond();
         const uint32_t shown = perSecond >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(perSecond);
-        bytes += L" - " + FormatText(Label("PatchGet:Speed").c_str(), {ToWide(KilobyteText(shown))});
+        bytes += L" - " + FormatText(Label(label::kPatchGetSpeed).c_str(), {ToWide(KilobyteText(shown))});
     }
     SetDlgItemTextW(Handle(), kBytesTextId, bytes.c_str());
     if (progress.clearTime) SetTimeText(L"");
@@ -93,13 +94,13 @@ void PatchProgressDialog::SetBytes(uint32_t done, uint32_t total) {
             minutes = left / 60;
             seconds = left % 60;
         }
-        SetTimeText(FormatText(Label("PatchGet:TimeRemaining").c_str(), {minutes, seconds}));
+        SetTimeText(FormatText(Label(label::kPatchGetTimeRemaining).c_str(), {minutes, seconds}));
     }
 }
 
 void PatchProgressDialog::SetRetry(uint32_t seconds) {
     if (!Handle()) return;
-    const std::wstring text = FormatText(Label("PatchGet:RetryingIn").c_str(), {seconds});
+    const std::wstring text = FormatText(Label(label::kPatchGetRetryingIn).c_str(), {seconds});
     SetDlgItemTextW(Handle(), kFileTextId, text.c_str());
 }
 

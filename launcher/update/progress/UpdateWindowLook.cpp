@@ -4,6 +4,7 @@
 #include "launcher/app/RunStateLoop.h"
 #include "launcher/resources/ResourceIds.h"
 #include "launcher/text/StringManager.h"
+#include "launcher/resources/TextLabels.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ constexpr int kLauncherIconId = IDI_LAUNCHER;
 
 void SetUpdateWindowLook(HWND window, const char* textLabel, int textId) {
     StringManager& strings = TheStringManager();
-    SetWindowTextW(window, strings.Get("Launcher:Caption"));
+    SetWindowTextW(window, strings.Get(label::kLauncherCaption));
     if (textLabel) SetDlgItemTextW(window, textId, strings.Get(textLabel));
     // A shared icon: the system keeps it, the window never deletes it.
     HANDLE icon = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kLauncherIconId), IMAGE_ICON,

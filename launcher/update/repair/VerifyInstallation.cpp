@@ -11,6 +11,7 @@
 #include "launcher/update/progress/PatchProgressDialog.h"
 #include "launcher/update/progress/UpdateLog.h"
 #include "patchkit/PatchJournal.h"
+#include "launcher/resources/TextLabels.h"
 
 namespace {
 
@@ -26,16 +27,22 @@ void Trace(const std::string& text) {
 // back from it, which a repair's own commit would clear. The player is told, and nothing is checked.
 bool InterruptedUpdateInTheWay(const std::wstring& root) {
     if (!JournalStandsIn(root)) return false;
-    ShowLabelMessage("Launcher:RepairAfterInterruptedUpdate", "Launcher:ErrorCaption");
+    ShowLabelMessage(label::kLauncherRepairAfterInterruptedUpdate, label::kLauncherErrorCaption);
     return true;
 }
 
 bool ShowFetchProblem(ManifestFetch result) {
     switch (result) {
     case ManifestFetch::Fetched: return false;
-    case ManifestFetch::NotPublished: ShowLabelMessage("Launcher:VerifyNoManifest", "Launcher:Caption"); break;
-    case ManifestFetch::ConnectionFailed: ShowLabelMessage("FtpError:CouldNotConnect", "Launcher:Caption"); break;
-    case ManifestFetch::Refused: ShowLabelMessage("Launcher:VerifyManifestRefused", "Launcher:Caption"); break;
+    case ManifestFetch::NotPublished:
+        ShowLabelMessage(label::kLauncherVerifyNoManifest, label::kLauncherCaption);
+        break;
+    case ManifestFetch::ConnectionFailed:
+        ShowLabelMessage(label::kFtpErrorCouldNotConnect, label::kLauncherCaption);
+        break;
+    case ManifestFetch::Refused:
+        ShowLabelMessage(label::kLauncherVerifyManifestRefused, label::kLauncherCaption);
+        break;
     }
     return true;
 }
@@ -51,8 +58,8 @@ std::wstring NamesOf(const VersionManifest& manifest, const std::vector<size_t>&
 bool PlayerWantsRepair(const VersionManifest& manifest, const std::vector<size_t>& damaged) {
     StringManager& strings = TheStringManager();
     const std::wstring text =
-        FormatText(strings.Get("Launcher:VerifyDamaged"), {unsigned(damaged.size()), NamesOf(manifest, damaged)});
-    return ShowTextMessage(text, strings.Get("Launcher:Caption"), MB_YESNO) == IDYES;
+        FormatText(strings.Get(label::kLauncherVerifyDamaged), {unsigned(damaged.size()), NamesOf(manifest, damaged)});
+    return ShowTextMessage(text, strings.Get(label::kLauncherCaption), MB_YESNO) == IDYES;
 }
 
 // Checks the files, shows the result and repairs after the player's Yes.
@@ -64,7 +71,7 @@ void CheckAndRepair(const std::wstring& root, const VersionManifest& manifest) {
         if (!FindDamagedFiles(root, manifest, &progress, damaged)) return;  // cancelled: nothing to say
     }
     if (damaged.empty()) {
-        ShowLabelMessage("Launcher:VerifyAllFine", "Launcher:Caption");
+        ShowLabelMessage(label::kLauncherVerifyAllFine, label::kLauncherCaption);
         return;
     }
     if (!PlayerWantsRepair(manifest, damaged)) return;
@@ -76,7 +83,7 @@ void CheckAndRepair(const std::wstring& root, const VersionManifest& manifest) {
         repaired = RepairFiles(root, manifest, damaged, &progress, failure);
     }
     if (!repaired) Trace(failure);
-    ShowLabelMessage(repaired ? "Launcher:RepairDone" : "Launcher:RepairFailed", "Launcher:Caption");
+    ShowLabelMessage(repaired ? label::kLauncherRepairDone : label::kLauncherRepairFailed, label::kLauncherCaption);
 }
 
 ManifestFetch FetchInstalledManifest(const UpdateContext& context, VersionManifest& manifest) {
@@ -89,7 +96,7 @@ ManifestFetch FetchInstalledManifest(const UpdateContext& context, VersionManife
 void VerifyInstallation(const UpdateContext& context) {
     const std::wstring& root = context.installation;
     if (root.empty()) {
-        ShowLabelMessage("PatchGet:InstallProblem", "Launcher:Caption");
+        ShowLabelMessage(label::kPatchGetInstallProblem, label::kLauncherCaption);
         return;
     }
     if (InterruptedUpdateInTheWay(root)) return;
@@ -104,6 +111,6 @@ void OfferRepairAfterFailedUpdate(const UpdateContext& context) {
     VersionManifest manifest;
     // Offered only where a repair can be done; otherwise the failure stays as it was reported.
     if (FetchInstalledManifest(context, manifest) != ManifestFetch::Fetched) return;
-    if (ShowLabelMessage("Launcher:VerifyOffer", "Launcher:Caption", MB_YESNO) != IDYES) return;
+    if (ShowLabelMessage(label::kLauncherVerifyOffer, label::kLauncherCaption, MB_YESNO) != IDYES) return;
     CheckAndRepair(root, manifest);
 }
