@@ -18,6 +18,7 @@
 #include "launcher/update/list/PatchListReader.h"
 #include "launcher/update/trust/PublisherKey.h"
 #include "launcher/update/flow/UpdateContextSource.h"
+#include "launcher/update/flow/UpdateMessages.h"
 #include "launcher/update/flow/UpdateStates.h"
 #include "launcher/update/store/UpdateStore.h"
 #include "launcher/update/list/UpdatePaths.h"
@@ -27,41 +28,6 @@ namespace {
 
 constexpr wchar_t kNoVersion[] = L"0.0";
 
-void ShowUnavailable() {
-    ShowLabelMessage(label::kLauncherInternalErrorPatchUnavailable, label::kLauncherCaption);
-}
-
-void ShowVersionTooOld(const std::wstring& required) {
-    StringManager& strings = TheStringManager();
-    ShowTextMessage(FormatText(strings.Get(label::kLauncherCantFindVersionNInstallPatches), {required}),
-                    strings.Get(label::kLauncherLauncherErrorCaption));
-}
-
-// A list with the publisher's key that was refused says so; any other list that cannot be used is unavailable.
-void ShowListFailure(PatchListResult result) {
-    switch (result) {
-    case RefusedPatchList:
-        ShowLabelMessage(label::kPatchGetUpdateNotForThisInstallation, label::kLauncherCaption);
-        break;
-    case PublisherKeyNotUsable: ShowLabelMessage(label::kPatchGetPublisherKeyNotUsable, label::kLauncherCaption); break;
-    default: ShowUnavailable(); break;
-    }
-}
-
-void ReportApplyResult(ApplyResult result) {
-    switch (result) {
-    case ApplyDone: ShowLabelMessage(label::kLauncherPatchSuccessful, label::kLauncherCaption); break;
-    case ApplyDoneRestartNeeded:
-        if (ShowLabelMessage(label::kLauncherSysRestart, label::kLauncherCaption, MB_OKCANCEL) == IDOK)
-            RestartWindows();
-        break;
-    case ApplyNotAdministrator:
-        ShowLabelMessage(label::kPatchGetAdministratorRightsRequired, label::kLauncherCaption);
-        break;
-    default: ShowLabelMessage(label::kPatchGetPatchError, label::kLauncherCaption); break;
-    }
-}
-
 }  // namespace
 
 void ApplyLocalPatches() {
@@ -69,12 +35,12 @@ void ApplyLocalPatches() {
     std::wstring language;
     std::wstring required;
     if (!SplitLocalPatchName(argument, TheProductSettings().GetSku(), language, required)) {
-        ShowUnavailable();
+        ShowUpdateUnavailable();
         return;
     }
     const std::wstring installed = FindHighestSkuVersion(kNoVersion, language.c_str());
     if (installed == kNoVersion) {
-        ShowUnavailable();
+        ShowUpdateUnavailable();
         return;
     }
     if (SkuVersionLess(installed, required)) {
@@ -93,8 +59,8 @@ void ApplyLocalPatches() {
     context.storedFiles = UpdateStore(besideProgram + L"\\patches").Folder();
     const PatchListResult parsed = ParsePatchList(context, list, ToNarrow(besideProgram + L"\\" + argument));
     if (parsed != PatchesAvailable) {
-        ShowListFailure(parsed);
+        ShowListFailure(parsed, ListSource::LocalBundle);
         return;
     }
-    ReportApplyResult(ApplyPatches(context, list));
+    if (ShowApplyResult(ApplyPatches(context, list))) RestartWindows();
 }

@@ -24,6 +24,7 @@
 #include "launcher/update/list/PatchListReader.h"
 #include "launcher/update/flow/RefusedUpdate.h"
 #include "launcher/update/flow/UpdateContextSource.h"
+#include "launcher/update/flow/UpdateMessages.h"
 #include "launcher/update/progress/UpdateLog.h"
 #include "launcher/update/list/UpdatePaths.h"
 #include "launcher/update/repair/VerifyInstallation.h"
@@ -34,26 +35,6 @@ using enum RunState;
 namespace {
 
 constexpr wchar_t kUpdateHelper[] = L"LauncherSupport.dat";
-
-// The message for a patch list that could not be used.
-void ShowQueryFailure(PatchListResult result) {
-    LogUpdate("update check: no update offered, result " + std::to_string(result));
-    switch (result) {
-    case NoPatchList: ShowLabelMessage(label::kPatchGetNoPatchesAvailable, label::kLauncherCaption); break;
-    case ConnectionFailed: ShowLabelMessage(label::kFtpErrorCouldNotConnect, label::kLauncherCaption); break;
-    case RefusedPatchList:
-        ShowLabelMessage(label::kPatchGetUpdateNotForThisInstallation, label::kLauncherCaption);
-        break;
-    case PublisherKeyNotUsable: ShowLabelMessage(label::kPatchGetPublisherKeyNotUsable, label::kLauncherCaption); break;
-    default: ShowLabelMessage(label::kLauncherInternalErrorPatchUnavailable, label::kLauncherCaption); break;
-    }
-}
-
-// A message whose text names one thing (a file, a version).
-void ShowMessageAbout(const char* textLabel, const std::string& subject) {
-    LogUpdate(std::string("message: ") + textLabel + " (" + subject + ")");
-    ShowLabelMessageAbout(textLabel, label::kLauncherCaption, ToWide(subject));
-}
 
 // A list that was applied once and left the installed version as it was is not offered again (the loop
 // guard, RefusedUpdate.h); true when the list is such a one, and the player has been told.
@@ -95,7 +76,7 @@ RunState CheckForUpdatesState() {
     PatchList list;
     const PatchListResult result = QueryPatchList(context, list);
     if (result != PatchesAvailable) {
-        ShowQueryFailure(result);
+        ShowListFailure(result, ListSource::UpdateBase);
         return Menu;
     }
     if (RefusedAsLoop(context, list)) return Menu;
@@ -108,7 +89,7 @@ RunState GetPatchState() {
     PatchList list;
     const PatchListResult result = QueryPatchList(context, list);
     if (result != PatchesAvailable) {
-        ShowQueryFailure(result);
+        ShowListFailure(result, ListSource::UpdateBase);
         return Exit;
     }
     if (RefusedAsLoop(context, list)) return Exit;
@@ -134,25 +115,20 @@ RunState RunPatchSession(const UpdateContext& context, const PatchList& list) {
     const DWORD attributes = GetFileAttributesW(context.installation.c_str());
     if (context.installation.empty() || attributes == INVALID_FILE_ATTRIBUTES ||
         !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        ShowLabelMessage(label::kPatchGetInstallProblem, label::kLauncherCaption);
+        ShowInstallProblem();
         return AfterSession();
     }
 
     const std::string versionBefore = InstalledVersionIn(context);
     std::string failedFile;
-    switch (DownloadPatches(context, list, &failedFile)) {
-    case DownloadDone: break;
-    case NotAdministrator:
-        ShowLabelMessage(label::kPatchGetAdministratorRightsRequired, label::kLauncherCaption);
+    const DownloadResult downloaded = DownloadPatches(context, list, &failedFile);
+    if (downloaded != DownloadDone) {
+        ShowDownloadFailure(downloaded, failedFile);
         return AfterSession();
-    case DownloadFileMissing: ShowMessageAbout(label::kPatchGetUpdateFileMissing, failedFile); return AfterSession();
-    case DownloadFileRefused:
-        ShowMessageAbout(label::kPatchGetUpdateFileNotForThisInstallation, failedFile);
-        return AfterSession();
-    default: ShowLabelMessage(label::kLauncherPatchDownloadFailed, label::kLauncherCaption); return AfterSession();
     }
 
-    switch (ApplyPatches(context, list)) {
+    const ApplyResult applied = ApplyPatches(context, list);
+    switch (applied) {
     case ApplyDone: {
         // Applied in full, yet the newest SKU definition file still names the old version: every later
         // check would offer the same update again.
@@ -164,19 +140,16 @@ RunState RunPatchSession(const UpdateContext& context, const PatchList& list) {
             return AfterSession();
         }
         ClearRefusedUpdateLists();
-        ShowLabelMessage(label::kLauncherPatchSuccessful, label::kLauncherCaption);
+        ShowApplyResult(applied);
         return AfterSession();
     }
     case ApplyDoneRestartNeeded:
         ForgetRefusedListsIfVersionChanged(context, versionBefore);
-        if (ShowLabelMessage(label::kLauncherSysRestart, label::kLauncherCaption, MB_OKCANCEL) == IDOK)
-            RestartWindows();
+        if (ShowApplyResult(applied)) RestartWindows();
         return Exit;
-    case ApplyNotAdministrator:
-        ShowLabelMessage(label::kPatchGetAdministratorRightsRequired, label::kLauncherCaption);
-        return AfterSession();
+    case ApplyNotAdministrator: ShowApplyResult(applied); return AfterSession();
     default:
-        ShowLabelMessage(label::kPatchGetPatchError, label::kLauncherCaption);
+        ShowApplyResult(applied);
         // A file the patch could not deal with may be damaged: where a repair can help, it is offered.
         OfferRepairAfterFailedUpdate(context);
         return AfterSession();
