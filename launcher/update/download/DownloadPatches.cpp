@@ -18,6 +18,7 @@
 #include "launcher/update/list/PatchHash.h"
 #include "launcher/update/progress/PatchProgressDialog.h"
 #include "launcher/update/trust/PublisherKey.h"
+#include "launcher/update/trust/SignedDocument.h"
 #include "launcher/update/download/RetryPolicy.h"
 #include "launcher/update/store/StoredPatchFile.h"
 #include "launcher/update/fetch/UpdateLocation.h"
@@ -156,11 +157,11 @@ BaseOutcome StoreCheckedFile(const UpdateStore& store, size_t index, const std::
     if (key.Present()) {
         PatchFetcher fetcher;
         fetcher.SetReceiveTimeout(times.stallMs);
-        const FetchResult fetched = FetchAll(fetcher, location + kSignatureSuffix, kMaxSignatureBytes, signature);
-        if (fetched == FetchResult::OpenFailed && (fetcher.ServerRefused() || !IsUrlLocation(location)))
-            return BaseOutcome::Missing;
-        if (fetcher.OpenedHttpStatus() == HTTP_STATUS_NOT_FOUND) return BaseOutcome::Missing;
-        if (fetched != FetchResult::Fetched) return BaseOutcome::Refused;
+        switch (FetchSignature(fetcher, location, signature)) {
+        case SignatureFetch::Fetched: break;
+        case SignatureFetch::NotThere: return BaseOutcome::Missing;
+        case SignatureFetch::Failed: return BaseOutcome::Refused;
+        }
     }
     // The bytes checked are the bytes written: the file was open for this download alone (no sharing) while
     // they were written and read back, and it is checked again right before it is used.

@@ -287,6 +287,10 @@ FileAnswer PatchFetcher::OpenLocalFile(const std::string& location, uint64_t off
     return FileAnswer::Opened;
 }
 
+bool SaysNoSuchFile(const PatchFetcher& fetcher, const std::string& location) {
+    return !IsUrlLocation(location) || fetcher.ServerRefused();
+}
+
 FetchResult FetchAll(PatchFetcher& fetcher, const std::string& location, size_t maxBytes, std::vector<uint8_t>& bytes) {
     bytes.clear();
     if (!fetcher.Open(location)) return FetchResult::OpenFailed;

@@ -82,5 +82,10 @@ private:
 
 enum class FetchResult { Fetched, OpenFailed, ReadFailed, TooLarge };
 
+// After an open of location failed: whether that says the source has no such file (a missing local file, a
+// server refusing the name) rather than that the connection failed. The one rule of "missing" for every
+// fetch of the update.
+bool SaysNoSuchFile(const PatchFetcher& fetcher, const std::string& location);
+
 // The whole content of location into bytes, at most maxBytes of it.
 FetchResult FetchAll(PatchFetcher& fetcher, const std::string& location, size_t maxBytes, std::vector<uint8_t>& bytes);

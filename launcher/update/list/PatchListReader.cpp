@@ -6,6 +6,7 @@
 #include "launcher/update/list/PatchListText.h"
 #include "launcher/update/progress/PatchProgressDialog.h"
 #include "launcher/update/trust/PublisherKey.h"
+#include "launcher/update/trust/SignedDocument.h"
 #include "launcher/update/fetch/UpdateLocation.h"
 #include "launcher/update/progress/UpdateLog.h"
 #include "launcher/update/trust/UpdateSequence.h"
@@ -47,20 +48,6 @@ PatchListResult Logged(PatchListResult result, const char* why) {
     return result;
 }
 
-// The list's request location: URLs to HTTP servers carry the tick so no cache answers them.
-std::string Requested(const std::string& location, bool url, DWORD tick) {
-    return url ? WithRequestSuffix(location, tick) : location;
-}
-
-// The detached signature beside the list, checked against the list's bytes.
-bool ListSignatureValid(PublisherKey& key, PatchFetcher& fetcher, const std::string& location, bool url, DWORD tick,
-                        const std::vector<uint8_t>& listBytes) {
-    std::vector<uint8_t> signature;
-    const std::string sigLocation = Requested(location + kSignatureSuffix, url, tick);
-    if (FetchAll(fetcher, sigLocation, kMaxSignatureBytes, signature) != FetchResult::Fetched) return false;
-    return key.VerifyBytes(listBytes.data(), listBytes.size(), signature);
-}
-
 }  // namespace
 
 PatchListResult ParsePatchList(const UpdateContext& context, PatchList& list, const std::string& location) {
@@ -72,25 +59,20 @@ PatchListResult ParsePatchList(const UpdateContext& context, PatchList& list, co
     PatchFetcher fetcher(kPatchListRequest);
     if (fetcher.Failed()) return Logged(ConnectionFailed, "no internet session");
 
-    const bool url = IsUrlLocation(location);
     const DWORD tick = GetTickCount();
     std::vector<uint8_t> bytes;
-    switch (FetchAll(fetcher, Requested(location, url, tick), kMaxListBytes, bytes)) {
-    case FetchResult::Fetched: break;
-    case FetchResult::OpenFailed:
-        // A local file that is not there, or a server that answered "no such file", means no list; a
-        // server that could not be reached is a failed connection.
-        return !url || fetcher.ServerRefused() ? Logged(NoPatchList, "the base has no such list")
-                                               : Logged(ConnectionFailed, "the base could not be reached");
-    case FetchResult::ReadFailed: return Logged(ConnectionFailed, "the transfer broke off");
-    case FetchResult::TooLarge: PatchTrace("Patch list too large"); return BadPatchList;
+    switch (FetchDocument(fetcher, location, tick, kMaxListBytes, bytes)) {
+    case DocumentFetch::Fetched: break;
+    case DocumentFetch::NotThere: return Logged(NoPatchList, "the base has no such list");
+    case DocumentFetch::Unreachable: return Logged(ConnectionFailed, "the base could not be reached");
+    case DocumentFetch::TooLarge: PatchTrace("Patch list too large"); return BadPatchList;
     }
 
     const PatchListResult result = ParsePatchListText(list, bytes.data(), bytes.size(), PatchTrace);
     list.digest = Sha256Hex(bytes.data(), bytes.size());
     LogClaims(list);
     if (result != PatchesAvailable || !key.Present()) return Logged(result, "read without signature checks");
-    if (!ListSignatureValid(key, fetcher, location, url, tick, bytes)) {
+    if (!DocumentSignatureHolds(fetcher, key, location, tick, bytes)) {
         PatchTrace("Patch list signature missing or invalid");
         list = PatchList{};  // nothing of an unverified list is left for anyone to use
         return RefusedPatchList;

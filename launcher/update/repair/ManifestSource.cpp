@@ -6,6 +6,7 @@
 
 #include "launcher/update/fetch/PatchFetcher.h"
 #include "launcher/update/trust/PublisherKey.h"
+#include "launcher/update/trust/SignedDocument.h"
 #include "launcher/update/fetch/UpdateLocation.h"
 #include "launcher/update/progress/UpdateLog.h"
 
@@ -14,10 +15,6 @@ namespace {
 void ManifestTrace(const std::string& text) {
     OutputDebugStringA(("manifest: " + text + "\n").c_str());
     LogUpdate("manifest: " + text);
-}
-
-std::string Requested(const std::string& location, DWORD tick) {
-    return IsUrlLocation(location) ? WithRequestSuffix(location, tick) : location;
 }
 
 }  // namespace
@@ -31,24 +28,17 @@ ManifestFetch FetchVersionManifest(const UpdateContext& context, const Installed
     std::vector<uint8_t> bytes;
     {
         PatchFetcher fetcher(kPatchListRequest);
-        if (fetcher.Failed()) return ManifestFetch::ConnectionFailed;
-        switch (FetchAll(fetcher, Requested(location, tick), kMaxManifestBytes, bytes)) {
-        case FetchResult::Fetched: break;
-        case FetchResult::OpenFailed:
-            return !IsUrlLocation(location) || fetcher.ServerRefused() ? ManifestFetch::NotPublished
-                                                                       : ManifestFetch::ConnectionFailed;
-        case FetchResult::ReadFailed: return ManifestFetch::ConnectionFailed;
-        case FetchResult::TooLarge: ManifestTrace("too large"); return ManifestFetch::Refused;
+        switch (FetchDocument(fetcher, location, tick, kMaxManifestBytes, bytes)) {
+        case DocumentFetch::Fetched: break;
+        case DocumentFetch::NotThere: return ManifestFetch::NotPublished;
+        case DocumentFetch::Unreachable: return ManifestFetch::ConnectionFailed;
+        case DocumentFetch::TooLarge: ManifestTrace("too large"); return ManifestFetch::Refused;
         }
     }
-    // A server's error page, as for the patch list: the base has no such file.
-    if (bytes.empty() || bytes[0] == '<') return ManifestFetch::NotPublished;
+    if (bytes.empty()) return ManifestFetch::NotPublished;
     if (key.Present()) {
         PatchFetcher fetcher(kPatchListRequest);
-        std::vector<uint8_t> signature;
-        if (FetchAll(fetcher, Requested(location + kSignatureSuffix, tick), kMaxSignatureBytes, signature) !=
-                FetchResult::Fetched ||
-            !key.VerifyBytes(bytes.data(), bytes.size(), signature)) {
+        if (!DocumentSignatureHolds(fetcher, key, location, tick, bytes)) {
             ManifestTrace("signature missing or invalid");
             return ManifestFetch::Refused;
         }

@@ -1,0 +1,42 @@
+#include "launcher/update/trust/SignedDocument.h"
+
+#include "launcher/update/fetch/UpdateLocation.h"
+
+namespace {
+
+std::string Requested(const std::string& location, uint32_t tick) {
+    return IsUrlLocation(location) ? WithRequestSuffix(location, tick) : location;
+}
+
+}  // namespace
+
+DocumentFetch FetchDocument(PatchFetcher& fetcher, const std::string& location, uint32_t tick, size_t maxBytes,
+                            std::vector<uint8_t>& bytes) {
+    if (fetcher.Failed()) return DocumentFetch::Unreachable;
+    switch (FetchAll(fetcher, Requested(location, tick), maxBytes, bytes)) {
+    case FetchResult::Fetched: break;
+    case FetchResult::OpenFailed:
+        return SaysNoSuchFile(fetcher, location) ? DocumentFetch::NotThere : DocumentFetch::Unreachable;
+    case FetchResult::ReadFailed: return DocumentFetch::Unreachable;
+    case FetchResult::TooLarge: return DocumentFetch::TooLarge;
+    }
+    // A server answers a missing document with a page of its own: no document of ours starts with "<".
+    if (!bytes.empty() && bytes[0] == '<') return DocumentFetch::NotThere;
+    return DocumentFetch::Fetched;
+}
+
+bool DocumentSignatureHolds(PatchFetcher& fetcher, PublisherKey& key, const std::string& location, uint32_t tick,
+                            const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> signature;
+    if (FetchAll(fetcher, Requested(location + kSignatureSuffix, tick), kMaxSignatureBytes, signature) !=
+        FetchResult::Fetched)
+        return false;
+    return key.VerifyBytes(bytes.data(), bytes.size(), signature);
+}
+
+SignatureFetch FetchSignature(PatchFetcher& fetcher, const std::string& location, std::vector<uint8_t>& signature) {
+    const FetchResult fetched = FetchAll(fetcher, location + kSignatureSuffix, kMaxSignatureBytes, signature);
+    if (fetched == FetchResult::OpenFailed && SaysNoSuchFile(fetcher, location)) return SignatureFetch::NotThere;
+    if (fetcher.OpenedHttpStatus() == HTTP_STATUS_NOT_FOUND) return SignatureFetch::NotThere;
+    return fetched == FetchResult::Fetched ? SignatureFetch::Fetched : SignatureFetch::Failed;
+}
