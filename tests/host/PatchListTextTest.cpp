@@ -374,25 +374,10 @@ PatchList Unclaimed() {
 // What the reader gives back for a written list: the same, with "/" after line 1 and after each mirror.
 void ExpectReadsBackTheSame(const PatchList& written, const PatchList& read) {
     EXPECT_EQ(read.baseUrl, written.baseUrl + "/");
-    EXPECT_EQ(read.claims.sku, written.claims.sku);
-    EXPECT_EQ(read.claims.language, written.claims.language);
-    EXPECT_EQ(read.claims.fromVersion, written.claims.fromVersion);
-    EXPECT_EQ(read.claims.toVersion, written.claims.toVersion);
-    EXPECT_EQ(read.claims.hasSequence, written.claims.hasSequence);
-    EXPECT_EQ(read.claims.sequence, written.claims.sequence);
-    EXPECT_EQ(read.claims.expires, written.claims.expires);
-    ASSERT_EQ(read.claims.mirrors.size(), written.claims.mirrors.size());
-    for (size_t i = 0; i < read.claims.mirrors.size(); ++i)
-        EXPECT_EQ(read.claims.mirrors[i], written.claims.mirrors[i] + "/");
-    ASSERT_EQ(read.entries.size(), written.entries.size());
-    for (size_t i = 0; i < read.entries.size(); ++i) {
-        EXPECT_EQ(read.entries[i].op, written.entries[i].op);
-        EXPECT_EQ(read.entries[i].name, written.entries[i].name);
-        EXPECT_EQ(read.entries[i].size, written.entries[i].size);
-        EXPECT_EQ(read.entries[i].hash, written.entries[i].hash);
-        EXPECT_EQ(read.entries[i].target, written.entries[i].target);
-        EXPECT_EQ(read.entries[i].sha256, written.entries[i].sha256);
-    }
+    PatchListClaims claims = written.claims;
+    for (std::string& mirror : claims.mirrors) mirror += "/";
+    EXPECT_TRUE(read.claims == claims);
+    EXPECT_TRUE(read.entries == written.entries);
 }
 
 struct ClaimCase {
