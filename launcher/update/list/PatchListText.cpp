@@ -230,8 +230,8 @@ std::string Hex(uint32_t value) {
 // reads back the same.
 std::string EntryLine(const PatchEntry& entry) {
     std::string line = std::string(kKeywords[entry.op]) + "|" + entry.name + "|" + std::to_string(entry.size);
-    if (entry.hash != 0 || !entry.target.empty()) line += "|" + Hex(entry.hash);
-    if (!entry.target.empty()) line += "|" + entry.target;
+    if (entry.hash != 0 || !entry.target.empty()) line.append("|").append(Hex(entry.hash));
+    if (!entry.target.empty()) line.append("|").append(entry.target);
     return line + WriteClaims(kEntryClaims, entry, " ;", "");
 }
 
