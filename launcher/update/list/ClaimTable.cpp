@@ -37,3 +37,7 @@ bool IsClaimName(const std::string& name, const char* ruleName) {
         if (LowerAscii(name[i]) != LowerAscii(ruleName[i])) return false;
     return true;
 }
+
+std::string QuotedClaim(const char* name, const std::string& value) {
+    return std::string(name) + " '" + value + "'";
+}

@@ -28,6 +28,9 @@ bool SplitClaim(const std::string& comment, std::string& name, std::string& valu
 // Whether a name read from a text is the rule's name, letters compared without regard to case.
 bool IsClaimName(const std::string& name, const char* ruleName);
 
+// A text claim as the log shows it: name 'value'.
+std::string QuotedClaim(const char* name, const std::string& value);
+
 // Gives the value to the rule of that name; false when no rule has it (an unknown claim is ignored).
 template <typename Holder, typename Facts, size_t N>
 bool ReadClaim(const ClaimRule<Holder, Facts> (&rules)[N], const std::string& name, const std::string& value,

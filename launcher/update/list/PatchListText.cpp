@@ -125,10 +125,6 @@ std::vector<std::string> Values(const std::string& value) {
     return value.empty() ? std::vector<std::string>{} : std::vector<std::string>{value};
 }
 
-std::string Quoted(const char* name, const std::string& value) {
-    return std::string(name) + " '" + value + "'";
-}
-
 // A claim that must name what the installation is (a SKU, a language, the installed version).
 std::string NamesRequest(const std::string& claimed, const std::string& requested, const char* problem) {
     return claimed.empty() || !SameNoCase(claimed, requested) ? problem : "";
@@ -150,19 +146,19 @@ constexpr ListClaimRule kListClaims[] = {
      [](const PatchListClaims& c, const SignedListFacts& f) {
          return NamesRequest(c.sku, f.request.sku, "made for another SKU");
      },
-     [](const PatchListClaims& c) { return Quoted("sku", c.sku); }},
+     [](const PatchListClaims& c) { return QuotedClaim("sku", c.sku); }},
     {"language", [](PatchListClaims& c, const std::string& v) { c.language = v; },
      [](const PatchListClaims& c) { return Values(c.language); },
      [](const PatchListClaims& c, const SignedListFacts& f) {
          return NamesRequest(c.language, f.request.language, "made for another language");
      },
-     [](const PatchListClaims& c) { return Quoted("language", c.language); }},
+     [](const PatchListClaims& c) { return QuotedClaim("language", c.language); }},
     {"from", [](PatchListClaims& c, const std::string& v) { c.fromVersion = v; },
      [](const PatchListClaims& c) { return Values(c.fromVersion); },
      [](const PatchListClaims& c, const SignedListFacts& f) {
          return NamesRequest(c.fromVersion, f.request.version, "made for another installed version");
      },
-     [](const PatchListClaims& c) { return Quoted("from", c.fromVersion); }},
+     [](const PatchListClaims& c) { return QuotedClaim("from", c.fromVersion); }},
     {"sequence", [](PatchListClaims& c, const std::string& v) { c.hasSequence = ReadSequenceClaim(v, c.sequence); },
      [](const PatchListClaims& c) { return c.hasSequence ? Values(std::to_string(c.sequence)) : Values(""); },
      [](const PatchListClaims& c, const SignedListFacts& f) -> std::string {
@@ -184,7 +180,7 @@ constexpr ListClaimRule kListClaims[] = {
     // The version the list leaves: its manifest has the whole files a patch that cannot apply falls back on.
     {"to", [](PatchListClaims& c, const std::string& v) { c.toVersion = v; },
      [](const PatchListClaims& c) { return Values(c.toVersion); }, nullptr,
-     [](const PatchListClaims& c) { return Quoted("to", c.toVersion); }},
+     [](const PatchListClaims& c) { return QuotedClaim("to", c.toVersion); }},
     // Written as given (the publisher's base), read back with "/" appended as line 1 is.
     {"mirror",
      [](PatchListClaims& c, const std::string& v) {

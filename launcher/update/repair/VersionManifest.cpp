@@ -65,10 +65,6 @@ struct InstalledFacts {
 
 using ManifestClaimRule = ClaimRule<VersionManifest, InstalledFacts>;
 
-std::string Quoted(const char* name, const std::string& value) {
-    return std::string(name) + " '" + value + "'";
-}
-
 // The manifest's claims, in the order they are written; each must name the installed version. A
 // publisher always writes all three.
 constexpr ManifestClaimRule kManifestClaims[] = {
@@ -77,19 +73,19 @@ constexpr ManifestClaimRule kManifestClaims[] = {
      [](const VersionManifest& m, const InstalledFacts& f) -> std::string {
          return SameNoCase(m.sku, f.sku) ? "" : "the manifest is for another product";
      },
-     [](const VersionManifest& m) { return Quoted("sku", m.sku); }},
+     [](const VersionManifest& m) { return QuotedClaim("sku", m.sku); }},
     {"language", [](VersionManifest& m, const std::string& v) { m.language = v; },
      [](const VersionManifest& m) { return std::vector<std::string>{m.language}; },
      [](const VersionManifest& m, const InstalledFacts& f) -> std::string {
          return SameNoCase(m.language, f.language) ? "" : "the manifest is for another language";
      },
-     [](const VersionManifest& m) { return Quoted("language", m.language); }},
+     [](const VersionManifest& m) { return QuotedClaim("language", m.language); }},
     {"version", [](VersionManifest& m, const std::string& v) { m.version = v; },
      [](const VersionManifest& m) { return std::vector<std::string>{m.version}; },
      [](const VersionManifest& m, const InstalledFacts& f) -> std::string {
          return SameNoCase(m.version, f.version) ? "" : "the manifest is for another version";
      },
-     [](const VersionManifest& m) { return Quoted("version", m.version); }},
+     [](const VersionManifest& m) { return QuotedClaim("version", m.version); }},
 };
 
 // ";@name value": the claims of the table; others are comments. Unlike the patch list's, a claim here
