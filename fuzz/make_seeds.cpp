@@ -1,7 +1,8 @@
 // Writes the starting corpus of every fuzz target: small valid inputs with each feature of the formats,
 // made by the same writers the tools use.
 //   make_seeds OUTDIR   (creates OUTDIR/csf, OUTDIR/csf_source, OUTDIR/big, OUTDIR/format, OUTDIR/cmdline,
-//                        OUTDIR/sku, OUTDIR/replay, OUTDIR/patch)
+//                        OUTDIR/sku, OUTDIR/replay, OUTDIR/patch, OUTDIR/patchlist, OUTDIR/manifest,
+//                        OUTDIR/publisher_key)
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,8 @@
 
 #include "launcher/replays/ReplayHeader.h"
 #include "launcher/text/CsfTextFile.h"
+#include "launcher/update/list/PatchListText.h"
+#include "launcher/update/repair/VersionManifest.h"
 #include "patchkit/PatchFormat.h"
 #include "tools/CsfSource.h"
 
@@ -87,6 +90,46 @@ void WritePatchSeeds(const fs::path& folder, const std::string& name, const std:
     const std::vector<uint8_t> patch = BuildPatch(PatchSeedTree(), newTree);
     WriteSeed(folder, name + "_whole", '\0' + AsString(patch));
     WriteSeed(folder, name + "_records", '\1' + AsString(patch).substr(kPatchHeaderSize));
+}
+
+// A signed list's every claim and an entry of every operation, as patchpublish writes them.
+PatchList SeedList() {
+    PatchList list;
+    list.baseUrl = "http://127.0.0.1/ivl3";
+    list.claims.sku = "IVL3EP1";
+    list.claims.language = "english";
+    list.claims.fromVersion = "1.1";
+    list.claims.toVersion = "1.2";
+    list.claims.hasSequence = true;
+    list.claims.sequence = 1718000000;
+    list.claims.expires = 20301231;
+    list.claims.mirrors = {"https://mirror.example/ivl3", "ftp://files.example/pub"};
+    const char* targets[] = {"", "", "", "Data\\new.dat", "Data\\old.bak", "", "b.SkuDef"};
+    for (int op = OpRun; op <= OpLocalCopySku; ++op) {
+        PatchEntry entry;
+        entry.op = static_cast<PatchOp>(op);
+        entry.name = "file" + std::to_string(op);
+        entry.target = targets[op];
+        if (IsDownloaded(entry.op)) {
+            entry.size = 100 + op;
+            entry.hash = 0x1f2e3d00u + static_cast<uint32_t>(op);
+            entry.sha256 = std::string(63, '0') + static_cast<char>('a' + op % 6);
+        }
+        list.entries.push_back(entry);
+    }
+    return list;
+}
+
+// A version manifest with claims, a file without a whole copy and a path with a ";".
+VersionManifest SeedManifest() {
+    VersionManifest manifest;
+    manifest.baseUrl = "http://127.0.0.1/ivl3";
+    manifest.sku = "IVL3EP1";
+    manifest.language = "english";
+    manifest.version = "1.2";
+    manifest.files = {{"Data\\units.ini", 45, std::string(64, 'a'), "files/" + std::string(64, 'a')},
+                      {"Maps\\a;b.map", 0, std::string(64, '0'), ""}};
+    return manifest;
 }
 
 }  // namespace
@@ -168,12 +211,13 @@ int main(int argc, char** argv) {
     texts.push_back({"Data\\two.ini", Bytes("[two]\n" + shared + "speed = 4\n")});
     WritePatchSeeds(out / "patch", "seed_dictionary", texts);
 
-    // A version manifest with claims, a comment, a file without a whole copy and a path with a ";".
-    WriteSeed(out / "manifest", "seed_manifest",
-              "http://127.0.0.1/ivl3\r\n;@sku IVL3EP1\r\n;@language english\r\n;@version 1.2\r\n; files\r\n"
-              "file|Data\\units.ini|45|" +
-                  std::string(64, 'a') + "|files/" + std::string(64, 'a') + "\r\nfile|Maps\\a;b.map|0|" +
-                  std::string(64, '0') + "|-\r\n*\r\n");
+    // The patch list and the manifest, written by the writers the publisher's tools use; the manifest also
+    // with a comment before its files.
+    WriteSeed(out / "patchlist", "seed_signed_list", WritePatchListText(SeedList()));
+    const std::string manifest = ManifestText(SeedManifest());
+    WriteSeed(out / "manifest", "seed_manifest", manifest);
+    WriteSeed(out / "manifest", "seed_manifest_comment",
+              std::string(manifest).insert(manifest.find("file|"), "; files\r\n"));
 
     // A key file as PEM text with two base64 lines, and the DER sequence it holds.
     WriteSeed(out / "publisher_key", "seed_pem",

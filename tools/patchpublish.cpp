@@ -243,30 +243,6 @@ std::string DateInDays(int days) {
     return text;
 }
 
-// The claims a launcher with the key needs, as comment lines older launchers skip. A NAME that does not
-// split into SKU, language and version gives none: such a list serves only launchers without the key.
-std::string ClaimLines(const Options& options) {
-    std::string sku;
-    std::string language;
-    std::string version;
-    if (!SplitListName(options.listName, sku, language, version)) return {};
-    const std::string sequence =
-        options.sequence.empty() ? std::to_string(static_cast<uint32_t>(std::time(nullptr))) : options.sequence;
-    const std::string expires = options.expires.empty() ? DateInDays(180) : options.expires;
-    std::string lines = ";@sku " + sku + "\r\n;@language " + language + "\r\n;@from " + version + "\r\n;@sequence " +
-                        sequence + "\r\n;@expires " + expires + "\r\n";
-    // The version the list leaves: its manifest, published in the same run, has the whole files.
-    std::string toSku, toLanguage, toVersion;
-    if (SplitListName(options.manifest, toSku, toLanguage, toVersion)) lines += ";@to " + toVersion + "\r\n";
-    return lines;
-}
-
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof(text), "%x", static_cast<unsigned>(value));
-    return text;
-}
-
 bool WriteFile(const fs::path& path, const void* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return false;
@@ -275,17 +251,38 @@ bool WriteFile(const fs::path& path, const void* data, size_t size) {
     return static_cast<bool>(out);
 }
 
-std::string PatchListText(const Options& options, const std::string& patchName, const std::vector<uint8_t>& patch) {
-    std::string text = options.baseUrl + "\r\n";
-    text += ClaimLines(options);
+// The list this run publishes: the base as given, the claims a launcher with the key needs (comment lines
+// older launchers skip), the self-update's announcement and the patch. A NAME that does not split into
+// SKU, language and version gives no claims of the request: such a list serves only launchers without the
+// key.
+PatchList PublishedList(const Options& options, const std::string& patchName, const std::vector<uint8_t>& patch) {
+    PatchList list;
+    list.baseUrl = options.baseUrl;
+    PatchListClaims& claims = list.claims;
+    if (SplitListName(options.listName, claims.sku, claims.language, claims.fromVersion)) {
+        claims.sequence = static_cast<uint32_t>(std::time(nullptr));
+        claims.hasSequence = options.sequence.empty() || ReadSequenceClaim(options.sequence, claims.sequence);
+        claims.expires = ReadDateClaim(options.expires.empty() ? DateInDays(180) : options.expires);
+        // The version the list leaves: its manifest, published in the same run, has the whole files.
+        std::string toSku, toLanguage;
+        SplitListName(options.manifest, toSku, toLanguage, claims.toVersion);
+    }
     // Mirrors are claims too: older launchers skip them, and with a key they are signed with the list.
-    for (const std::string& mirror : options.mirrors) text += ";@mirror " + mirror + "\r\n";
-    if (options.self) text += "patch_self|launcher|0\r\n";
-    text += "patch|" + patchName + "|" + std::to_string(patch.size()) + "|" +
-            Hex(PatchFileHash(patch.data(), patch.size())) + " ;@sha256 " + Sha256Hex(patch.data(), patch.size()) +
-            "\r\n";
-    text += "*\r\n";
-    return text;
+    claims.mirrors = options.mirrors;
+    if (options.self) {
+        PatchEntry self;
+        self.op = OpPatchSelf;
+        self.name = "launcher";
+        list.entries.push_back(self);
+    }
+    PatchEntry entry;
+    entry.op = OpPatch;
+    entry.name = patchName;
+    entry.size = static_cast<int32_t>(patch.size());
+    entry.hash = PatchFileHash(patch.data(), patch.size());
+    entry.sha256 = Sha256Hex(patch.data(), patch.size());
+    list.entries.push_back(entry);
+    return list;
 }
 
 bool Sign(const std::string& keyFile, const fs::path& file, const fs::path& signature) {
@@ -466,7 +463,7 @@ int PublishList(const Options& options) {
     // Signatures of an earlier run would not match the files written now.
     RemoveFiles({patchSignature, listSignature});
 
-    const std::string list = PatchListText(options, patchName, patch);
+    const std::string list = WritePatchListText(PublishedList(options, patchName, patch));
     if (!WriteFile(patchFile, patch.data(), patch.size()) || !WriteFile(listFile, list.data(), list.size())) {
         RemoveFiles({patchFile, listFile});
         return Fail("cannot write into " + options.outDir);

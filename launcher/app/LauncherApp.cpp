@@ -30,12 +30,6 @@ bool StartsWith(const wchar_t* text, const wchar_t* prefix) {
     return std::wcsncmp(text, prefix, std::wcslen(prefix)) == 0;
 }
 
-// The switches this launcher added ("-verify", "-logUpdate") match only as written, case included: a game
-// argument that merely begins with one of them still reaches the game.
-bool IsExactly(const wchar_t* text, const wchar_t* word) {
-    return std::wcscmp(text, word) == 0;
-}
-
 wchar_t FoldAscii(wchar_t c) {
     return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
 }
@@ -88,50 +82,133 @@ void LauncherApp::SplitCommandLine(wchar_t* commandLine) {
     ParseArguments();
 }
 
-static std::wstring WithoutSurroundingQuotes(const std::wstring& text) {
+namespace {
+
+std::wstring WithoutSurroundingQuotes(const std::wstring& text) {
     if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"') return text.substr(1, text.size() - 2);
     return text;
 }
 
-void LauncherApp::ParseArguments() {
-    // A switch that wants a value but is the last token is ignored: there is nothing to read after it.
-    auto takeValue = [this](int& i) -> const wchar_t* { return (i + 1 < argCount) ? args[++i] : nullptr; };
+// How a token is taken for a switch.
+enum class SwitchMatch {
+    Prefix,  // the launcher's original switches: a token that begins with the name
+    Exact,   // the switches this launcher added: only the name as written, case included, so that a game
+             // argument that merely begins with one of them still reaches the game
+};
 
+// What the update hand-over gives the launcher copy it brings up.
+enum class HandOver {
+    No,
+    WhenSet,  // the switch, when this launcher was given it
+    // The switch with the update base this launcher uses, so that the copy asks the same one. A base with
+    // blanks (a local folder) is quoted so that it stays one switch value; the copy takes the quotes off.
+    WithUpdateBase,
+};
+
+// A switch with a value takes the token after it; the switch's own token is passed for those the game
+// also needs.
+using TakeValue = void (*)(LauncherApp& app, const wchar_t* token, const wchar_t* value);
+
+struct CommandSwitch {
+    const wchar_t* name;
+    SwitchMatch match;
+    bool LauncherApp::*flag;  // what a switch without a value sets
+    TakeValue takeValue;      // what a switch with a value does with it
+    HandOver handOver;
+};
+
+void TakeApplyPatch(LauncherApp& app, const wchar_t*, const wchar_t* value) {
+    app.applyPatch = value;
+}
+
+void TakeReplay(LauncherApp& app, const wchar_t* token, const wchar_t* value) {
+    app.replayGame = true;
+    app.replayFile = value;
+    app.AddGameArgument(token);
+    app.AddGameArgument(value);
+}
+
+// The update hand-over quotes a base that holds blanks (a local folder such as "C:\My Updates").
+void TakePatchBase(LauncherApp& app, const wchar_t*, const wchar_t* value) {
+    app.patchBase = ToNarrow(WithoutSurroundingQuotes(value));
+}
+
+void TakeRunVersion(LauncherApp& app, const wchar_t*, const wchar_t* value) {
+    app.runVersion = value;
+}
+
+// Order matters: a token is the first row that matches it, and a prefix row matches longer tokens too.
+constexpr CommandSwitch kSwitches[] = {
+    {L"-getPatch", SwitchMatch::Prefix, &LauncherApp::getPatch, nullptr, HandOver::No},
+    {L"-ui", SwitchMatch::Prefix, &LauncherApp::showUi, nullptr, HandOver::No},
+    {L"-applyPatch", SwitchMatch::Prefix, nullptr, TakeApplyPatch, HandOver::No},
+    {L"-replayGame", SwitchMatch::Prefix, nullptr, TakeReplay, HandOver::No},
+    {L"-patchBase", SwitchMatch::Prefix, nullptr, TakePatchBase, HandOver::WithUpdateBase},
+    {L"-runver", SwitchMatch::Prefix, nullptr, TakeRunVersion, HandOver::No},
+    {L"-update", SwitchMatch::Prefix, &LauncherApp::updateMode, nullptr, HandOver::No},
+    {L"-verify", SwitchMatch::Exact, &LauncherApp::verify, nullptr, HandOver::No},
+    // The copy goes on with the diagnostic log that this launcher was asked for.
+    {L"-logUpdate", SwitchMatch::Exact, &LauncherApp::logUpdate, nullptr, HandOver::WhenSet},
+};
+
+// Each row either sets a flag or takes a value, and only a flag can be passed on when set.
+constexpr bool SwitchesAreWhole() {
+    for (const CommandSwitch& row : kSwitches) {
+        if ((row.flag == nullptr) == (row.takeValue == nullptr)) return false;
+        if (row.handOver == HandOver::WhenSet && row.flag == nullptr) return false;
+    }
+    return true;
+}
+static_assert(SwitchesAreWhole());
+
+const CommandSwitch* FindSwitch(const wchar_t* token) {
+    for (const CommandSwitch& row : kSwitches) {
+        const bool matches =
+            row.match == SwitchMatch::Prefix ? StartsWith(token, row.name) : std::wcscmp(token, row.name) == 0;
+        if (matches) return &row;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void LauncherApp::ParseArguments() {
     for (int i = 2; i < argCount; ++i) {
         const wchar_t* token = args[i];
-        if (StartsWith(token, L"-getPatch")) {
-            getPatch = true;
-        } else if (StartsWith(token, L"-ui")) {
-            showUi = true;
-        } else if (StartsWith(token, L"-applyPatch")) {
-            if (const wchar_t* value = takeValue(i)) applyPatch = value;
-        } else if (StartsWith(token, L"-replayGame")) {
-            if (const wchar_t* value = takeValue(i)) {
-                replayGame = true;
-                replayFile = value;
-                AddGameArgument(token);
-                AddGameArgument(value);
+        if (const CommandSwitch* row = FindSwitch(token)) {
+            if (row->flag) {
+                this->*row->flag = true;
+            } else if (i + 1 < argCount) {
+                // A switch that wants a value but is the last token is ignored: there is nothing to read.
+                const wchar_t* value = args[++i];
+                row->takeValue(*this, token, value);
             }
-        } else if (StartsWith(token, L"-patchBase")) {
-            // The update hand-over quotes a base that holds blanks (a local folder such as "C:\My Updates").
-            if (const wchar_t* value = takeValue(i)) patchBase = ToNarrow(WithoutSurroundingQuotes(value));
-        } else if (StartsWith(token, L"-runver")) {
-            if (const wchar_t* value = takeValue(i)) runVersion = value;
-        } else if (StartsWith(token, L"-update")) {
-            updateMode = true;
-        } else if (IsExactly(token, L"-verify")) {
-            verify = true;
-        } else if (IsExactly(token, L"-logUpdate")) {
-            logUpdate = true;
-        } else {
-            AddGameArgument(token);
-            extraArgs.emplace_back(token);
-            std::wstring version;
-            if (CastLinkVersion(token, version)) runVersion = version;
-            // The game also needs this one, so it stays in the lists above.
-            if (StartsWith(token, L"-qvd_gl_nogenerate")) noGenerate = true;
+            continue;
         }
+        AddGameArgument(token);
+        extraArgs.emplace_back(token);
+        std::wstring version;
+        if (CastLinkVersion(token, version)) runVersion = version;
+        // The game also needs this one, so it stays in the lists above.
+        if (StartsWith(token, L"-qvd_gl_nogenerate")) noGenerate = true;
     }
+}
+
+std::wstring LauncherApp::HandOverSwitches(const std::string& updateBase) const {
+    std::wstring switches;
+    for (const CommandSwitch& row : kSwitches) {
+        std::wstring passed;
+        if (row.handOver == HandOver::WhenSet && this->*row.flag) passed = row.name;
+        if (row.handOver == HandOver::WithUpdateBase) {
+            std::wstring base = ToWide(updateBase);
+            if (base.find_first_of(L" \t") != std::wstring::npos) base = L"\"" + base + L"\"";
+            passed = std::wstring(row.name) + L" " + base;
+        }
+        if (passed.empty()) continue;
+        if (!switches.empty()) switches += L' ';
+        switches += passed;
+    }
+    return switches;
 }
 
 RunState LauncherApp::FirstRunState() const {

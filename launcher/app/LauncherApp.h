@@ -34,7 +34,12 @@ struct LauncherApp {
 
     // Cuts the text in place into at most 19 tokens (entry 0 is an empty text), then runs ParseArguments.
     void SplitCommandLine(wchar_t* commandLine);
+    // Reads the switches by the one table of them in LauncherApp.cpp; other tokens are the game's.
     void ParseArguments();
+    // The switches the update hand-over passes on to the launcher copy it brings up, by the same table:
+    // "-patchBase" with updateBase (the base this launcher uses, quoted when it holds blanks) and each
+    // switch passed on when set ("-logUpdate"), separated by blanks. The request is the caller's.
+    std::wstring HandOverSwitches(const std::string& updateBase) const;
     // The run state the loop starts in: Menu with "-ui", else GetPatch with "-getPatch", else Launch.
     // "-applyPatch" is dispatched before this and does not enter the loop.
     RunState FirstRunState() const;

@@ -5,14 +5,11 @@
 #include <cstdio>
 
 #include "launcher/update/list/PatchHash.h"
+#include "launcher/update/list/PatchListText.h"
 #include "patchkit/Sha256.h"
 #include "tests/support/FileTree.h"
 
 namespace {
-
-// The list keywords by operation.
-constexpr const char* kKeywords[] = {"run",        "run_reboot", "patch",         "copy",
-                                     "local_copy", "patch_self", "local_copy_sku"};
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -24,12 +21,6 @@ std::wstring WideName(const std::string& name) {
     std::wstring wide;
     for (char c : name) wide += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
     return wide;
-}
-
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof(text), "%x", static_cast<unsigned>(value));
-    return text;
 }
 
 uint32_t HashOf(const std::vector<uint8_t>& bytes) {
@@ -81,31 +72,39 @@ size_t UpdateSource::AddLocal(PatchOp op, const std::string& name, const std::st
 
 // The size and hash fields describe the served bytes, except where the fault is a list that lies about
 // them: a short file keeps the promised size and hash, a wrong hash is one off.
-std::string UpdateSource::EntryLine(const Item& item) const {
-    std::string line = std::string(kKeywords[item.op]) + "|" + item.name + "|";
-    if (!item.downloaded) {
-        line += "0|0";
-    } else {
-        const std::vector<uint8_t> described =
-            item.fault == FileFault::TamperedBytes ? ServedBytes(item.bytes, item.fault) : item.bytes;
-        uint32_t hash = HashOf(described);
-        if (item.fault == FileFault::WrongHash) hash += 1;
-        line += std::to_string(described.size()) + "|" + Hex(hash);
-        if (!item.target.empty()) line += "|" + item.target;
-        return line + " ;@sha256 " + Sha256Hex(described.data(), described.size());
-    }
-    if (!item.target.empty()) line += "|" + item.target;
-    return line;
+PatchEntry UpdateSource::Entry(const Item& item) const {
+    PatchEntry entry;
+    entry.op = item.op;
+    entry.name = item.name;
+    entry.target = item.target;
+    if (!item.downloaded) return entry;
+    const std::vector<uint8_t> described =
+        item.fault == FileFault::TamperedBytes ? ServedBytes(item.bytes, item.fault) : item.bytes;
+    entry.size = static_cast<int32_t>(described.size());
+    entry.hash = HashOf(described);
+    if (item.fault == FileFault::WrongHash) entry.hash += 1;
+    entry.sha256 = Sha256Hex(described.data(), described.size());
+    return entry;
+}
+
+PatchList UpdateSource::List(const std::string& base) const {
+    PatchList list;
+    list.baseUrl = base;
+    list.claims.sku = sku_;
+    list.claims.language = claimedLanguage_;
+    list.claims.fromVersion = version_;
+    list.claims.hasSequence = true;
+    list.claims.sequence = sequence_;
+    list.claims.expires = 29991231;
+    list.claims.mirrors = mirrors_;
+    list.claims.toVersion = toVersion_;
+    for (const Item& item : items_) list.entries.push_back(Entry(item));
+    return list;
 }
 
 std::string UpdateSource::ListText(const std::string& base) const {
-    std::string text = base + "\n";
-    text += ";@sku " + sku_ + "\n;@language " + claimedLanguage_ + "\n;@from " + version_ + "\n";
-    text += ";@sequence " + std::to_string(sequence_) + "\n;@expires 2999-12-31\n";
-    for (const std::string& mirror : mirrors_) text += ";@mirror " + mirror + "\n";
-    if (!toVersion_.empty()) text += ";@to " + toVersion_ + "\n";
-    for (const Item& item : items_) text += EntryLine(item) + "\n";
-    if (listFault_ != ListFault::NoTerminator) text += "*\n";
+    std::string text = WritePatchListText(List(base));
+    if (listFault_ == ListFault::NoTerminator) text.resize(text.rfind('*'));
     return text;
 }
 
@@ -120,8 +119,11 @@ bool UpdateSource::PublishItem(const std::wstring& folder, const Item& item) con
 bool UpdateSource::Publish(const std::wstring& folder, const std::string& base) const {
     const std::string signedText = ListText(base);
     std::string servedText = signedText;
-    if (listFault_ == ListFault::TamperedAfterSigning)
-        servedText.insert(servedText.rfind("*\n"), std::string(kSmuggledEntry) + "\n");
+    if (listFault_ == ListFault::TamperedAfterSigning) {
+        PatchList tampered = List(base);
+        tampered.entries.push_back(SmuggledEntry());
+        servedText = WritePatchListText(tampered);
+    }
     const std::wstring listPath = JoinPath(folder, WideName(listName_));
     if (!WriteBytes(listPath, servedText)) return false;
     if (signer_ && listFault_ != ListFault::MissingSignature &&
@@ -130,6 +132,14 @@ bool UpdateSource::Publish(const std::wstring& folder, const std::string& base) 
     for (const Item& item : items_)
         if (item.downloaded && !PublishItem(folder, item)) return false;
     return true;
+}
+
+PatchEntry UpdateSource::SmuggledEntry() {
+    PatchEntry entry;
+    entry.op = OpRun;
+    entry.name = "smuggled.exe";
+    entry.size = 4;
+    return entry;
 }
 
 bool UpdateSource::Store(const std::wstring& folder, const std::string& listName) const {

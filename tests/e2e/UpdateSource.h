@@ -71,7 +71,7 @@ public:
     bool Store(const std::wstring& folder, const std::string& listName) const;
 
     // The entry that a list tampered after signing gains: a program to run.
-    static constexpr char kSmuggledEntry[] = "run|smuggled.exe|4|0";
+    static PatchEntry SmuggledEntry();
 
 private:
     struct Item {
@@ -83,7 +83,9 @@ private:
         bool downloaded;
     };
     size_t Add(Item item);
-    std::string EntryLine(const Item& item) const;
+    PatchEntry Entry(const Item& item) const;
+    // The list as the publisher writes it, with this first line.
+    PatchList List(const std::string& base) const;
     bool PublishItem(const std::wstring& folder, const Item& item) const;
 
     std::string listName_;

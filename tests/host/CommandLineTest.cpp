@@ -129,6 +129,9 @@ struct SwitchCase {
     Tokens gameArgs{};
     Tokens extraArgs{};
     RunState firstState = Launch;
+    // What the update hand-over passes on, given the parsed "-patchBase" as the update base; not checked
+    // when null.
+    const wchar_t* handOver = nullptr;
 };
 
 const SwitchCase kSwitchCases[] = {
@@ -181,7 +184,31 @@ const SwitchCase kSwitchCases[] = {
      .getPatch = true,
      .updateMode = true,
      .patchBase = "http://host/x",
-     .firstState = GetPatch},
+     .firstState = GetPatch,
+     .handOver = L"-patchBase http://host/x"},
+    // The hand-over passes on the base and the switches marked so in the table, in the table's order.
+    {.name = L"-logUpdate is passed on after the base",
+     .line = L"prog -logUpdate -getPatch -patchBase http://h/u",
+     .getPatch = true,
+     .logUpdate = true,
+     .patchBase = "http://h/u",
+     .firstState = GetPatch,
+     .handOver = L"-patchBase http://h/u -logUpdate"},
+    {.name = L"a game argument that begins with -logUpdate is not passed on",
+     .line = L"prog -patchBase http://h/u -logUpdates",
+     .patchBase = "http://h/u",
+     .gameArgs = {L"-logUpdates"},
+     .extraArgs = {L"-logUpdates"},
+     .handOver = L"-patchBase http://h/u"},
+    {.name = L"switches not marked for the hand-over are not passed on",
+     .line = L"prog -verify -ui -runver 1.2 -patchBase http://h/u -update",
+     .showUi = true,
+     .updateMode = true,
+     .verify = true,
+     .runVersion = L"1.2",
+     .patchBase = "http://h/u",
+     .firstState = Menu,
+     .handOver = L"-patchBase http://h/u"},
     {.name = L"-applyPatch", .line = L"prog -applyPatch C:\\patch\\list.txt", .applyPatch = L"C:\\patch\\list.txt"},
     {.name = L"-runver", .line = L"prog -runver 1.2", .runVersion = L"1.2"},
     {.name = L"a value is taken even when it looks like a switch", .line = L"prog -runver -ui", .runVersion = L"-ui"},
@@ -196,7 +223,8 @@ const SwitchCase kSwitchCases[] = {
      .getPatch = true,
      .updateMode = true,
      .patchBase = "C:\\My Updates",
-     .firstState = GetPatch},
+     .firstState = GetPatch,
+     .handOver = L"-patchBase \"C:\\My Updates\""},
     {.name = L"-runver as last token is ignored", .line = L"prog -runver"},
     {.name = L"-replayGame pair",
      .line = L"prog -win -replayGame \"C:\\My Replays\\a b.rep\" -mod",
@@ -281,6 +309,9 @@ TEST(ParseArguments, InterpretsSwitchesByTheTable) {
         EXPECT_EQ(app.gameArgs, c.gameArgs);
         EXPECT_EQ(app.extraArgs, c.extraArgs);
         EXPECT_EQ(app.FirstRunState(), c.firstState);
+        if (c.handOver) {
+            EXPECT_EQ(app.HandOverSwitches(app.patchBase), c.handOver);
+        }
     }
 }
 

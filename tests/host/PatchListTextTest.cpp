@@ -348,3 +348,86 @@ TEST(PatchListClaims, SignedListMustAnswerForTheRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list as a publisher gives it to the writer: an entry of each kind of line, without claims.
+PatchList Unclaimed() {
+    PatchList list;
+    list.baseUrl = "http://updates.example/ivl3";
+    PatchEntry patch;
+    patch.op = OpPatch;
+    patch.name = "IVL3EP1_english_1.1.ivp";
+    patch.size = 4711;
+    patch.hash = 0x1f2e3d4c;
+    PatchEntry copy;
+    copy.op = OpLocalCopy;
+    copy.name = "old.ini";
+    copy.target = "Data\\old.bak";
+    PatchEntry self;
+    self.op = OpPatchSelf;
+    self.name = "launcher";
+    list.entries = {self, patch, copy};
+    return list;
+}
+
+// What the reader gives back for a written list: the same, with "/" after line 1 and after each mirror.
+void ExpectReadsBackTheSame(const PatchList& written, const PatchList& read) {
+    EXPECT_EQ(read.baseUrl, written.baseUrl + "/");
+    PatchListClaims claims = written.claims;
+    for (std::string& mirror : claims.mirrors) mirror += "/";
+    EXPECT_TRUE(read.claims == claims);
+    EXPECT_TRUE(read.entries == written.entries);
+}
+
+struct ClaimCase {
+    const char* claim;
+    void (*make)(PatchList& list);
+};
+
+// One row per claim a list or an entry can carry.
+const ClaimCase kClaimCases[] = {
+    {"sku", [](PatchList& l) { l.claims.sku = "IVL3EP1"; }},
+    {"language", [](PatchList& l) { l.claims.language = "english"; }},
+    {"from", [](PatchList& l) { l.claims.fromVersion = "1.1"; }},
+    {"sequence",
+     [](PatchList& l) {
+         l.claims.hasSequence = true;
+         l.claims.sequence = 4294967295u;
+     }},
+    {"expires", [](PatchList& l) { l.claims.expires = 20300131; }},
+    {"to", [](PatchList& l) { l.claims.toVersion = "1.2"; }},
+    {"mirror",
+     [](PatchList& l) {
+         l.claims.mirrors = {"https://cdn.example/ivl3", "ftp://files.example"};
+     }},
+    {"sha256", [](PatchList& l) { l.entries[1].sha256 = std::string(63, '0') + "f"; }},
+};
+
+TEST(PatchListWriter, EachClaimReadsBackTheSame) {
+    std::vector<std::string> covered;
+    PatchList everything = Unclaimed();
+    for (const ClaimCase& c : kClaimCases) {
+        SCOPED_TRACE(c.claim);
+        covered.push_back(c.claim);
+        PatchList written = Unclaimed();
+        c.make(written);
+        c.make(everything);
+        const Parsed read = Parse(WritePatchListText(written));
+        ASSERT_EQ(read.result, PatchesAvailable);
+        ExpectReadsBackTheSame(written, read.list);
+    }
+    EXPECT_EQ(covered, PatchListClaimNames()) << "a claim without its row here";
+
+    // With every claim, the list is one that a launcher with the key accepts for its request.
+    const Parsed read = Parse(WritePatchListText(everything));
+    ASSERT_EQ(read.result, PatchesAvailable);
+    ExpectReadsBackTheSame(everything, read.list);
+    EXPECT_EQ(SignedListProblem(read.list, {"IVL3EP1", "english", "1.1"}, 1, 20300130), "");
+    // The diagnostic log shows each claim in the table's order.
+    EXPECT_EQ(PatchListClaimsLog(read.list.claims),
+              "sku 'IVL3EP1' language 'english' from '1.1' sequence 4294967295 expires 20300131 to '1.2' 2 mirrors");
+    EXPECT_EQ(PatchEntryClaimsLog(read.list.entries[1]), "sha256 " + std::string(63, '0') + "f");
+}
+
+}  // namespace

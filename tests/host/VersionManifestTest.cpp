@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "launcher/update/repair/VersionManifest.h"
 
@@ -50,6 +51,31 @@ TEST(VersionManifest, WrittenTextReadsBackTheSame) {
         EXPECT_EQ(read.files[i].sha256, written.files[i].sha256);
         EXPECT_EQ(read.files[i].whole, written.files[i].whole);
     }
+}
+
+// One row per claim: a manifest that makes it, written and read back, makes the same claim.
+TEST(VersionManifest, EachClaimReadsBackTheSame) {
+    struct Case {
+        const char* claim;
+        std::string VersionManifest::*field;
+        const char* value;
+    };
+    const Case cases[] = {{"sku", &VersionManifest::sku, "IVL3EP2"},
+                          {"language", &VersionManifest::language, "german"},
+                          {"version", &VersionManifest::version, "1.10"}};
+    std::vector<std::string> covered;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.claim);
+        covered.push_back(c.claim);
+        VersionManifest written = Sample();
+        written.*c.field = c.value;
+        VersionManifest read;
+        std::string problem;
+        ASSERT_TRUE(Parse(ManifestText(written), read, problem)) << problem;
+        EXPECT_EQ(read.*c.field, c.value);
+        EXPECT_EQ(ManifestClaimProblem(read, written.sku, written.language, written.version), "");
+    }
+    EXPECT_EQ(covered, ManifestClaimNames()) << "a claim without its row here";
 }
 
 TEST(VersionManifest, ReadsCommentsBlankLinesBareLineFeedsAndStopsAtTheStar) {

@@ -159,15 +159,12 @@ RunState RunPatchSession(const UpdateContext& context, const PatchList& list) {
 namespace {
 
 // The helper brings up a copy of this program (elevated where the player's rights are short) in this
-// current folder, with the request and the update base; this launcher ends. The helper is started by its
-// full path beside this program, never looked up. A base with blanks (a local folder) is quoted so that
-// it stays one switch value; the new launcher takes the quotes off again.
+// current folder, with the request and the switches passed on (the update base, the diagnostic log; see
+// LauncherApp::HandOverSwitches); this launcher ends. The helper is started by its full path beside this
+// program, never looked up.
 void HandOverToHelper(const wchar_t* request) {
-    std::wstring base = ToWide(TheApp().GetUpdateBaseUrl());
-    if (base.find_first_of(L" \t") != std::wstring::npos) base = L"\"" + base + L"\"";
-    std::wstring arguments = L"\"" + RunningProgramPath() + L"\" " + request + L" -patchBase " + base;
-    // The copy goes on with the diagnostic log that this launcher was asked for.
-    if (TheApp().logUpdate) arguments += L" -logUpdate";
+    const std::wstring arguments =
+        L"\"" + RunningProgramPath() + L"\" " + request + L" " + TheApp().HandOverSwitches(TheApp().GetUpdateBaseUrl());
     LogUpdate("hand-over: " + ToNarrow(request));
     CProcess helper;
     helper.Create(GetExeDirectory() + L"\\" + kUpdateHelper, arguments.c_str());

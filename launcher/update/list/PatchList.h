@@ -35,6 +35,8 @@ struct PatchEntry {
     uint32_t hash = 0;   // expected PatchHash of the downloaded file
     std::string target;  // destination of the copy operations; empty for the others
     std::string sha256;  // SHA-256 of the downloaded file, 64 lower-case hex digits; empty when not given
+
+    bool operator==(const PatchEntry&) const = default;
 };
 
 // Whether the download fetches the entry's file ("local_copy" and "patch_self" have none).
@@ -51,6 +53,8 @@ struct PatchListClaims {
     uint32_t sequence = 0;             // "@sequence": grows with every list the publisher signs
     uint32_t expires = 0;              // "@expires" YYYY-MM-DD as YYYYMMDD; 0 when not given or not a date
     std::vector<std::string> mirrors;  // "@mirror": further bases of the same files, "/" appended, in order
+
+    bool operator==(const PatchListClaims&) const = default;
 };
 
 struct PatchList {

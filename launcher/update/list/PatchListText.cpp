@@ -1,14 +1,19 @@
 #include "launcher/update/list/PatchListText.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "launcher/update/list/ClaimTable.h"
 
 namespace {
 
 constexpr std::array<const char*, 7> kKeywords = {"run",        "run_reboot", "patch",         "copy",
                                                   "local_copy", "patch_self", "local_copy_sku"};
 constexpr size_t kMaxFields = 5;
+// The reader takes LF with or without CR before it; the publisher's lists have CR LF.
+constexpr char kLineEnd[] = "\r\n";
 
 // Hands out the lines of the bytes one by one: a line ends at LF, and the CRs before it are not part of it.
 class LineReader {
@@ -99,51 +104,131 @@ bool HasSchemeNoCase(const std::string& text, const char* scheme) {
     return text.size() > length && EqualNoCase(text.substr(0, length), scheme);
 }
 
-// "@name value" in a comment's text; false for a plain comment.
-bool SplitClaim(const std::string& comment, std::string& name, std::string& value) {
-    const std::string text = Trim(comment, IsBlank);
-    if (text.size() < 2 || text[0] != '@') return false;
-    const size_t end = text.find_first_of(" \t", 1);
-    name = text.substr(1, end == std::string::npos ? std::string::npos : end - 1);
-    value = end == std::string::npos ? std::string() : Trim(text.substr(end), IsBlank);
+bool SameNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     return true;
 }
+
+// What a signed list's claims must stand for.
+struct SignedListFacts {
+    const InstalledProduct& request;
+    uint32_t storedSequence;  // that of the last update applied with the publisher's key
+    uint32_t today;           // YYYYMMDD, UTC
+};
+
+using ListClaimRule = ClaimRule<PatchListClaims, SignedListFacts>;
+using EntryClaimRule = ClaimRule<PatchEntry, SignedListFacts>;
+
+std::vector<std::string> Values(const std::string& value) {
+    return value.empty() ? std::vector<std::string>{} : std::vector<std::string>{value};
+}
+
+// A claim that must name what the installation is (a SKU, a language, the installed version).
+std::string NamesRequest(const std::string& claimed, const std::string& requested, const char* problem) {
+    return claimed.empty() || !SameNoCase(claimed, requested) ? problem : "";
+}
+
+std::string Date(uint32_t yyyymmdd) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%04u-%02u-%02u", static_cast<unsigned>(yyyymmdd / 10000),
+                  static_cast<unsigned>(yyyymmdd / 100 % 100), static_cast<unsigned>(yyyymmdd % 100));
+    return text;
+}
+
+// The claims of the whole list, in the order they are written (and, with the key, checked). A value that
+// does not read counts as no claim; a later line of the same claim replaces an earlier one, except for the
+// mirrors, which are collected in order.
+constexpr ListClaimRule kListClaims[] = {
+    {"sku", [](PatchListClaims& c, const std::string& v) { c.sku = v; },
+     [](const PatchListClaims& c) { return Values(c.sku); },
+     [](const PatchListClaims& c, const SignedListFacts& f) {
+         return NamesRequest(c.sku, f.request.sku, "made for another SKU");
+     },
+     [](const PatchListClaims& c) { return QuotedClaim("sku", c.sku); }},
+    {"language", [](PatchListClaims& c, const std::string& v) { c.language = v; },
+     [](const PatchListClaims& c) { return Values(c.language); },
+     [](const PatchListClaims& c, const SignedListFacts& f) {
+         return NamesRequest(c.language, f.request.language, "made for another language");
+     },
+     [](const PatchListClaims& c) { return QuotedClaim("language", c.language); }},
+    {"from", [](PatchListClaims& c, const std::string& v) { c.fromVersion = v; },
+     [](const PatchListClaims& c) { return Values(c.fromVersion); },
+     [](const PatchListClaims& c, const SignedListFacts& f) {
+         return NamesRequest(c.fromVersion, f.request.version, "made for another installed version");
+     },
+     [](const PatchListClaims& c) { return QuotedClaim("from", c.fromVersion); }},
+    {"sequence", [](PatchListClaims& c, const std::string& v) { c.hasSequence = ReadSequenceClaim(v, c.sequence); },
+     [](const PatchListClaims& c) { return c.hasSequence ? Values(std::to_string(c.sequence)) : Values(""); },
+     [](const PatchListClaims& c, const SignedListFacts& f) -> std::string {
+         if (!c.hasSequence) return "no sequence number";
+         return c.sequence < f.storedSequence ? "older than the last update applied" : "";
+     },
+     [](const PatchListClaims& c) {
+         return "sequence " + (c.hasSequence ? std::to_string(c.sequence) : std::string("none"));
+     }},
+    {"expires", [](PatchListClaims& c, const std::string& v) { c.expires = ReadDateClaim(v); },
+     [](const PatchListClaims& c) { return c.expires ? Values(Date(c.expires)) : Values(""); },
+     [](const PatchListClaims& c, const SignedListFacts& f) -> std::string {
+         if (c.expires == 0) return "no expiry date";
+         return f.today >= c.expires ? "expired" : "";
+     },
+     [](const PatchListClaims& c) {
+         return "expires " + (c.expires ? std::to_string(c.expires) : std::string("none"));
+     }},
+    // The version the list leaves: its manifest has the whole files a patch that cannot apply falls back on.
+    {"to", [](PatchListClaims& c, const std::string& v) { c.toVersion = v; },
+     [](const PatchListClaims& c) { return Values(c.toVersion); }, nullptr,
+     [](const PatchListClaims& c) { return QuotedClaim("to", c.toVersion); }},
+    // Written as given (the publisher's base), read back with "/" appended as line 1 is.
+    {"mirror",
+     [](PatchListClaims& c, const std::string& v) {
+         const std::string mirror = ReadMirrorClaim(v);
+         if (!mirror.empty() && c.mirrors.size() < kMaxMirrors) c.mirrors.push_back(mirror);
+     },
+     [](const PatchListClaims& c) { return c.mirrors; }, nullptr,
+     [](const PatchListClaims& c) { return std::to_string(c.mirrors.size()) + " mirrors"; }},
+};
+
+// The claims of one entry, written after its fields. The reader takes the whole comment after the fields
+// as one claim, so an entry's line has room for one.
+constexpr EntryClaimRule kEntryClaims[] = {
+    {"sha256", [](PatchEntry& e, const std::string& v) { e.sha256 = ReadSha256Claim(v); },
+     [](const PatchEntry& e) { return Values(e.sha256); },
+     [](const PatchEntry& e, const SignedListFacts&) {
+         return IsDownloaded(e.op) && e.sha256.empty() ? "an entry without its SHA-256: " + e.name : std::string();
+     },
+     [](const PatchEntry& e) { return e.sha256.empty() ? std::string() : "sha256 " + e.sha256; }},
+};
 
 // A claim on a line of its own speaks for the whole list.
 void ReadListClaim(const std::string& comment, PatchListClaims& claims) {
     std::string name;
     std::string value;
-    if (!SplitClaim(comment, name, value)) return;
-    if (EqualNoCase(name, "sku"))
-        claims.sku = value;
-    else if (EqualNoCase(name, "language"))
-        claims.language = value;
-    else if (EqualNoCase(name, "from"))
-        claims.fromVersion = value;
-    else if (EqualNoCase(name, "to"))
-        claims.toVersion = value;
-    else if (EqualNoCase(name, "sequence"))
-        claims.hasSequence = ReadSequenceClaim(value, claims.sequence);
-    else if (EqualNoCase(name, "expires"))
-        claims.expires = ReadDateClaim(value);
-    else if (EqualNoCase(name, "mirror")) {
-        const std::string mirror = ReadMirrorClaim(value);
-        if (!mirror.empty() && claims.mirrors.size() < kMaxMirrors) claims.mirrors.push_back(mirror);
-    }
+    if (SplitClaim(comment, name, value)) ReadClaim(kListClaims, name, value, claims);
 }
 
 // A claim after an entry's fields speaks for that entry.
 void ReadEntryClaim(const std::string& comment, PatchEntry& entry) {
     std::string name;
     std::string value;
-    if (SplitClaim(comment, name, value) && EqualNoCase(name, "sha256")) entry.sha256 = ReadSha256Claim(value);
+    if (SplitClaim(comment, name, value)) ReadClaim(kEntryClaims, name, value, entry);
 }
 
-bool SameNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%x", static_cast<unsigned>(value));
+    return text;
+}
+
+// The fields and claims of one entry. The hash is left out when it is 0 and no target follows it, as it
+// reads back the same.
+std::string EntryLine(const PatchEntry& entry) {
+    std::string line = std::string(kKeywords[entry.op]) + "|" + entry.name + "|" + std::to_string(entry.size);
+    if (entry.hash != 0 || !entry.target.empty()) line.append("|").append(Hex(entry.hash));
+    if (!entry.target.empty()) line.append("|").append(entry.target);
+    return line + WriteClaims(kEntryClaims, entry, " ;", "");
 }
 
 // One data line: the entry, or a diagnostic and false.
@@ -246,18 +331,35 @@ std::string ReadSha256Claim(const std::string& text) {
 
 std::string SignedListProblem(const PatchList& list, const InstalledProduct& request, uint32_t storedSequence,
                               uint32_t today) {
-    const PatchListClaims& claims = list.claims;
-    if (claims.sku.empty() || !SameNoCase(claims.sku, request.sku)) return "made for another SKU";
-    if (claims.language.empty() || !SameNoCase(claims.language, request.language)) return "made for another language";
-    if (claims.fromVersion.empty() || !SameNoCase(claims.fromVersion, request.version))
-        return "made for another installed version";
-    if (!claims.hasSequence) return "no sequence number";
-    if (claims.sequence < storedSequence) return "older than the last update applied";
-    if (claims.expires == 0) return "no expiry date";
-    if (today >= claims.expires) return "expired";
-    for (const PatchEntry& entry : list.entries)
-        if (IsDownloaded(entry.op) && entry.sha256.empty()) return "an entry without its SHA-256: " + entry.name;
-    return {};
+    const SignedListFacts facts{request, storedSequence, today};
+    std::string problem = ClaimsProblem(kListClaims, list.claims, facts);
+    for (const PatchEntry& entry : list.entries) {
+        if (!problem.empty()) break;
+        problem = ClaimsProblem(kEntryClaims, entry, facts);
+    }
+    return problem;
+}
+
+std::string WritePatchListText(const PatchList& list) {
+    std::string text = list.baseUrl + kLineEnd;
+    text += WriteClaims(kListClaims, list.claims, ";", kLineEnd);
+    for (const PatchEntry& entry : list.entries) text += EntryLine(entry) + kLineEnd;
+    return text + "*" + kLineEnd;
+}
+
+std::vector<std::string> PatchListClaimNames() {
+    std::vector<std::string> names;
+    for (const ListClaimRule& rule : kListClaims) names.push_back(rule.name);
+    for (const EntryClaimRule& rule : kEntryClaims) names.push_back(rule.name);
+    return names;
+}
+
+std::string PatchListClaimsLog(const PatchListClaims& claims) {
+    return ClaimsLog(kListClaims, claims);
+}
+
+std::string PatchEntryClaimsLog(const PatchEntry& entry) {
+    return ClaimsLog(kEntryClaims, entry);
 }
 
 int FindPatchOp(const std::string& keyword) {

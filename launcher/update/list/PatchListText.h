@@ -1,6 +1,7 @@
 #pragma once
-// The patch list's text rules, from the list's bytes in memory: line 1 is the base location, then comment,
-// blank and data lines up to the "*" line, at most 1000 lines after line 1. Platform-free.
+// The patch list's text, read from the list's bytes in memory and written by the publisher's tools and the
+// test fixtures: line 1 is the base location, then comment, blank and data lines up to the "*" line, at
+// most 1000 lines after line 1. Platform-free.
 //
 // Claims. A comment whose text starts (after blanks) with "@" carries a claim of the publisher, "@name
 // value"; readers that know nothing of claims skip them as the comments they are, so a list with claims
@@ -15,10 +16,12 @@
 // After an entry's fields, "@sha256" gives the SHA-256 of the entry's file in 64 hexadecimal digits:
 //   patch|update.ivp|4711|1f2e3d4c ;@sha256 9f86d0...
 // Unknown claims and claims whose value does not read are ignored; a signed list that lacks one that the
-// launcher needs is refused (SignedListProblem).
+// launcher needs is refused (SignedListProblem). Every claim is one row of the table in PatchListText.cpp,
+// which the reader, the writer, the signed list's check and the diagnostic log all walk.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "launcher/update/context/InstalledProduct.h"
 #include "launcher/update/list/PatchList.h"
@@ -32,6 +35,17 @@ constexpr int kMaxPatchListLines = 1000;
 // Fills list from the bytes (baseUrl as soon as line 1 is read, entries in file order, also those before
 // a failing line). No bytes: NoPatchList.
 PatchListResult ParsePatchListText(PatchList& list, const uint8_t* data, size_t size, PatchTraceFunction trace);
+
+// The text that ParsePatchListText reads back as the same list, lines ending in CR LF: line 1 is baseUrl
+// and the mirrors are written as they stand (give them as published: the reader appends the "/"), then
+// the claims that are set, each entry with its claims, and "*". The caller gives fields without "|", ";"
+// or line ends.
+std::string WritePatchListText(const PatchList& list);
+// The name of every claim a list or an entry may carry, in the order they are written.
+std::vector<std::string> PatchListClaimNames();
+// The claims of the list, and those of an entry, as the diagnostic log shows them.
+std::string PatchListClaimsLog(const PatchListClaims& claims);
+std::string PatchEntryClaimsLog(const PatchEntry& entry);
 
 // The field rules, exposed for their tests.
 // The decimal size as the C library reads a long of 32 bits: leading blanks and a sign, digits up to the

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "launcher/update/list/ClaimTable.h"
 #include "launcher/update/list/PatchListText.h"
 #include "patchkit/PatchFormat.h"
 
@@ -9,6 +10,7 @@ namespace {
 
 const char kFileKeyword[] = "file";
 const char kNoWhole[] = "-";
+constexpr char kLineEnd[] = "\r\n";
 constexpr size_t kMaxWholeName = 200;
 // A file of a version is far below this; the size field has at most 15 digits.
 constexpr uint64_t kMaxFileSize = uint64_t(1) << 44;
@@ -54,17 +56,46 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// ";@name value": the claims this reader knows; others are comments.
-void ReadClaim(const std::string& comment, VersionManifest& manifest) {
+// What a manifest's claims must name: the installed version it is to stand for.
+struct InstalledFacts {
+    const std::string& sku;
+    const std::string& language;
+    const std::string& version;
+};
+
+using ManifestClaimRule = ClaimRule<VersionManifest, InstalledFacts>;
+
+// The manifest's claims, in the order they are written; each must name the installed version. A
+// publisher always writes all three.
+constexpr ManifestClaimRule kManifestClaims[] = {
+    {"sku", [](VersionManifest& m, const std::string& v) { m.sku = v; },
+     [](const VersionManifest& m) { return std::vector<std::string>{m.sku}; },
+     [](const VersionManifest& m, const InstalledFacts& f) -> std::string {
+         return SameNoCase(m.sku, f.sku) ? "" : "the manifest is for another product";
+     },
+     [](const VersionManifest& m) { return QuotedClaim("sku", m.sku); }},
+    {"language", [](VersionManifest& m, const std::string& v) { m.language = v; },
+     [](const VersionManifest& m) { return std::vector<std::string>{m.language}; },
+     [](const VersionManifest& m, const InstalledFacts& f) -> std::string {
+         return SameNoCase(m.language, f.language) ? "" : "the manifest is for another language";
+     },
+     [](const VersionManifest& m) { return QuotedClaim("language", m.language); }},
+    {"version", [](VersionManifest& m, const std::string& v) { m.version = v; },
+     [](const VersionManifest& m) { return std::vector<std::string>{m.version}; },
+     [](const VersionManifest& m, const InstalledFacts& f) -> std::string {
+         return SameNoCase(m.version, f.version) ? "" : "the manifest is for another version";
+     },
+     [](const VersionManifest& m) { return QuotedClaim("version", m.version); }},
+};
+
+// ";@name value": the claims of the table; others are comments. Unlike the patch list's, a claim here
+// needs a blank and a value after its name.
+void ReadManifestClaim(const std::string& comment, VersionManifest& manifest) {
     const std::string text = Trimmed(comment);
     if (text.empty() || text[0] != '@') return;
     const size_t blank = text.find_first_of(" \t");
     if (blank == std::string::npos) return;
-    const std::string name = Lower(text.substr(1, blank - 1));
-    const std::string value = Trimmed(text.substr(blank));
-    if (name == "sku") manifest.sku = value;
-    if (name == "language") manifest.language = value;
-    if (name == "version") manifest.version = value;
+    ReadClaim(kManifestClaims, text.substr(1, blank - 1), Trimmed(text.substr(blank)), manifest);
 }
 
 bool ReadFileLine(const std::string& line, ManifestFile& file, std::string& problem) {
@@ -142,7 +173,7 @@ bool ParseManifestText(const uint8_t* data, size_t size, VersionManifest& manife
         if (line == "*") return true;
         if (Trimmed(line).empty()) continue;
         if (line[0] == ';') {
-            ReadClaim(line.substr(1), manifest);
+            ReadManifestClaim(line.substr(1), manifest);
             continue;
         }
         ManifestFile file;
@@ -161,14 +192,22 @@ bool ParseManifestText(const uint8_t* data, size_t size, VersionManifest& manife
 }
 
 std::string ManifestText(const VersionManifest& manifest) {
-    std::string text = manifest.baseUrl + "\r\n";
-    text +=
-        ";@sku " + manifest.sku + "\r\n;@language " + manifest.language + "\r\n;@version " + manifest.version + "\r\n";
+    std::string text = manifest.baseUrl + kLineEnd + WriteClaims(kManifestClaims, manifest, ";", kLineEnd);
     for (const ManifestFile& file : manifest.files) {
         text += std::string(kFileKeyword) + "|" + file.path + "|" + std::to_string(file.size) + "|" + file.sha256 +
-                "|" + (file.whole.empty() ? std::string(kNoWhole) : file.whole) + "\r\n";
+                "|" + (file.whole.empty() ? std::string(kNoWhole) : file.whole) + kLineEnd;
     }
-    return text + "*\r\n";
+    return text + "*" + kLineEnd;
+}
+
+std::vector<std::string> ManifestClaimNames() {
+    std::vector<std::string> names;
+    for (const ManifestClaimRule& rule : kManifestClaims) names.push_back(rule.name);
+    return names;
+}
+
+std::string ManifestClaimsLog(const VersionManifest& manifest) {
+    return ClaimsLog(kManifestClaims, manifest);
 }
 
 std::string ManifestFileName(const std::string& sku, const std::string& language, const std::string& version) {
@@ -177,8 +216,5 @@ std::string ManifestFileName(const std::string& sku, const std::string& language
 
 std::string ManifestClaimProblem(const VersionManifest& manifest, const std::string& sku, const std::string& language,
                                  const std::string& version) {
-    if (!SameNoCase(manifest.sku, sku)) return "the manifest is for another product";
-    if (!SameNoCase(manifest.language, language)) return "the manifest is for another language";
-    if (!SameNoCase(manifest.version, version)) return "the manifest is for another version";
-    return {};
+    return ClaimsProblem(kManifestClaims, manifest, InstalledFacts{sku, language, version});
 }

@@ -15,7 +15,8 @@
 // claim when "@" follows), a blank line is skipped, "*" ends the manifest. A data line is split at every
 // "|" into exactly five fields and nothing is trimmed: a path may hold any character a file name may, ";"
 // too, but never "|". Paths are relative to the installation, "\" between folders, UTF-8, each one once
-// (letters compared without regard to case).
+// (letters compared without regard to case). The claims are the rows of one table in VersionManifest.cpp
+// that the reader, the writer, the claims' check and the log walk.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,6 +44,11 @@ constexpr size_t kMaxManifestBytes = size_t(64) << 20;
 bool ParseManifestText(const uint8_t* data, size_t size, VersionManifest& manifest, std::string& problem);
 // The text that ParseManifestText reads back as the same manifest; the caller gives valid fields.
 std::string ManifestText(const VersionManifest& manifest);
+
+// The name of every claim a manifest carries, in the order they are written.
+std::vector<std::string> ManifestClaimNames();
+// The manifest's claims as the diagnostic log shows them.
+std::string ManifestClaimsLog(const VersionManifest& manifest);
 
 // Whether a whole-file name can be published and fetched: letters, digits, ".", "_", "-" and "/" between
 // parts, no part "." or "..", at most 200 characters.
