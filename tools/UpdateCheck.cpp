@@ -1,5 +1,7 @@
 #include "tools/UpdateCheck.h"
 
+#include "base/AsciiCase.h"
+
 #include <stdlib.h>
 
 #include <algorithm>
@@ -293,9 +295,7 @@ bool Checker::Run(std::string& problem) {
     if (!PlanUpdates(options_.oldDir, options_.newDir, updates, problem) || !PreparePublicKey(problem)) return false;
     int lists = 0;
     for (const PlannedUpdate& update : updates) {
-        std::string fileName = update.ListName() + ".patchinfo";
-        for (char& c : fileName)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        const std::string fileName = AsciiLowered(update.ListName() + ".patchinfo");
         const fs::path listFile = fs::path(options_.outDir) / fileName;
         std::error_code error;
         if (!fs::exists(listFile, error)) continue;

@@ -1,5 +1,7 @@
 #include "launcher/update/list/ClaimTable.h"
 
+#include "base/AsciiCase.h"
+
 #include <cstring>
 
 namespace {
@@ -16,10 +18,6 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, last - first);
 }
 
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
 bool SplitClaim(const std::string& comment, std::string& name, std::string& value) {
@@ -32,10 +30,7 @@ bool SplitClaim(const std::string& comment, std::string& name, std::string& valu
 }
 
 bool IsClaimName(const std::string& name, const char* ruleName) {
-    if (name.size() != std::strlen(ruleName)) return false;
-    for (size_t i = 0; i < name.size(); ++i)
-        if (LowerAscii(name[i]) != LowerAscii(ruleName[i])) return false;
-    return true;
+    return EqualIgnoringAsciiCase(name, ruleName);
 }
 
 std::string QuotedClaim(const char* name, const std::string& value) {

@@ -31,16 +31,14 @@ const char* KeyState(const PublisherKey& key) {
 
 // What the list says it is, for the diagnostic log.
 void LogClaims(const PatchList& list) {
-    const PatchListClaims& c = list.claims;
-    LogUpdate("patch list: base " + list.baseUrl + ", " + std::to_string(list.Count()) + " entries, claims: sku '" +
-              c.sku + "' language '" + c.language + "' from '" + c.fromVersion + "' to '" + c.toVersion +
-              "' sequence " + (c.hasSequence ? std::to_string(c.sequence) : std::string("none")) + " expires " +
-              (c.expires ? std::to_string(c.expires) : std::string("none")) + ", " + std::to_string(c.mirrors.size()) +
-              " mirrors, SHA-256 " + list.digest);
-    for (const PatchEntry& entry : list.entries)
+    LogUpdate("patch list: base " + list.baseUrl + ", " + std::to_string(list.Count()) +
+              " entries, claims: " + PatchListClaimsLog(list.claims) + ", SHA-256 " + list.digest);
+    for (const PatchEntry& entry : list.entries) {
+        const std::string claims = PatchEntryClaimsLog(entry);
         LogUpdate("patch list: entry op " + std::to_string(entry.op) + " '" + entry.name + "' size " +
                   std::to_string(entry.size) + (entry.target.empty() ? "" : " target '" + entry.target + "'") +
-                  (entry.sha256.empty() ? "" : " sha256 " + entry.sha256));
+                  (claims.empty() ? "" : " " + claims));
+    }
 }
 
 PatchListResult Logged(PatchListResult result, const char* why) {

@@ -1,5 +1,7 @@
 #include "launcher/update/list/PatchListText.h"
 
+#include "base/AsciiCase.h"
+
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -68,14 +70,10 @@ std::vector<std::string> SplitFields(const std::string& line) {
     return fields;
 }
 
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool EqualNoCase(const std::string& text, const char* keyword) {
     if (text.size() != std::strlen(keyword)) return false;
     for (size_t i = 0; i < text.size(); ++i)
-        if (LowerAscii(text[i]) != keyword[i]) return false;
+        if (AsciiLower(text[i]) != keyword[i]) return false;
     return true;
 }
 
@@ -105,10 +103,7 @@ bool HasSchemeNoCase(const std::string& text, const char* scheme) {
 }
 
 bool SameNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
+    return EqualIgnoringAsciiCase(a, b);
 }
 
 // What a signed list's claims must stand for.
@@ -324,7 +319,7 @@ std::string ReadSha256Claim(const std::string& text) {
     std::string lower = text;
     for (char& c : lower) {
         if (DigitValue(c) >= 16) return {};
-        c = LowerAscii(c);
+        c = AsciiLower(c);
     }
     return lower;
 }

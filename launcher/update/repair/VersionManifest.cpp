@@ -1,5 +1,7 @@
 #include "launcher/update/repair/VersionManifest.h"
 
+#include "base/AsciiCase.h"
+
 #include <set>
 
 #include "launcher/update/list/ClaimTable.h"
@@ -15,13 +17,8 @@ constexpr size_t kMaxWholeName = 200;
 // A file of a version is far below this; the size field has at most 15 digits.
 constexpr uint64_t kMaxFileSize = uint64_t(1) << 44;
 
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
 std::string Lower(std::string text) {
-    for (char& c : text) c = LowerAscii(c);
-    return text;
+    return AsciiLowered(std::move(text));
 }
 
 bool SameNoCase(const std::string& a, const std::string& b) {
