@@ -4,9 +4,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <system_error>
 
 extern char** environ;
@@ -52,4 +56,22 @@ bool PublicKeyAsPem(const std::string& publicKey, const std::string& outPem) {
     in.read(start, 10);
     const bool pem = std::string(start) == "-----BEGIN";
     return RunOpenSsl({"pkey", "-pubin", "-inform", pem ? "PEM" : "DER", "-in", publicKey, "-out", outPem});
+}
+
+unsigned KeyBits(const std::string& privateKey) {
+    const std::filesystem::path described =
+        std::filesystem::temp_directory_path() / ("patchpublish-key-" + std::to_string(getpid()) + ".txt");
+    unsigned bits = 0;
+    if (RunOpenSsl({"pkey", "-in", privateKey, "-text_pub", "-noout", "-out", described.string()})) {
+        // The first line reads "Public-Key: (2048 bit)".
+        std::ifstream in(described);
+        std::string line;
+        std::getline(in, line);
+        const size_t open = line.find('(');
+        if (open != std::string::npos && line.find(" bit)", open) != std::string::npos)
+            bits = static_cast<unsigned>(std::strtoul(line.c_str() + open + 1, nullptr, 10));
+    }
+    std::error_code ignored;
+    std::filesystem::remove(described, ignored);
+    return bits;
 }

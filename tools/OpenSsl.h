@@ -19,3 +19,7 @@ bool WritePublicKey(const std::string& privateKey, const std::string& out, bool 
 
 // A public key file, DER or PEM, written again as PEM (what VerifyFile reads).
 bool PublicKeyAsPem(const std::string& publicKey, const std::string& outPem);
+
+// The size in bits of the key's modulus (the key's strength), read from openssl's own description of the
+// private key; 0 when the key cannot be read.
+unsigned KeyBits(const std::string& privateKey);

@@ -2,6 +2,7 @@
 // file, the patch list that names it with its size and hash, the manifest of the new version with a whole
 // copy of each of its files, and, with a key, their signatures.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -108,6 +109,9 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+// The weakest key the tool signs with.
+constexpr unsigned kMinKeyBits = 2048;
+
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "patchpublish: %s\n\n%s", message.c_str(), kUsage);
     return 2;
@@ -193,6 +197,19 @@ bool SplitListName(const std::string& name, std::string& sku, std::string& langu
     return true;
 }
 
+std::string DateInDays(int days);
+
+// Where the launcher can fetch an update from: a location in a scheme it speaks (the one rule that mirrors
+// follow too), or a full Windows folder path (a drive's folder, or a share), as a disc or a network folder
+// is named. Anything else (a typo in the scheme, a relative path) would leave every player without it.
+bool IsUpdateBase(const std::string& base) {
+    if (!ReadMirrorClaim(base).empty()) return true;
+    const bool drive = base.size() >= 3 && std::isalpha(static_cast<unsigned char>(base[0])) && base[1] == ':' &&
+                       (base[2] == '\\' || base[2] == '/');
+    const bool share = base.size() >= 3 && base[0] == '\\' && base[1] == '\\' && base[2] != '\\';
+    return drive || share;
+}
+
 // The list's reader splits fields at "|", cuts comments at ";" and trims blanks; a name that any of this
 // would change could never be found again, and a base URL must stay one line that is not an HTML page.
 bool CheckListTexts(const Options& options, std::string& problem) {
@@ -219,6 +236,19 @@ bool CheckListTexts(const Options& options, std::string& problem) {
     }
     if (!options.expires.empty() && ReadDateClaim(options.expires) == 0) {
         problem = "--expires must be a date YYYY-MM-DD";
+        return false;
+    }
+    // A list whose end has come is refused by every launcher the moment it reads it.
+    if (!options.expires.empty() && ReadDateClaim(options.expires) <= ReadDateClaim(DateInDays(0))) {
+        problem = "--expires " + options.expires +
+                  " is not after today (UTC): every launcher would refuse the list at once; give a later date, "
+                  "or leave --expires out for 180 days from today";
+        return false;
+    }
+    if (!IsUpdateBase(base)) {
+        problem = "--base-url " + base +
+                  " is neither an http://, https:// or ftp:// location nor a full folder path (X:\\folder or "
+                  "\\\\server\\share): players' launchers could not find the update there";
         return false;
     }
     for (const std::string& mirror : options.mirrors) {
@@ -489,7 +519,17 @@ int Check(const Options& options) {
     const bool good = CheckPublishedUpdate(check, report, problem);
     for (const std::string& line : report) std::printf("%s\n", line.c_str());
     if (!good) return Fail("check failed: " + problem);
-    std::printf("patchpublish: the update checks out\n");
+    if (!options.keyFile.empty() || !options.publicKey.empty()) {
+        std::printf("patchpublish: the update checks out, signed\n");
+        return 0;
+    }
+    // Without a key only an unsigned update passes: said as such, never as a plain pass.
+    std::printf("patchpublish: the update checks out UNSIGNED: every launcher that has publisher.key refuses it\n");
+    std::error_code ignored;
+    if (std::filesystem::exists(std::filesystem::path(options.newDir) / "publisher.key", ignored))
+        std::fprintf(stderr,
+                     "patchpublish: WARNING: the new tree carries publisher.key, so its players take only signed "
+                     "updates: publish with --key and check with --key or --public-key\n");
     return 0;
 }
 
@@ -511,6 +551,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.check) return Check(options);
+    // A key that players' launchers trust for years must be strong enough to stay unforgeable.
+    if (!options.keyFile.empty()) {
+        const unsigned bits = KeyBits(options.keyFile);
+        // A key that cannot be read fails where it is used, which removes whatever an earlier run left.
+        if (bits != 0 && bits < kMinKeyBits)
+            return Fail("refused: the key has " + std::to_string(bits) + " bits; make one of " +
+                        std::to_string(kMinKeyBits) +
+                        " bits or more (openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048)");
+    }
     if (!options.exportPublicKey.empty()) return ExportPublicKey(options);
     if (!CheckListTexts(options, problem)) return UsageError(problem);
     if (!options.oldDir.empty() ? !ChooseUpdate(options, problem) : !CheckManifestName(options, problem))

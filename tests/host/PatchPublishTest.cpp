@@ -2,6 +2,8 @@
 // real size and hash, and with a key openssl accepts both signatures.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -32,6 +34,16 @@ using fixtures::ToBytes;
 namespace fs = std::filesystem;
 
 const char kBaseUrl[] = "http://127.0.0.1:8080/Updates/ivl3";
+
+// The date a number of days from now, UTC, as --expires takes it.
+std::string DateAfterDays(int days) {
+    const std::time_t then = std::time(nullptr) + static_cast<std::time_t>(days) * 24 * 60 * 60;
+    std::tm parts = {};
+    gmtime_r(&then, &parts);
+    char text[16] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+    return text;
+}
 
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -235,6 +247,44 @@ TEST_F(PatchPublishTest, RefusesClaimsThatDoNotRead) {
     EXPECT_EQ(Publish({"--mirror", "file:///srv/patches"}), 2);
     EXPECT_EQ(Publish({"--mirror", "http://a b"}), 2);
     EXPECT_FALSE(Exists("out/ivl3_english_1.1.patchinfo"));
+}
+
+// Mistakes that every launcher would only find once the update is live are refused before anything is
+// written, each with what to do instead.
+TEST_F(PatchPublishTest, RefusesMistakesPlayersWouldMeetFirst) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        {{"--expires", "2001-01-01"}, "is not after today"},
+        {{"--expires", DateAfterDays(0)}, "is not after today"},
+        {{"--base-url", "htps://updates.example/ivl3"}, "is neither an http://"},
+        {{"--base-url", "updates.example/ivl3"}, "is neither an http://"},
+        {{"--base-url", "Updates\\ivl3"}, "is neither an http://"},
+    };
+    for (const Case& c : cases) {
+        // A later --base-url replaces the one every run is given.
+        EXPECT_EQ(Publish(c.args), 2) << c.said;
+        EXPECT_NE(ReadText(folder_.Path("run.err")).find(c.said), std::string::npos)
+            << c.said << "\n"
+            << ReadText(folder_.Path("run.err"));
+        EXPECT_FALSE(Exists("out")) << c.said;
+    }
+    // A drive's folder and a share are places a launcher reads from.
+    EXPECT_EQ(Publish({"--base-url", "C:\\Updates\\ivl3"}), 0) << ReadText(folder_.Path("run.err"));
+    EXPECT_EQ(Publish({"--base-url", "\\\\server\\updates"}), 0) << ReadText(folder_.Path("run.err"));
+}
+
+TEST_F(PatchPublishTest, RefusesAWeakKeyBeforeWritingAnything) {
+    ASSERT_EQ(RunProgram(folder_, {"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:1024",
+                                   "-out", folder_.Narrow("weak.pem")}),
+              0);
+    EXPECT_EQ(Publish({"--key", folder_.Narrow("weak.pem")}), 1);
+    EXPECT_NE(ReadText(folder_.Path("run.err")).find("the key has 1024 bits; make one of 2048 bits or more"),
+              std::string::npos)
+        << ReadText(folder_.Path("run.err"));
+    EXPECT_FALSE(Exists("out"));
 }
 
 TEST_F(PatchPublishTest, SignaturesVerifyWithThePublicKey) {
@@ -496,6 +546,27 @@ TEST_F(CheckTest, SignaturesAreVerifiedWithTheKeyGiven) {
         EXPECT_EQ(Check(c.checkArgs), c.status) << c.said << "\n" << Err();
         EXPECT_NE(Err().find(c.said), std::string::npos) << c.said << "\n" << Err();
     }
+}
+
+// A check without a key can only pass an unsigned update, and says so; a tree whose installations expect
+// signatures gets a warning.
+TEST_F(CheckTest, AnUnsignedUpdateIsReportedAsUnsigned) {
+    ASSERT_EQ(Publish({}), 0) << Err();
+    EXPECT_EQ(Check({}), 0) << Err();
+    EXPECT_NE(ReadText(folder_.Path("run.out")).find("checks out UNSIGNED"), std::string::npos);
+    EXPECT_EQ(Err().find("WARNING"), std::string::npos) << Err();
+
+    folder_.Write("new/publisher.key", ToBytes("a key"));
+    fs::remove_all(folder_.Path("out"));
+    ASSERT_EQ(Publish({}), 0) << Err();
+    EXPECT_EQ(Check({}), 0) << Err();
+    EXPECT_NE(Err().find("WARNING: the new tree carries publisher.key"), std::string::npos) << Err();
+
+    MakeKey();
+    fs::remove_all(folder_.Path("out"));
+    ASSERT_EQ(Publish({"--key", folder_.Narrow("key.pem")}), 0) << Err();
+    EXPECT_EQ(Check({"--key", folder_.Narrow("key.pem")}), 0) << Err();
+    EXPECT_NE(ReadText(folder_.Path("run.out")).find("checks out, signed"), std::string::npos);
 }
 
 // The check applies what was written and compares with the new tree: a patch made from another old tree
