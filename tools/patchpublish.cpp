@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -35,6 +36,7 @@ const char kUsage[] =
     "       patchpublish --new NEW_DIR --out OUT_DIR --base-url URL --manifest VERSION_NAME [--key KEY.pem]\n"
     "       patchpublish --check OLD_DIR NEW_DIR OUT_DIR [--key PRIVATE_KEY.pem | --public-key publisher.key]\n"
     "       patchpublish --key PRIVATE_KEY.pem --export-public-key publisher.key\n"
+    "       patchpublish --resign OUT_DIR/LIST.patchinfo --key PRIVATE_KEY.pem [--sequence N] [--expires DATE]\n"
     "       patchpublish --help\n"
     "\n"
     "The version of a tree is what the launcher reads from it: the greatest <version> among its\n"
@@ -84,7 +86,11 @@ const char kUsage[] =
     "the engine of patchw32.dll and compares the result with NEW_DIR byte for byte, folders included. It\n"
     "fails naming the first file that differs.\n"
     "--export-public-key FILE writes the public half of --key as the launcher installs it: publisher.key,\n"
-    "DER SubjectPublicKeyInfo, in the installation folder.\n";
+    "DER SubjectPublicKeyInfo, in the installation folder.\n"
+    "\n"
+    "--resign LIST renews a published list in place: a new \";@sequence\" (the current time, or --sequence) and\n"
+    "\";@expires\" (180 days from today, or --expires), everything else as it was, and a new LIST.sig. Upload\n"
+    "both; the patch files stay as they are.\n";
 
 struct Options {
     std::string oldDir;
@@ -99,6 +105,7 @@ struct Options {
     std::string manifest;
     std::string publicKey;
     std::string exportPublicKey;
+    std::string resign;
     bool self = false;
     bool help = false;
     bool check = false;
@@ -158,6 +165,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
                              : arg == "--manifest"          ? &options.manifest
                              : arg == "--public-key"        ? &options.publicKey
                              : arg == "--export-public-key" ? &options.exportPublicKey
+                             : arg == "--resign"            ? &options.resign
                                                             : nullptr;
         if (!value) {
             problem = "unknown argument " + arg;
@@ -170,6 +178,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
         *value = argv[++i];
     }
     if (options.check) return true;
+    if (!options.resign.empty()) {
+        if (options.keyFile.empty()) problem = "--resign needs the private key as --key";
+        return !options.keyFile.empty();
+    }
     if (!options.exportPublicKey.empty()) {
         if (options.keyFile.empty()) problem = "--export-public-key needs the private key as --key";
         return !options.keyFile.empty();
@@ -259,6 +271,20 @@ bool CheckListTexts(const Options& options, std::string& problem) {
     }
     if (options.mirrors.size() > kMaxMirrors) {
         problem = "at most " + std::to_string(kMaxMirrors) + " --mirror locations";
+        return false;
+    }
+    return true;
+}
+
+// The values --resign takes must read as the claims they become, and the end date must lie ahead.
+bool CheckResignTexts(const Options& options, std::string& problem) {
+    uint32_t sequence = 0;
+    if (!options.sequence.empty() && !ReadSequenceClaim(options.sequence, sequence)) {
+        problem = "--sequence must be a decimal number below 4294967296";
+        return false;
+    }
+    if (!options.expires.empty() && ReadDateClaim(options.expires) <= ReadDateClaim(DateInDays(0))) {
+        problem = "--expires must be a date YYYY-MM-DD after today (UTC)";
         return false;
     }
     return true;
@@ -533,6 +559,53 @@ int Check(const Options& options) {
     return 0;
 }
 
+// A published list made valid again without a new patch: its claims are read back, its sequence number
+// (the current time unless --sequence) and its end date (180 days unless --expires) renewed, and the list
+// written again through a new name and moved over the old one, then signed. Launchers that took the
+// list before take it again; no file it names changes.
+int Resign(const Options& options) {
+    std::ifstream in(options.resign, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PatchList list;
+    if (!in.good() && !in.eof()) return Fail("refused: " + options.resign + " cannot be read");
+    if (ParsePatchListText(list, reinterpret_cast<const uint8_t*>(text.data()), text.size(), nullptr) !=
+            PatchesAvailable ||
+        !list.claims.hasSequence)
+        return Fail("refused: " + options.resign + " is no patch list with a sequence number to renew");
+    // The reader gives line 1 and each mirror with a "/" appended; the writer writes them as typed.
+    const auto asTyped = [](std::string& location) {
+        if (!location.empty() && location.back() == '/') location.pop_back();
+    };
+    asTyped(list.baseUrl);
+    for (std::string& mirror : list.claims.mirrors) asTyped(mirror);
+    const uint32_t before = list.claims.sequence;
+    list.claims.sequence = static_cast<uint32_t>(std::time(nullptr));
+    if (!options.sequence.empty()) ReadSequenceClaim(options.sequence, list.claims.sequence);
+    list.claims.expires = ReadDateClaim(options.expires.empty() ? DateInDays(180) : options.expires);
+    if (list.claims.sequence <= before)
+        return Fail("refused: the new sequence number " + std::to_string(list.claims.sequence) +
+                    " is not above the list's " + std::to_string(before) + ": give a higher --sequence");
+    const fs::path file = options.resign;
+    const fs::path fresh = file.string() + ".new";
+    const fs::path signature = file.string() + ".sig";
+    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+    const std::string written = WritePatchListText(list);
+    out.write(written.data(), static_cast<std::streamsize>(written.size()));
+    out.close();
+    std::error_code error;
+    if (!out || (fs::rename(fresh, file, error), error)) {
+        RemoveFiles({fresh});
+        return Fail("could not write " + file.string());
+    }
+    if (!Sign(options.keyFile, file, signature)) {
+        // A list without its signature is refused by every launcher that has the key: neither is left.
+        RemoveFiles({file, signature});
+        return Fail("openssl could not sign " + file.string() + "; the list was removed, publish it again");
+    }
+    std::printf("%s: sequence %u, expires %u\n", file.string().c_str(), list.claims.sequence, list.claims.expires);
+    return 0;
+}
+
 int ExportPublicKey(const Options& options) {
     if (!WritePublicKey(options.keyFile, options.exportPublicKey, true))
         return Fail("openssl could not read the private key " + options.keyFile);
@@ -561,6 +634,10 @@ int main(int argc, char** argv) {
                         " bits or more (openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048)");
     }
     if (!options.exportPublicKey.empty()) return ExportPublicKey(options);
+    if (!options.resign.empty()) {
+        if (!CheckResignTexts(options, problem)) return UsageError(problem);
+        return Resign(options);
+    }
     if (!CheckListTexts(options, problem)) return UsageError(problem);
     if (!options.oldDir.empty() ? !ChooseUpdate(options, problem) : !CheckManifestName(options, problem))
         return Fail("refused: " + problem);

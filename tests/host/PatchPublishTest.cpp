@@ -548,6 +548,46 @@ TEST_F(CheckTest, SignaturesAreVerifiedWithTheKeyGiven) {
     }
 }
 
+// A list is renewed without a new patch: a higher sequence number and a later end date, the rest as it was,
+// signed again so that the check (which verifies as a launcher does) passes.
+TEST_F(CheckTest, ResignRenewsSequenceAndEndDate) {
+    MakeKey();
+    ASSERT_EQ(Publish({"--key", folder_.Narrow("key.pem"), "--sequence", "5", "--expires", DateAfterDays(3), "--mirror",
+                       "https://cdn.example/ivl3"}),
+              0)
+        << Err();
+    const std::string listFile = folder_.Narrow("out/ivl3_english_1.1.patchinfo");
+    PatchList before;
+    const std::string oldText = ReadText(folder_.Path("out/ivl3_english_1.1.patchinfo"));
+    ASSERT_EQ(ParsePatchListText(before, reinterpret_cast<const uint8_t*>(oldText.data()), oldText.size(), nullptr),
+              PatchesAvailable);
+
+    ASSERT_EQ(RunProgram(folder_, {IVL3_PATCHPUBLISH, "--resign", listFile, "--key", folder_.Narrow("key.pem"),
+                                   "--sequence", "9", "--expires", "2099-12-31"}),
+              0)
+        << Err();
+    PatchList after;
+    const std::string newText = ReadText(folder_.Path("out/ivl3_english_1.1.patchinfo"));
+    ASSERT_EQ(ParsePatchListText(after, reinterpret_cast<const uint8_t*>(newText.data()), newText.size(), nullptr),
+              PatchesAvailable);
+    EXPECT_EQ(after.claims.sequence, 9u);
+    EXPECT_EQ(after.claims.expires, 20991231u);
+    EXPECT_EQ(after.entries, before.entries);
+    EXPECT_EQ(after.baseUrl, before.baseUrl);
+    EXPECT_EQ(after.claims.mirrors, before.claims.mirrors);
+    EXPECT_TRUE(Verifies("out/ivl3_english_1.1.patchinfo", "out/ivl3_english_1.1.patchinfo.sig"));
+    EXPECT_EQ(Check({"--key", folder_.Narrow("key.pem")}), 0) << Err();
+
+    // A sequence number that does not rise, or an end date already past, is refused and changes nothing.
+    EXPECT_EQ(RunProgram(folder_, {IVL3_PATCHPUBLISH, "--resign", listFile, "--key", folder_.Narrow("key.pem"),
+                                   "--sequence", "9"}),
+              1);
+    EXPECT_EQ(RunProgram(folder_, {IVL3_PATCHPUBLISH, "--resign", listFile, "--key", folder_.Narrow("key.pem"),
+                                   "--expires", "2001-01-01"}),
+              2);
+    EXPECT_EQ(ReadText(folder_.Path("out/ivl3_english_1.1.patchinfo")), newText);
+}
+
 // A check without a key can only pass an unsigned update, and says so; a tree whose installations expect
 // signatures gets a warning.
 TEST_F(CheckTest, AnUnsignedUpdateIsReportedAsUnsigned) {
