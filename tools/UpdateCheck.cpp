@@ -44,12 +44,20 @@ private:
     fs::path path_;
 };
 
-uint32_t TodayUtc() {
-    const std::time_t now = std::time(nullptr);
+// The date a number of days from now, UTC, as YYYYMMDD (the form of the ";@expires" claim).
+uint32_t DateUtcInDays(int days) {
+    const std::time_t then = std::time(nullptr) + static_cast<std::time_t>(days) * 24 * 60 * 60;
     std::tm parts = {};
-    gmtime_r(&now, &parts);
+    gmtime_r(&then, &parts);
     return uint32_t((parts.tm_year + 1900) * 10000 + (parts.tm_mon + 1) * 100 + parts.tm_mday);
 }
+
+uint32_t TodayUtc() {
+    return DateUtcInDays(0);
+}
+
+// A list that ends within this many days is still taken, but players may meet its end before a new one.
+constexpr int kEndWarningDays = 30;
 
 // Every file and folder below the root, by its path with "\" between folders; a folder's bytes are empty
 // and it is marked as a folder.
@@ -233,6 +241,10 @@ bool Checker::CheckList(const PlannedUpdate& update, const fs::path& listFile, s
         problem = name + ": " + problem;
         return false;
     }
+    if (listSigned && list.claims.expires != 0 && list.claims.expires < DateUtcInDays(kEndWarningDays))
+        report_.push_back("WARNING: " + name + " expires on " + std::to_string(list.claims.expires) +
+                          ", in fewer than " + std::to_string(kEndWarningDays) +
+                          " days: renew it in time with patchpublish --resign");
     report_.push_back(name + ": " + (listSigned ? "signed, " : "unsigned, ") + std::to_string(patches) +
                       " patch file(s); " + update.fromVersion + " -> " + update.toVersion + " matches " +
                       options_.newDir);

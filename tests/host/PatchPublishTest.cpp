@@ -562,6 +562,13 @@ TEST_F(CheckTest, ResignRenewsSequenceAndEndDate) {
     ASSERT_EQ(ParsePatchListText(before, reinterpret_cast<const uint8_t*>(oldText.data()), oldText.size(), nullptr),
               PatchesAvailable);
 
+    // Three days before its end the check warns, naming the way out.
+    ASSERT_EQ(Check({"--key", folder_.Narrow("key.pem")}), 0) << Err();
+    EXPECT_NE(
+        ReadText(folder_.Path("run.out")).find("in fewer than 30 days: renew it in time with patchpublish --resign"),
+        std::string::npos)
+        << ReadText(folder_.Path("run.out"));
+
     ASSERT_EQ(RunProgram(folder_, {IVL3_PATCHPUBLISH, "--resign", listFile, "--key", folder_.Narrow("key.pem"),
                                    "--sequence", "9", "--expires", "2099-12-31"}),
               0)
@@ -577,6 +584,7 @@ TEST_F(CheckTest, ResignRenewsSequenceAndEndDate) {
     EXPECT_EQ(after.claims.mirrors, before.claims.mirrors);
     EXPECT_TRUE(Verifies("out/ivl3_english_1.1.patchinfo", "out/ivl3_english_1.1.patchinfo.sig"));
     EXPECT_EQ(Check({"--key", folder_.Narrow("key.pem")}), 0) << Err();
+    EXPECT_EQ(ReadText(folder_.Path("run.out")).find("WARNING"), std::string::npos);
 
     // A sequence number that does not rise, or an end date already past, is refused and changes nothing.
     EXPECT_EQ(RunProgram(folder_, {IVL3_PATCHPUBLISH, "--resign", listFile, "--key", folder_.Narrow("key.pem"),
