@@ -36,6 +36,7 @@ const char kUsage[] =
     "       patchpublish --new NEW_DIR --out OUT_DIR --base-url URL --manifest VERSION_NAME [--key KEY.pem]\n"
     "       patchpublish --check OLD_DIR NEW_DIR OUT_DIR [--key PRIVATE_KEY.pem | --public-key publisher.key]\n"
     "       patchpublish --key PRIVATE_KEY.pem --export-public-key publisher.key\n"
+    "       (--replace writes over a list or manifest of the same version published with other files)\n"
     "       patchpublish --resign OUT_DIR/LIST.patchinfo --key PRIVATE_KEY.pem [--sequence N] [--expires DATE]\n"
     "       patchpublish --help\n"
     "\n"
@@ -109,6 +110,7 @@ struct Options {
     bool self = false;
     bool help = false;
     bool check = false;
+    bool replace = false;
 };
 
 int Fail(const std::string& message) {
@@ -133,6 +135,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
         }
         if (arg == "--self") {
             options.self = true;
+            continue;
+        }
+        if (arg == "--replace") {
+            options.replace = true;
             continue;
         }
         if (arg == "--mirror") {
@@ -373,6 +379,38 @@ bool ListTree(const fs::path& root, std::vector<std::pair<std::string, fs::path>
 }
 
 // The manifest of the new tree and the whole copies of its files; the path of the manifest written.
+// The bytes of a file written earlier; empty when there is none.
+std::string ExistingText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool SameFiles(const std::vector<ManifestFile>& a, const std::vector<ManifestFile>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].path != b[i].path || a[i].size != b[i].size || a[i].sha256 != b[i].sha256) return false;
+    return true;
+}
+
+// A version once published is what its players have: a manifest of the same version with other files would
+// make -verify call their installations damaged. Only --replace, for a version no player has taken yet,
+// writes over it.
+bool RefusesToReplaceManifest(const Options& options, const fs::path& file, const VersionManifest& manifest,
+                              std::string& problem) {
+    const std::string text = ExistingText(file);
+    if (text.empty() || options.replace) return false;
+    VersionManifest existing;
+    std::string unread;
+    if (ParseManifestText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), existing, unread) &&
+        SameFiles(existing.files, manifest.files))
+        return false;
+    problem = "refused: " + file.string() + " already describes version " + manifest.version +
+              " with other files: players who took it would see their own files as damaged. Publish the "
+              "changed tree as a higher version, or give --replace if no player has taken " +
+              manifest.version + " yet";
+    return true;
+}
+
 bool PublishManifest(const Options& options, fs::path& manifestFile, std::string& problem) {
     VersionManifest manifest;
     SplitListName(options.manifest, manifest.sku, manifest.language, manifest.version);
@@ -402,7 +440,10 @@ bool PublishManifest(const Options& options, fs::path& manifestFile, std::string
         }
         manifest.files.push_back(std::move(file));
     }
-    manifestFile = fs::path(options.outDir) / ManifestFileName(manifest.sku, manifest.language, manifest.version);
+    const fs::path target =
+        fs::path(options.outDir) / ManifestFileName(manifest.sku, manifest.language, manifest.version);
+    if (RefusesToReplaceManifest(options, target, manifest, problem)) return false;
+    manifestFile = target;
     const std::string text = ManifestText(manifest);
     if (!WriteFile(manifestFile, text.data(), text.size())) {
         problem = "cannot write " + manifestFile.string();
@@ -500,6 +541,19 @@ int Publish(const Options& options) {
     return status;
 }
 
+// Whether the list written earlier at file names a patch other than the one with this SHA-256.
+bool PublishedWithAnotherPatch(const fs::path& file, const std::string& sha256) {
+    const std::string text = ExistingText(file);
+    if (text.empty()) return false;
+    PatchList existing;
+    if (ParsePatchListText(existing, reinterpret_cast<const uint8_t*>(text.data()), text.size(), nullptr) !=
+        PatchesAvailable)
+        return true;
+    for (const PatchEntry& entry : existing.entries)
+        if (entry.op == OpPatch && entry.sha256 != sha256) return true;
+    return false;
+}
+
 int PublishList(const Options& options) {
     std::vector<uint8_t> patch;
     std::string error;
@@ -516,6 +570,10 @@ int PublishList(const Options& options) {
     const fs::path listFile = fs::path(options.outDir) / (AsciiLowered(options.listName) + ".patchinfo");
     const fs::path patchSignature = patchFile.string() + ".sig";
     const fs::path listSignature = listFile.string() + ".sig";
+    if (!options.replace && PublishedWithAnotherPatch(listFile, Sha256Hex(patch.data(), patch.size())))
+        return Fail("refused: " + listFile.string() + " already brings " + options.listName +
+                    " to another new tree: players who took it keep that one. Publish the changed tree as a higher "
+                    "version, or give --replace if no player has taken this update yet");
     // Signatures of an earlier run would not match the files written now.
     RemoveFiles({patchSignature, listSignature});
 

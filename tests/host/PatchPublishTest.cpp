@@ -287,6 +287,30 @@ TEST_F(PatchPublishTest, RefusesAWeakKeyBeforeWritingAnything) {
     EXPECT_FALSE(Exists("out"));
 }
 
+// A version once published is what its players have: publishing other files under the same versions into
+// the same folder is refused, naming the way out, and leaves what was there; --replace writes over it.
+TEST_F(PatchPublishTest, RefusesToPublishOtherFilesOverAReleasedVersion) {
+    ASSERT_EQ(Publish({"--manifest", "IVL3_English_1.2"}), 0) << ReadText(folder_.Path("run.err"));
+    const std::string list = ReadText(folder_.Path("out/ivl3_english_1.1.patchinfo"));
+    const std::string manifest = ReadText(folder_.Path("out/ivl3_english_1.2.manifest"));
+    // The same trees again: nothing changes for players, so it is taken.
+    ASSERT_EQ(Publish({"--manifest", "IVL3_English_1.2"}), 0) << ReadText(folder_.Path("run.err"));
+
+    folder_.Write("new/game.dat", ToBytes("a changed 1.2"));
+    EXPECT_EQ(Publish({"--manifest", "IVL3_English_1.2"}), 1);
+    EXPECT_NE(ReadText(folder_.Path("run.err")).find("Publish the changed tree as a higher version, or give --replace"),
+              std::string::npos)
+        << ReadText(folder_.Path("run.err"));
+    EXPECT_EQ(ReadText(folder_.Path("out/ivl3_english_1.2.manifest")), manifest);
+    EXPECT_EQ(Publish({}), 1) << "the list alone";
+    EXPECT_NE(ReadText(folder_.Path("run.err")).find("already brings"), std::string::npos)
+        << ReadText(folder_.Path("run.err"));
+    EXPECT_EQ(ReadText(folder_.Path("out/ivl3_english_1.1.patchinfo")), list);
+
+    EXPECT_EQ(Publish({"--manifest", "IVL3_English_1.2", "--replace"}), 0) << ReadText(folder_.Path("run.err"));
+    EXPECT_NE(ReadText(folder_.Path("out/ivl3_english_1.2.manifest")), manifest);
+}
+
 TEST_F(PatchPublishTest, SignaturesVerifyWithThePublicKey) {
     MakeKey();
     ASSERT_EQ(Publish({"--key", folder_.Narrow("key.pem")}), 0) << ReadText(folder_.Path("run.err"));
@@ -628,9 +652,10 @@ TEST_F(CheckTest, FailsNamingTheFile) {
     const auto fromAnotherTree = [this]() {
         fs::copy(folder_.Path("old"), folder_.Path("other"), fs::copy_options::recursive);
         folder_.Write("other/game.dat", ToBytes(std::string(5000, 'a') + "a modded ending"));
-        ASSERT_EQ(RunProgram(folder_, {IVL3_PATCHPUBLISH, "--old", folder_.Narrow("other"), "--new",
-                                       folder_.Narrow("new"), "--out", folder_.Narrow("out"), "--base-url", kBaseUrl}),
-                  0);
+        ASSERT_EQ(
+            RunProgram(folder_, {IVL3_PATCHPUBLISH, "--old", folder_.Narrow("other"), "--new", folder_.Narrow("new"),
+                                 "--out", folder_.Narrow("out"), "--base-url", kBaseUrl, "--replace"}),
+            0);
     };
     const std::vector<Case> cases = {
         {fromAnotherTree, "game.dat"},
