@@ -159,7 +159,7 @@ TEST(MenuTrailers, OpensTheTrailerFromTheDiscOrNothing) {
         WaitUntil([&] { return (trailers = DialogOf(processId, L"Game Trailers")) != nullptr; }, kWindowLimitMs));
     PostClick(ControlOf(trailers, kFirstTrailer));
     if (disc == L'E') {
-        ASSERT_TRUE(WaitForRecordedStarts(player.Program(), 1, 10000)) << "the trailer was not opened";
+        ASSERT_TRUE(WaitForRecordedStarts(player.Program(), 1)) << "the trailer was not opened";
         EXPECT_NE(player.CommandLines()[0].find(trailer), std::wstring::npos) << player.CommandLines()[0];
         DeleteTree(L"E:\\Trailers");
     } else {

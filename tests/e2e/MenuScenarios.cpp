@@ -218,7 +218,7 @@ TEST(Menu, UninstallStartsTheInstallerWithThePackage) {
     ASSERT_NE(menu.Menu(), nullptr);
     PostClick(menu.Button(kUninstall));
     ExpectQuietEnd(menu.Finish(), 0);
-    ASSERT_TRUE(WaitForRecordedStarts(RecorderAtInstallerPath::Program(), 1, 10000));
+    ASSERT_TRUE(WaitForRecordedStarts(RecorderAtInstallerPath::Program(), 1));
     const std::vector<std::wstring> lines = RecordedCommandLines(RecorderAtInstallerPath::Program());
     ASSERT_EQ(lines.size(), 1u);
     const std::wstring expectedEnd = std::wstring(L" /i ") + kDefaultPackage;
@@ -248,17 +248,17 @@ TEST(Menu, ReadmeWebsiteAndSupportOpenThroughTheShell) {
         MenuRun menu(fixture, fixture.LauncherStart(L"-ui"));
         ASSERT_NE(menu.Menu(), nullptr);
         PostCommand(menu.Menu(), kReadme);
-        EXPECT_TRUE(WaitForRecordedStarts(text.Program(), 1, 10000)) << "the read-me was not opened";
+        EXPECT_TRUE(WaitForRecordedStarts(text.Program(), 1)) << "the read-me was not opened";
         EXPECT_TRUE(AnyLineContains(text.CommandLines(), L"Readme.txt"));
         PostCommand(menu.Menu(), kWebsite);
-        EXPECT_TRUE(WaitForRecordedStarts(web.Program(), 1, 10000)) << "the web site was not opened";
+        EXPECT_TRUE(WaitForRecordedStarts(web.Program(), 1)) << "the web site was not opened";
         EXPECT_TRUE(AnyLineContains(web.CommandLines(), English("Launcher:URL")));
         PostCommand(menu.Menu(), kSupport);
         if (localHelp) {
-            EXPECT_TRUE(WaitForRecordedStarts(page.Program(), 1, 10000)) << "the local help was not opened";
+            EXPECT_TRUE(WaitForRecordedStarts(page.Program(), 1)) << "the local help was not opened";
             EXPECT_TRUE(AnyLineContains(page.CommandLines(), L"Brightmoor_Technical_Support.htm"));
         } else {
-            EXPECT_TRUE(WaitForRecordedStarts(web.Program(), 2, 10000)) << "the support page was not opened";
+            EXPECT_TRUE(WaitForRecordedStarts(web.Program(), 2)) << "the support page was not opened";
             EXPECT_TRUE(web.CommandLines().size() < 2 || web.CommandLines()[1].find(L"http") != std::wstring::npos);
             EXPECT_TRUE(page.CommandLines().empty());
         }
@@ -319,9 +319,9 @@ TEST(MenuShellHandlers, RecordersAnswerTheShell) {
         ShellExecuteW(nullptr, L"open", file.c_str(), L"", nullptr, SW_SHOWNORMAL);
         ShellExecuteW(nullptr, L"open", L"https://www.example.com/support", L"", nullptr, SW_SHOWNORMAL);
         ShellExecuteW(nullptr, L"open", help.c_str(), L"", nullptr, SW_SHOWNORMAL);
-        ASSERT_TRUE(WaitForRecordedStarts(text.Program(), 1, 10000));
-        ASSERT_TRUE(WaitForRecordedStarts(web.Program(), 1, 10000));
-        ASSERT_TRUE(WaitForRecordedStarts(page.Program(), 1, 10000));
+        ASSERT_TRUE(WaitForRecordedStarts(text.Program(), 1));
+        ASSERT_TRUE(WaitForRecordedStarts(web.Program(), 1));
+        ASSERT_TRUE(WaitForRecordedStarts(page.Program(), 1));
         EXPECT_TRUE(AnyLineContains(text.CommandLines(), L"notes.txt"));
         EXPECT_TRUE(AnyLineContains(web.CommandLines(), L"https://www.example.com/support"));
         EXPECT_TRUE(AnyLineContains(page.CommandLines(), L"help.htm"));

@@ -11,8 +11,12 @@ class ScopedRegText;
 
 // Lines a recorder wrote: the command line before the tab of each line.
 std::vector<std::wstring> RecordedCommandLines(const std::wstring& recorderProgram);
+// How long a program the shell starts may take to log its start. The first start of a program in a
+// prefix loads its libraries from scratch, which took over 10 s on a machine running two test programs
+// at once; waiting ends as soon as the line is there.
+constexpr unsigned kShellStartLimitMs = 30000;
 // Waits up to the limit until the recorder logged at least that many starts.
-bool WaitForRecordedStarts(const std::wstring& recorderProgram, size_t count, unsigned limitMs);
+bool WaitForRecordedStarts(const std::wstring& recorderProgram, size_t count, unsigned limitMs = kShellStartLimitMs);
 
 // A recorder copied to the program path and registered for the file types (".txt") and protocols ("http")
 // in the classes of the test prefix that the shell reads (see the .cpp for why the machine's).
