@@ -20,9 +20,10 @@
 #include "launcher/update/flow/UpdateStates.h"
 #include "launcher/update/store/DeferredCopies.h"
 #include "launcher/update/apply/InterruptedUpdate.h"
+#include "launcher/update/flow/UpdateMessages.h"
 #include "launcher/update/list/UpdatePaths.h"
 #include "launcher/update/progress/UpdateLog.h"
-#include "launcher/update/repair/VerifyInstallation.h"
+#include "launcher/update/flow/VerifyInstallation.h"
 #include "launcher/text/FileSystem.h"
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/MessageFormat.h"
@@ -149,6 +150,7 @@ int RunLauncher(HINSTANCE instance) {
     CreateReplayFolder();
     // Whatever the switches: before any game starts or the menu shows, and before an update looks.
     const InterruptedUpdate interrupted = ResolveInterruptedUpdate(CurrentFolder(), TheGameConfig().InstallPath());
+    ShowInterruptedUpdate(interrupted);
     // Copies kept for work at a system start are not needed once that start has come and gone.
     RemoveUsedDeferredCopies(FullFolderPath(TheGameConfig().InstallPath()));
     Dispatch(interrupted);

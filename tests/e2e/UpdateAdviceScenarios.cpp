@@ -227,9 +227,9 @@ TEST_P(UpdateAdvice, SaysWhatToDoInThePlayersLanguage) {
 INSTANTIATE_TEST_SUITE_P(
     Update, UpdateAdvice,
     ::testing::Values(AdviceCase{"ListRefusedEnglish", L"english", Mistake::ListNotForThisInstallation,
-                                 "PatchGet:UpdateNotForThisInstallation", nullptr},
+                                 "PatchGet:UpdateSignatureInvalid", nullptr},
                       AdviceCase{"ListRefusedGerman", L"german", Mistake::ListNotForThisInstallation,
-                                 "PatchGet:UpdateNotForThisInstallation", nullptr},
+                                 "PatchGet:UpdateSignatureInvalid", nullptr},
                       AdviceCase{"FileRefusedEnglish", L"english", Mistake::FileNotForThisInstallation,
                                  "PatchGet:UpdateFileNotForThisInstallation", L"update-1.1.ivp"},
                       AdviceCase{"FileRefusedFrench", L"french", Mistake::FileNotForThisInstallation,

@@ -159,13 +159,13 @@ INSTANTIATE_TEST_SUITE_P(
     Update, SignedUpdate,
     ::testing::Values(SignatureCase{"CorrectlySigned", ListFault::None, FileFault::None, "", true},
                       SignatureCase{"ListTamperedAfterSigning", ListFault::TamperedAfterSigning, FileFault::None,
-                                    "PatchGet:UpdateNotForThisInstallation", false},
+                                    "PatchGet:UpdateSignatureInvalid", false},
                       SignatureCase{"ListWithoutSignature", ListFault::MissingSignature, FileFault::None,
-                                    "PatchGet:UpdateNotForThisInstallation", false},
+                                    "PatchGet:UpdateSignatureMissing", false},
                       SignatureCase{"FileTamperedAfterSigning", ListFault::None, FileFault::TamperedBytes,
                                     "PatchGet:UpdateFileNotForThisInstallation", true, L"update-1.1.ivp"},
                       SignatureCase{"FileWithoutSignature", ListFault::None, FileFault::MissingSignature,
-                                    "PatchGet:UpdateFileMissing", true, L"update-1.1.ivp"}),
+                                    "PatchGet:UpdateFileSignatureMissing", true, L"update-1.1.ivp"}),
     NameOfCase);
 
 // Attacks on an installation that carries the publisher's key, one row each. Every row runs the real
@@ -252,6 +252,13 @@ void ReplacedDeferredFileAfterCancelledRestart(AttackScene& scene) {
 void OlderSignedList(AttackScene& scene) {
     SetStoredSequence(20);
     ASSERT_TRUE(SignedUpdate10(scene, 19).Publish(scene.served, scene.baseUrl));
+}
+
+// A genuine list kept from the player past its end date.
+void ExpiredSignedList(AttackScene& scene) {
+    UpdateSource update = SignedUpdate10(scene, 1);
+    update.SetExpires(20200101);
+    ASSERT_TRUE(update.Publish(scene.served, scene.baseUrl));
 }
 
 // A genuine list of the German installation served for the English one.
@@ -570,9 +577,9 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         AttackCase{"ReplacedDeferredFileAfterCancelledRestart", ReplacedDeferredFileAfterCancelledRestart,
                    "Launcher:SysRestart", true},
-        AttackCase{"OlderSignedList", OlderSignedList, "PatchGet:UpdateNotForThisInstallation", false},
-        AttackCase{"OtherLanguagesSignedList", OtherLanguagesSignedList, "PatchGet:UpdateNotForThisInstallation",
-                   false},
+        AttackCase{"OlderSignedList", OlderSignedList, "PatchGet:UpdateOlderThanInstalled", false},
+        AttackCase{"ExpiredSignedList", ExpiredSignedList, "PatchGet:UpdateExpired", false},
+        AttackCase{"OtherLanguagesSignedList", OtherLanguagesSignedList, "PatchGet:UpdateForOtherInstallation", false},
         AttackCase{"PatchesFolderIsALink", PatchesFolderIsALink, "Launcher:PatchDownloadFailed", false},
         AttackCase{"CopyOntoADeviceName", CopyOntoADeviceName, "PatchGet:PatchError", false, nullptr, 0, kDeviceTarget},
         AttackCase{"CopyIntoADataStream", CopyIntoADataStream, "PatchGet:PatchError", false, nullptr, 0, kStreamTarget},
@@ -586,8 +593,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Data\\terrain.big: the new file's name cannot be cleared"},
         AttackCase{"RunProgramFails", RunProgramFails, "PatchGet:PatchError", false},
         AttackCase{"ReadOnlyCopyTarget", ReadOnlyCopyTarget, "PatchGet:PatchError", false},
-        AttackCase{"OlderBundleUnderApplyPatch", OlderBundleUnderApplyPatch, "PatchGet:UpdateNotForThisInstallation",
+        AttackCase{"OlderBundleUnderApplyPatch", OlderBundleUnderApplyPatch, "PatchGet:UpdateForOtherInstallation",
                    true},
-        AttackCase{"EmptyInstallPathWithAKey", EmptyInstallPathWithAKey, "PatchGet:UpdateNotForThisInstallation",
-                   false}),
+        AttackCase{"EmptyInstallPathWithAKey", EmptyInstallPathWithAKey, "PatchGet:UpdateSignatureMissing", false}),
     NameOfAttack);

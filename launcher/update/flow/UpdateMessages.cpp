@@ -5,6 +5,7 @@
 #include "launcher/resources/TextLabels.h"
 #include "launcher/text/MessageFormat.h"
 #include "launcher/text/StringManager.h"
+#include "launcher/update/apply/PatchErrorText.h"
 #include "launcher/update/progress/UpdateLog.h"
 
 namespace {
@@ -14,9 +15,22 @@ void Show(const char* textLabel) {
     ShowLabelMessage(textLabel, label::kLauncherCaption);
 }
 
-const char* ListFailureLabel(PatchListResult result, ListSource source) {
+const char* RefusalLabel(ListRefusal refusal) {
+    switch (refusal) {
+    case ListRefusal::SignatureMissing: return label::kPatchGetUpdateSignatureMissing;
+    case ListRefusal::SignatureWrong: return label::kPatchGetUpdateSignatureInvalid;
+    case ListRefusal::OtherInstallation: return label::kPatchGetUpdateForOtherInstallation;
+    case ListRefusal::Older: return label::kPatchGetUpdateOlderThanInstalled;
+    case ListRefusal::Expired: return label::kPatchGetUpdateExpired;
+    case ListRefusal::None:
+    case ListRefusal::Incomplete: break;
+    }
+    return label::kPatchGetUpdateNotForThisInstallation;
+}
+
+const char* ListFailureLabel(PatchListResult result, ListRefusal refusal, ListSource source) {
     switch (result) {
-    case RefusedPatchList: return label::kPatchGetUpdateNotForThisInstallation;
+    case RefusedPatchList: return RefusalLabel(refusal);
     case PublisherKeyNotUsable: return label::kPatchGetPublisherKeyNotUsable;
     default: break;
     }
@@ -28,11 +42,78 @@ const char* ListFailureLabel(PatchListResult result, ListSource source) {
     }
 }
 
+// The library reports a file as "<path>: <what is wrong>"; a file of the installation that is not the one
+// the patch was made from calls for a repair (offered after the update's own message where the installed
+// version has a manifest).
+void ShowLibraryError(const std::string& text) {
+    LogUpdate("message: patch library: " + text);
+    StringManager& strings = TheStringManager();
+    const PatchErrorReport error = ReadPatchError(text);
+    std::wstring shown;
+    if (error.kind == PatchErrorKind::GameFileChanged)
+        shown = FormatText(strings.Get(label::kPatchGetOldFileDiffers), {ToWide(error.file)});
+    else if (!text.empty())
+        shown = FormatText(strings.Get(label::kPatchGetPatchErrorDetail), {ToWide(text)});
+    else
+        shown = strings.Get(label::kPatchGetPatchError);
+    ShowTextMessage(shown, strings.Get(label::kLauncherCaption));
+}
+
+// The repair question names this many files; a longer list ends in "...".
+constexpr size_t kNamesShown = 12;
+
+std::wstring NamesOf(const VersionManifest& manifest, const std::vector<size_t>& damaged) {
+    std::wstring names;
+    for (size_t n = 0; n < damaged.size() && n < kNamesShown; ++n)
+        names += ToWide(manifest.files[damaged[n]].path) + L"\n";
+    if (damaged.size() > kNamesShown) names += L"...\n";
+    return names;
+}
+
+bool AskYesNo(const char* textLabel) {
+    LogUpdate(std::string("message: ") + textLabel);
+    return ShowLabelMessage(textLabel, label::kLauncherCaption, MB_YESNO) == IDYES;
+}
+
+// The library's file name is cut to what the message has room for.
+constexpr size_t kLibraryNameChars = 512;
+
+void ShowErrorAbout(const char* textLabel, const std::wstring& subject, size_t maxChars = 0) {
+    LogUpdate(std::string("message: ") + textLabel + " (" + ToNarrow(subject) + ")");
+    ShowLabelMessageAbout(textLabel, label::kLauncherLauncherErrorCaption, subject, maxChars);
+}
+
 }  // namespace
 
-void ShowListFailure(PatchListResult result, ListSource source) {
+void ShowApplyReport(const ApplyReport& report) {
+    for (const std::string& text : report.libraryErrors) ShowLibraryError(text);
+    switch (report.problem) {
+    case ApplyProblem::None: return;
+    case ApplyProblem::ProgramNotStarted: ShowErrorAbout(label::kLauncherRunOnceError, report.subject); return;
+    case ApplyProblem::LibraryMissing:
+        ShowErrorAbout(label::kLauncherMissingFile, report.subject, kLibraryNameChars);
+        return;
+    case ApplyProblem::LibraryUnusable:
+        LogUpdate(std::string("message: ") + label::kLauncherBadLibrary);
+        ShowLabelMessage(label::kLauncherBadLibrary, label::kLauncherLauncherErrorCaption);
+        return;
+    case ApplyProblem::CopyTargetRefused:
+        // In the caption of the update's other advice to the player, as the publisher's mistake it is.
+        ShowMessageAbout(label::kPatchGetCopyTargetRefused, ToNarrow(report.subject));
+        return;
+    }
+}
+
+ApplyResult ApplyPatchesAndTell(const UpdateContext& context, const PatchList& list) {
+    ApplyReport report;
+    const ApplyResult result = ApplyPatches(context, list, report);
+    ShowApplyReport(report);
+    return result;
+}
+
+void ShowListFailure(PatchListResult result, ListRefusal refusal, ListSource source) {
     LogUpdate("update check: no update offered, result " + std::to_string(result));
-    Show(ListFailureLabel(result, source));
+    Show(ListFailureLabel(result, refusal, source));
 }
 
 void ShowMessageAbout(const char* textLabel, const std::string& subject) {
@@ -45,6 +126,7 @@ void ShowDownloadFailure(DownloadResult result, const std::string& failedFile) {
     case DownloadDone: return;
     case NotAdministrator: Show(label::kPatchGetAdministratorRightsRequired); return;
     case DownloadFileMissing: ShowMessageAbout(label::kPatchGetUpdateFileMissing, failedFile); return;
+    case DownloadSignatureMissing: ShowMessageAbout(label::kPatchGetUpdateFileSignatureMissing, failedFile); return;
     case DownloadFileRefused: ShowMessageAbout(label::kPatchGetUpdateFileNotForThisInstallation, failedFile); return;
     default: Show(label::kLauncherPatchDownloadFailed); return;
     }
@@ -75,4 +157,53 @@ void ShowVersionTooOld(const std::wstring& required) {
               ")");
     ShowTextMessage(FormatText(strings.Get(label::kLauncherCantFindVersionNInstallPatches), {required}),
                     strings.Get(label::kLauncherLauncherErrorCaption));
+}
+
+void ShowInterruptedUpdate(InterruptedUpdate found) {
+    switch (found) {
+    case InterruptedUpdate::None: return;
+    case InterruptedUpdate::Undone:
+        LogUpdate(std::string("message: ") + label::kLauncherInterruptedUpdateUndone);
+        ShowLabelMessage(label::kLauncherInterruptedUpdateUndone, label::kLauncherCaption);
+        return;
+    case InterruptedUpdate::Unresolved:
+        LogUpdate(std::string("message: ") + label::kLauncherInterruptedUpdateUnresolved);
+        ShowLabelMessage(label::kLauncherInterruptedUpdateUnresolved, label::kLauncherErrorCaption);
+        return;
+    }
+}
+
+void ShowRepairBlockedByInterruptedUpdate() {
+    LogUpdate(std::string("message: ") + label::kLauncherRepairAfterInterruptedUpdate);
+    ShowLabelMessage(label::kLauncherRepairAfterInterruptedUpdate, label::kLauncherErrorCaption);
+}
+
+void ShowManifestFetchProblem(ManifestFetch fetched) {
+    switch (fetched) {
+    case ManifestFetch::Fetched: return;
+    case ManifestFetch::NotPublished: Show(label::kLauncherVerifyNoManifest); return;
+    case ManifestFetch::ConnectionFailed: Show(label::kFtpErrorCouldNotConnect); return;
+    case ManifestFetch::Refused: Show(label::kLauncherVerifyManifestRefused); return;
+    }
+}
+
+void ShowInstallationWhole() {
+    Show(label::kLauncherVerifyAllFine);
+}
+
+bool PlayerWantsRepair(const VersionManifest& manifest, const std::vector<size_t>& damaged) {
+    LogUpdate(std::string("message: ") + label::kLauncherVerifyDamaged + " (" + std::to_string(damaged.size()) +
+              " files)");
+    StringManager& strings = TheStringManager();
+    const std::wstring text =
+        FormatText(strings.Get(label::kLauncherVerifyDamaged), {unsigned(damaged.size()), NamesOf(manifest, damaged)});
+    return ShowTextMessage(text, strings.Get(label::kLauncherCaption), MB_YESNO) == IDYES;
+}
+
+bool PlayerWantsCheck() {
+    return AskYesNo(label::kLauncherVerifyOffer);
+}
+
+void ShowRepairResult(bool repaired) {
+    Show(repaired ? label::kLauncherRepairDone : label::kLauncherRepairFailed);
 }

@@ -27,7 +27,7 @@
 #include "launcher/update/flow/UpdateMessages.h"
 #include "launcher/update/progress/UpdateLog.h"
 #include "launcher/update/list/UpdatePaths.h"
-#include "launcher/update/repair/VerifyInstallation.h"
+#include "launcher/update/flow/VerifyInstallation.h"
 #include "launcher/resources/TextLabels.h"
 
 using enum RunState;
@@ -76,7 +76,7 @@ RunState CheckForUpdatesState() {
     PatchList list;
     const PatchListResult result = QueryPatchList(context, list);
     if (result != PatchesAvailable) {
-        ShowListFailure(result, ListSource::UpdateBase);
+        ShowListFailure(result, list.refusal, ListSource::UpdateBase);
         return Menu;
     }
     if (RefusedAsLoop(context, list)) return Menu;
@@ -89,7 +89,7 @@ RunState GetPatchState() {
     PatchList list;
     const PatchListResult result = QueryPatchList(context, list);
     if (result != PatchesAvailable) {
-        ShowListFailure(result, ListSource::UpdateBase);
+        ShowListFailure(result, list.refusal, ListSource::UpdateBase);
         return Exit;
     }
     if (RefusedAsLoop(context, list)) return Exit;
@@ -127,7 +127,7 @@ RunState RunPatchSession(const UpdateContext& context, const PatchList& list) {
         return AfterSession();
     }
 
-    const ApplyResult applied = ApplyPatches(context, list);
+    const ApplyResult applied = ApplyPatchesAndTell(context, list);
     switch (applied) {
     case ApplyDone: {
         // Applied in full, yet the newest SKU definition file still names the old version: every later

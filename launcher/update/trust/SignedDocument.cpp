@@ -25,13 +25,16 @@ DocumentFetch FetchDocument(PatchFetcher& fetcher, const std::string& location, 
     return DocumentFetch::Fetched;
 }
 
-bool DocumentSignatureHolds(PatchFetcher& fetcher, PublisherKey& key, const std::string& location, uint32_t tick,
-                            const std::vector<uint8_t>& bytes) {
+DocumentSignature CheckDocumentSignature(PatchFetcher& fetcher, PublisherKey& key, const std::string& location,
+                                         uint32_t tick, const std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> signature;
     if (FetchAll(fetcher, Requested(location + kSignatureSuffix, tick), kMaxSignatureBytes, signature) !=
         FetchResult::Fetched)
-        return false;
-    return key.VerifyBytes(bytes.data(), bytes.size(), signature);
+        return DocumentSignature::Missing;
+    // A web server answers a missing signature with a page of its own, which is no signature at all.
+    const DWORD status = fetcher.OpenedHttpStatus();
+    if (status != 0 && (status < 200 || status > 299)) return DocumentSignature::Missing;
+    return key.VerifyBytes(bytes.data(), bytes.size(), signature) ? DocumentSignature::Holds : DocumentSignature::Wrong;
 }
 
 SignatureFetch FetchSignature(PatchFetcher& fetcher, const std::string& location, std::vector<uint8_t>& signature) {
