@@ -423,6 +423,8 @@ FAULTY_MODES = {
     "norange": first_drops_half(ignores_range),
     "badrange": first_drops_half(wrong_content_range),
     "swapping": first_drops_half(swapped_file),
+    # Every request answered with 200 and the whole file, as python3 -m http.server does: no resuming.
+    "whole": ignores_range,
 }
 
 
