@@ -716,8 +716,9 @@ TEST_F(CheckTest, RemovedFoldersAreGone) {
     EXPECT_NE(Err().find("folder Saves: in the new tree, missing after the update"), std::string::npos) << Err();
 }
 
-// One of the test servers of tests/servers/serve.py ("http" is nginx, "ftp" pyftpdlib, "whole-http" a server
-// that answers every request with the whole file) serving a folder on 127.0.0.1, stopped at the end.
+// One of the test servers of tests/servers/serve.py ("http" is nginx, "untrusted-https" nginx with a
+// self-signed certificate, "ftp" pyftpdlib, "whole-http" a server that answers every request with the whole
+// file) serving a folder on 127.0.0.1, stopped at the end.
 class ServedFolder {
 public:
     ServedFolder(const std::string& kind, const fs::path& root, const fs::path& control) : control_(control) {
@@ -733,7 +734,7 @@ public:
             if (port_ == 0 && fs::exists(control_ / "failed")) break;
             if (port_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        scheme_ = kind == "ftp" ? "ftp" : "http";
+        scheme_ = kind == "ftp" ? "ftp" : kind == "untrusted-https" ? "https" : "http";
     }
     ~ServedFolder() {
         if (pid_ == 0) return;
@@ -804,17 +805,22 @@ protected:
 };
 
 // What an upload to nginx, to a server that ignores Range and to an FTP server gives checks out as it was
-// published; only the server that cannot resume is warned about.
+// published; only the server that cannot resume is warned about. A file missing there is named with what
+// the server answered.
 TEST_F(CheckUrlTest, ServedUpdateChecksOut) {
     MakeKey();
     struct Case {
         const char* server;
         const char* rangeSaid;
+        const char* missingSaid;
     };
     const std::vector<Case> cases = {
-        {"http", "IVL3_English_1.1.ivp: resumes cut downloads (HTTP 206 with the right bytes"},
-        {"whole-http", "WARNING: http://"},
-        {"ftp", "IVL3_English_1.1.ivp: resumes cut downloads (REST with the right bytes"},
+        {"http", "IVL3_English_1.1.ivp: resumes cut downloads (HTTP 206 with the right bytes",
+         "IVL3_English_1.1.ivp: HTTP 404, the server has no such file"},
+        {"whole-http", "IVL3_English_1.1.ivp: answers HTTP 200 and the whole file to a request for the bytes from",
+         "IVL3_English_1.1.ivp: HTTP 404, the server has no such file"},
+        {"ftp", "IVL3_English_1.1.ivp: resumes cut downloads (REST with the right bytes",
+         "IVL3_English_1.1.ivp: FTP reply 550"},
     };
     for (const Case& c : cases) {
         const ServedFolder server(c.server, folder_.Path("site"), folder_.Path(std::string("control-") + c.server));
@@ -829,7 +835,22 @@ TEST_F(CheckUrlTest, ServedUpdateChecksOut) {
             << Out();
         EXPECT_NE(Out().find(c.rangeSaid), std::string::npos) << c.server << "\n" << Out();
         EXPECT_EQ(Out().find("WARNING") != std::string::npos, std::string(c.server) == "whole-http") << Out();
+        fs::remove(folder_.Path("site/ivl3/IVL3_English_1.1.ivp"));
+        EXPECT_EQ(CheckUrl(server.Url()), 1) << c.server;
+        EXPECT_NE(Err().find(server.Url() + "/" + c.missingSaid), std::string::npos) << c.server << "\n" << Err();
     }
+}
+
+// A certificate that does not verify fails the check; it is never passed over.
+TEST_F(CheckUrlTest, CertificateErrorsFail) {
+    MakeKey();
+    const ServedFolder server("untrusted-https", folder_.Path("site"), folder_.Path("control"));
+    ASSERT_TRUE(server.Running());
+    PublishFor(server.Url());
+    Upload();
+    EXPECT_EQ(CheckUrl(server.Url()), 1);
+    EXPECT_NE(Err().find(server.Url() + "/ivl3_english_1.1.patchinfo?value="), std::string::npos) << Err();
+    EXPECT_NE(Err().find("no answer: SSL certificate problem"), std::string::npos) << Err();
 }
 
 // Each problem of the server's copy fails the check, naming the URL and what the server answered.
