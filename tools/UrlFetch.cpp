@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "base/AsciiCase.h"
 #include "launcher/update/fetch/UpdateLocation.h"
 
 namespace {
@@ -106,7 +107,9 @@ UrlReply FetchUrl(const std::string& url, uint64_t maxBytes, const std::filesyst
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     // Only what a launcher requests: the server cannot send the check to a file:// or any other scheme.
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A secure request is never followed to a plain one (WinINet refuses that redirect too).
+    const bool secure = url.size() >= 8 && EqualIgnoringAsciiCase(url.substr(0, 8), "https://");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
     // Peer and host verification stay at libcurl's default, on: a certificate error fails the request.
