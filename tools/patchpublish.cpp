@@ -514,6 +514,37 @@ void PrintSummary(const std::vector<uint8_t>& patch, const std::string& patchNam
                 counts[2], counts[3]);
 }
 
+// Whether a reads as a lower version than b when the numbers between the dots are taken as numbers
+// ("1.9" below "1.10"); parts that are not plain numbers compare as text.
+bool NumericallyLower(const std::string& a, const std::string& b) {
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        const size_t aEnd = std::min(a.find('.', i), a.size());
+        const size_t bEnd = std::min(b.find('.', j), b.size());
+        const std::string left = a.substr(i, aEnd - i);
+        const std::string right = b.substr(j, bEnd - j);
+        const bool numbers = !left.empty() && !right.empty() && left.size() < 10 && right.size() < 10 &&
+                             std::all_of(left.begin(), left.end(), ::isdigit) &&
+                             std::all_of(right.begin(), right.end(), ::isdigit);
+        if (numbers && std::stoul(left) != std::stoul(right)) return std::stoul(left) < std::stoul(right);
+        if (!numbers && left != right) return left < right;
+        i = aEnd + 1;
+        j = bEnd + 1;
+    }
+    return a.size() - std::min(i, a.size()) < b.size() - std::min(j, b.size());
+}
+
+// The launcher takes the version that sorts highest as text; a publisher counting 1.9, 1.10 means otherwise.
+void WarnAboutVersionOrder(const std::string& from, const std::string& to) {
+    if (!NumericallyLower(to, from)) return;
+    std::fprintf(stderr,
+                 "patchpublish: WARNING: %s sorts above %s only as text, which is how a launcher compares versions; "
+                 "read as numbers it is lower. If %s is meant to be the newer version, name both so that they "
+                 "sort as text (for example 1.09 and 1.10)\n",
+                 to.c_str(), from.c_str(), to.c_str());
+}
+
 // The update this run publishes, taken from the trees: the one --list names, or the only one they hold.
 bool ChooseUpdate(Options& options, std::string& problem) {
     std::vector<PlannedUpdate> updates;
@@ -540,6 +571,7 @@ bool ChooseUpdate(Options& options, std::string& problem) {
     }
     std::printf("update %s %s: %s -> %s\n", chosen->sku.c_str(), chosen->language.c_str(), chosen->fromVersion.c_str(),
                 chosen->toVersion.c_str());
+    WarnAboutVersionOrder(chosen->fromVersion, chosen->toVersion);
     return true;
 }
 

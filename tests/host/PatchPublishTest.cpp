@@ -470,6 +470,30 @@ TEST_F(PatchPublishTest, RefusesAnUpdateNoLauncherWouldTakeOnce) {
     }
 }
 
+// A version higher only as text (1.10 to 1.9) is published, with a warning that names the fix.
+TEST_F(PatchPublishTest, WarnsWhenVersionsSortOnlyAsText) {
+    struct Case {
+        const char* oldVersion;
+        const char* newVersion;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"1.10", "1.9", true},  {"1.1", "1.2", false},     {"1.09", "1.10", false},
+        {"2.0", "2.0a", false}, {"1.2.10", "1.2.9", true},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder_.Path("out"));
+        WriteSkuDefs({std::string("IVL3_English_") + c.oldVersion}, {std::string("IVL3_English_") + c.newVersion});
+        ASSERT_EQ(PublishTrees({}), 0) << c.newVersion << ReadText(folder_.Path("run.err"));
+        const std::string err = ReadText(folder_.Path("run.err"));
+        EXPECT_EQ(
+            err.find(std::string(c.newVersion) + " sorts above " + c.oldVersion + " only as text") != std::string::npos,
+            c.warned)
+            << c.oldVersion << " -> " << c.newVersion << "\n"
+            << err;
+    }
+}
+
 // Without --list the name is the trees' own; a typed one is taken when a launcher requests it, in any case.
 TEST_F(PatchPublishTest, ListIsNamedAsTheLauncherRequestsIt) {
     struct Case {
