@@ -5,6 +5,8 @@
 // common controls are loaded by the first dialog that shows them.
 #include "launcher/core/Startup.h"
 
+#include <string>
+
 #include "launcher/config/FolderListing.h"
 #include "launcher/config/GameConfig.h"
 #include "launcher/config/Paths.h"
@@ -103,7 +105,10 @@ void Dispatch(InterruptedUpdate interrupted) {
     }
     if (app.verify) {
         // A repair commits under the same journal: an interrupted one is resolved first, or nothing is done.
-        if (interrupted == InterruptedUpdate::Unresolved) return;
+        if (interrupted == InterruptedUpdate::Unresolved) {
+            TheApp().exitCode = kExitFailed;
+            return;
+        }
         RelaunchForVerifyIfNeeded();
         VerifyInstallation(MakeUpdateContext());
         return;
@@ -141,6 +146,7 @@ int RunLauncher(HINSTANCE instance) {
     app.instance = instance;
     // The process command line lives as long as the process, so the tokens may point into it.
     app.SplitCommandLine(GetCommandLineW());
+    SetQuietMessages(app.quiet);
     if (!SetWorkingFolder()) return -1;
     ConfigureUpdateLog(app.logUpdate, TheGameConfig().InstallPath());
     CreateMarkerWindow("Ivl3");
@@ -154,7 +160,9 @@ int RunLauncher(HINSTANCE instance) {
     // Copies kept for work at a system start are not needed once that start has come and gone.
     RemoveUsedDeferredCopies(FullFolderPath(TheGameConfig().InstallPath()));
     Dispatch(interrupted);
-    return 0;
+    if (app.getPatch || app.verify || !app.applyPatch.empty())
+        LogUpdate("launcher: ends with exit code " + std::to_string(app.exitCode));
+    return app.exitCode;
 }
 
 // The base game is installed when its key names a folder, machine-wide or else the user's, that holds

@@ -142,7 +142,7 @@ TEST_P(SignedUpdate, IsAppliedOnlyWhenEverySignatureHolds) {
     const std::wstring expected = applies                ? English("Launcher:PatchSuccessful")
                                   : c.subject != nullptr ? TableTextAbout(L"english", c.message, c.subject)
                                                          : English(c.message);
-    ExpectOneMessage(run.outcome, English("Launcher:Caption"), expected, 0);
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), expected, applies ? 0 : kExitUpdateFailed);
     EXPECT_EQ(run.menuShown, c.menuAfter);
     const bool ran = PathExists(JoinPath(fixture.LauncherDir(), L"patches\\00000000.dat.log"));
     EXPECT_EQ(ran, applies) << "the update's program " << (ran ? "ran" : "did not run");
@@ -490,7 +490,7 @@ struct AttackCase {
     bool updated;  // the genuine update was applied before the attack
     // The patch engine's own report, shown before the message with the message as its caption.
     const char* engineReport = nullptr;
-    int exitCode = 0;  // with no message: the launcher did not end by itself
+    int exitCode = kExitUpdateFailed;  // how the launcher ended
     // A copy target the list names that is refused: the player is told, before the message, which one.
     const char* refusedTarget = nullptr;
 };
@@ -528,6 +528,7 @@ TEST_P(SignedUpdateAttack, RunsNothingOfTheAttackerAndKeepsTheInstallationWhole)
     if (c.message == nullptr) {
         ExpectQuietEnd(run.outcome, c.exitCode);
     } else if (c.refusedTarget != nullptr) {
+        EXPECT_EQ(run.outcome.exitCode, c.exitCode);
         ASSERT_EQ(run.outcome.boxes.size(), 2u);
         EXPECT_EQ(run.outcome.boxes[0].caption, English("Launcher:Caption"));
         EXPECT_EQ(run.outcome.boxes[0].text,
@@ -535,9 +536,10 @@ TEST_P(SignedUpdateAttack, RunsNothingOfTheAttackerAndKeepsTheInstallationWhole)
         EXPECT_EQ(run.outcome.boxes[1].caption, English("Launcher:Caption"));
         EXPECT_EQ(run.outcome.boxes[1].text, English(c.message));
     } else if (c.engineReport == nullptr) {
-        ExpectOneMessage(run.outcome, English("Launcher:Caption"), English(c.message), 0);
+        ExpectOneMessage(run.outcome, English("Launcher:Caption"), English(c.message), c.exitCode);
     } else {
         // The patch library's report follows the sentence that says what happened.
+        EXPECT_EQ(run.outcome.exitCode, c.exitCode);
         ASSERT_EQ(run.outcome.boxes.size(), 2u);
         EXPECT_EQ(run.outcome.boxes[0].caption, English("Launcher:Caption"));
         EXPECT_TRUE(run.outcome.boxes[0].text.starts_with(
@@ -576,19 +578,22 @@ INSTANTIATE_TEST_SUITE_P(
         AttackCase{"TamperedStoredFileUnderApplyPatch", TamperedStoredFileUnderApplyPatch, "PatchGet:PatchError",
                    false},
         AttackCase{"ReplacedDeferredFileAfterCancelledRestart", ReplacedDeferredFileAfterCancelledRestart,
-                   "Launcher:SysRestart", true},
+                   "Launcher:SysRestart", true, nullptr, kExitRestartNeeded},
         AttackCase{"OlderSignedList", OlderSignedList, "PatchGet:UpdateOlderThanInstalled", false},
         AttackCase{"ExpiredSignedList", ExpiredSignedList, "PatchGet:UpdateExpired", false},
         AttackCase{"OtherLanguagesSignedList", OtherLanguagesSignedList, "PatchGet:UpdateForOtherInstallation", false},
         AttackCase{"PatchesFolderIsALink", PatchesFolderIsALink, "Launcher:PatchDownloadFailed", false},
-        AttackCase{"CopyOntoADeviceName", CopyOntoADeviceName, "PatchGet:PatchError", false, nullptr, 0, kDeviceTarget},
-        AttackCase{"CopyIntoADataStream", CopyIntoADataStream, "PatchGet:PatchError", false, nullptr, 0, kStreamTarget},
+        AttackCase{"CopyOntoADeviceName", CopyOntoADeviceName, "PatchGet:PatchError", false, nullptr, kExitUpdateFailed,
+                   kDeviceTarget},
+        AttackCase{"CopyIntoADataStream", CopyIntoADataStream, "PatchGet:PatchError", false, nullptr, kExitUpdateFailed,
+                   kStreamTarget},
         AttackCase{"CopyPastTheInstallationUnderCodePage932", CopyPastTheInstallationUnderCodePage932,
-                   "PatchGet:PatchError", false, nullptr, 0, kCodePage932Target},
+                   "PatchGet:PatchError", false, nullptr, kExitUpdateFailed, kCodePage932Target},
         AttackCase{"TargetHeldOpenMidPatch", TargetHeldOpenMidPatch, "PatchGet:PatchError", false,
                    "Data\\terrain.big: file cannot be set aside"},
         AttackCase{"KilledWhileMovingFilesIn", KilledWhileMovingFilesIn, nullptr, true, nullptr, kHaltedExitCode},
-        AttackCase{"StartedFromAForeignFolder", StartedFromAForeignFolder, "Launcher:PatchSuccessful", true},
+        AttackCase{"StartedFromAForeignFolder", StartedFromAForeignFolder, "Launcher:PatchSuccessful", true, nullptr,
+                   0},
         AttackCase{"LinkAtTheNewFilesName", LinkAtTheNewFilesName, "PatchGet:PatchError", false,
                    "Data\\terrain.big: the new file's name cannot be cleared"},
         AttackCase{"RunProgramFails", RunProgramFails, "PatchGet:PatchError", false},

@@ -1,5 +1,6 @@
 #include "launcher/update/flow/UpdateMessages.h"
 
+#include "launcher/app/LauncherApp.h"
 #include "launcher/app/Messages.h"
 #include "launcher/config/TextConversion.h"
 #include "launcher/resources/TextLabels.h"
@@ -9,6 +10,15 @@
 #include "launcher/update/progress/UpdateLog.h"
 
 namespace {
+
+// Only a run a script may start for the update ("-getPatch", "-applyPatch", "-verify", and the copy they
+// hand over to) ends with the update's code; a launcher whose menu or game asked for an update ends as
+// it always did.
+void Record(LauncherExitCode code) {
+    LauncherApp& app = TheApp();
+    if (!app.getPatch && app.applyPatch.empty() && !app.verify) return;
+    if (app.exitCode != kExitFailed) app.exitCode = code;
+}
 
 void Show(const char* textLabel) {
     LogUpdate(std::string("message: ") + textLabel);
@@ -113,6 +123,8 @@ ApplyResult ApplyPatchesAndTell(const UpdateContext& context, const PatchList& l
 
 void ShowListFailure(PatchListResult result, ListRefusal refusal, ListSource source) {
     LogUpdate("update check: no update offered, result " + std::to_string(result));
+    // No list at the base: there is no update, which is no failure.
+    Record(result == NoPatchList && source == ListSource::UpdateBase ? kExitDone : kExitFailed);
     Show(ListFailureLabel(result, refusal, source));
 }
 
@@ -122,6 +134,7 @@ void ShowMessageAbout(const char* textLabel, const std::string& subject) {
 }
 
 void ShowDownloadFailure(DownloadResult result, const std::string& failedFile) {
+    if (result != DownloadDone) Record(kExitFailed);
     switch (result) {
     case DownloadDone: return;
     case NotAdministrator: Show(label::kPatchGetAdministratorRightsRequired); return;
@@ -133,6 +146,7 @@ void ShowDownloadFailure(DownloadResult result, const std::string& failedFile) {
 }
 
 bool ShowApplyResult(ApplyResult result) {
+    Record(result == ApplyDone ? kExitDone : result == ApplyDoneRestartNeeded ? kExitRestartNeeded : kExitFailed);
     switch (result) {
     case ApplyDone: Show(label::kLauncherPatchSuccessful); return false;
     case ApplyDoneRestartNeeded:
@@ -143,15 +157,28 @@ bool ShowApplyResult(ApplyResult result) {
     }
 }
 
+void ShowUpdateLeftVersion(const std::string& version) {
+    Record(kExitFailed);
+    ShowMessageAbout(label::kPatchGetUpdateLeftVersion, version);
+}
+
+void ShowUpdateAlreadyTried(const std::string& version) {
+    Record(kExitFailed);
+    ShowMessageAbout(label::kPatchGetUpdateAlreadyTried, version);
+}
+
 void ShowInstallProblem() {
+    Record(kExitFailed);
     Show(label::kPatchGetInstallProblem);
 }
 
 void ShowUpdateUnavailable() {
+    Record(kExitFailed);
     Show(label::kLauncherInternalErrorPatchUnavailable);
 }
 
 void ShowVersionTooOld(const std::wstring& required) {
+    Record(kExitFailed);
     StringManager& strings = TheStringManager();
     LogUpdate(std::string("message: ") + label::kLauncherCantFindVersionNInstallPatches + " (" + ToNarrow(required) +
               ")");
@@ -174,11 +201,13 @@ void ShowInterruptedUpdate(InterruptedUpdate found) {
 }
 
 void ShowRepairBlockedByInterruptedUpdate() {
+    Record(kExitFailed);
     LogUpdate(std::string("message: ") + label::kLauncherRepairAfterInterruptedUpdate);
     ShowLabelMessage(label::kLauncherRepairAfterInterruptedUpdate, label::kLauncherErrorCaption);
 }
 
 void ShowManifestFetchProblem(ManifestFetch fetched) {
+    if (fetched != ManifestFetch::Fetched) Record(kExitFailed);
     switch (fetched) {
     case ManifestFetch::Fetched: return;
     case ManifestFetch::NotPublished: Show(label::kLauncherVerifyNoManifest); return;
@@ -188,6 +217,7 @@ void ShowManifestFetchProblem(ManifestFetch fetched) {
 }
 
 void ShowInstallationWhole() {
+    Record(kExitDone);
     Show(label::kLauncherVerifyAllFine);
 }
 
@@ -197,7 +227,10 @@ bool PlayerWantsRepair(const VersionManifest& manifest, const std::vector<size_t
     StringManager& strings = TheStringManager();
     const std::wstring text =
         FormatText(strings.Get(label::kLauncherVerifyDamaged), {unsigned(damaged.size()), NamesOf(manifest, damaged)});
-    return ShowTextMessage(text, strings.Get(label::kLauncherCaption), MB_YESNO) == IDYES;
+    const bool agreed = ShowTextMessage(text, strings.Get(label::kLauncherCaption), MB_YESNO) == IDYES;
+    // Damaged files left as they are: the installation is not whole.
+    if (!agreed) Record(kExitFailed);
+    return agreed;
 }
 
 bool PlayerWantsCheck() {
@@ -205,5 +238,6 @@ bool PlayerWantsCheck() {
 }
 
 void ShowRepairResult(bool repaired) {
+    Record(repaired ? kExitDone : kExitFailed);
     Show(repaired ? label::kLauncherRepairDone : label::kLauncherRepairFailed);
 }

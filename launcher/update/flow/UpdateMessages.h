@@ -1,6 +1,8 @@
 #pragma once
 // The update's one voice to the player: what each outcome of the stages says, in one place, for the update
-// check, "-getPatch" and "-applyPatch" alike. Every message is also written to the diagnostic log (Windows).
+// check, "-getPatch", "-applyPatch" and "-verify" alike. Every message is also written to the diagnostic
+// log, and every outcome told sets the exit code a script reads (LauncherExitCode): a failure stays, a
+// success after it does not hide it (Windows).
 #include <string>
 
 #include "launcher/update/apply/InterruptedUpdate.h"
@@ -27,6 +29,10 @@ ApplyResult ApplyPatchesAndTell(const UpdateContext& context, const PatchList& l
 // The end of an apply run other than a full success that left the version unchanged (which the caller
 // judges); true when the player chose to restart Windows now.
 bool ShowApplyResult(ApplyResult result);
+// Applied in full, yet the installed version is still the one named.
+void ShowUpdateLeftVersion(const std::string& version);
+// This list left the installed version (named) unchanged before: it is not applied again.
+void ShowUpdateAlreadyTried(const std::string& version);
 // The installation the update would work in cannot be found.
 void ShowInstallProblem();
 // No update can be had (an offline bundle that cannot be read or is not for this product).
