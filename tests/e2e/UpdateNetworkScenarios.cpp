@@ -371,10 +371,15 @@ TEST(UpdateNetwork, ALauncherKilledMidFileAsksOnlyForTheRestNextTime) {
     EXPECT_TRUE(killed.outcome.boxes.empty());
     EXPECT_TRUE(IsUnchanged10(fixture));
 
-    UpdateRun again = RunUpdate(fixture, L"-getPatch", desk);
+    UpdateRun again = RunUpdate(fixture, L"-getPatch -logUpdate", desk);
     ExpectOneMessage(again.outcome, English("Launcher:Caption"), English("Launcher:PatchSuccessful"), 0);
     EXPECT_TRUE(IsUpdated11(fixture));
     EXPECT_TRUE(HasTheMovie(fixture));
+    // The log says that the kept part was continued, and from where.
+    std::string log;
+    EXPECT_TRUE(ReadBytes(JoinPath(fixture.LauncherDir(), L"Logs\\IVL3EP1-update.log"), log));
+    EXPECT_NE(log.find("continued the kept part from byte " + std::to_string(kHalfMovieKept)), std::string::npos)
+        << log;
     const std::vector<Request> movie = RequestsFor(server, kMovieName);
     ASSERT_EQ(movie.size(), 2u) << Describe(movie);
     EXPECT_EQ(movie[0].rangeStart, -1);

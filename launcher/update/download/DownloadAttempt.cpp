@@ -28,6 +28,7 @@ struct DownloadAttempt::State {
     std::atomic<bool> finished{false};
     AttemptResult result = AttemptResult::Dropped;
     uint64_t resumedFrom = 0;
+    uint64_t askedFrom = 0;
 };
 
 namespace {
@@ -184,6 +185,7 @@ AttemptResult Run(State& s) {
     case FileAnswer::WrongFile: return AttemptResult::WrongFile;
     case FileAnswer::Failed: return s.stopped ? AttemptResult::Stopped : AttemptResult::Dropped;
     }
+    s.askedFrom = offset;
     if (startsAt != offset) {
         // The whole file came instead of the rest: take it from its start.
         if (!RestartCheck(s)) return AttemptResult::LocalFailure;
@@ -252,6 +254,10 @@ AttemptResult DownloadAttempt::Result() const {
 
 uint64_t DownloadAttempt::ResumedFrom() const {
     return state_->resumedFrom;
+}
+
+uint64_t DownloadAttempt::AskedFrom() const {
+    return state_->askedFrom;
 }
 
 PatchEntryCheck& DownloadAttempt::Check() {

@@ -76,6 +76,8 @@ public:
     // After Finished:
     AttemptResult Result() const;
     uint64_t ResumedFrom() const;  // where the transfer continued a kept partial file; 0 for a fresh one
+    // Where a source that answered was asked to continue a kept partial file; 0 for none.
+    uint64_t AskedFrom() const;
     PatchEntryCheck& Check();      // fed with every byte of the file, ready for Matches
     // After a lost connection: hands the check of the kept bytes to the next attempt.
     void HandOverCheck(CarriedCheck& carried);

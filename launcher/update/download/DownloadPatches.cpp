@@ -174,6 +174,17 @@ BaseOutcome StoreCheckedFile(const UpdateStore& store, size_t index, const std::
     return BaseOutcome::Stored;
 }
 
+// Whether an attempt with a kept partial file continued it or started the file over, for the diagnostic log.
+void LogStart(const std::string& location, const DownloadAttempt& attempt) {
+    const uint64_t asked = attempt.AskedFrom();
+    if (asked == 0) return;
+    LogUpdate("download: " + location + ": " +
+              (attempt.ResumedFrom() == asked
+                   ? "continued the kept part from byte " + std::to_string(asked)
+                   : "started over: the source sent the whole file when asked for the rest from byte " +
+                         std::to_string(asked)));
+}
+
 // The file from one base: continued from a kept partial file where it binds to the entry, started over
 // when the kept bytes or the server's rest prove wrong. Lost: the connection failed (the partial is kept);
 // Missing: this base has no such file; Refused: it has another one; Failed: cancelled, or the disk failed.
@@ -200,6 +211,7 @@ BaseOutcome FetchFromBase(const UpdateStore& store, const PatchList& list, size_
         attempt.TakeCheck(carried);
         if (!attempt.Start()) return BaseOutcome::Failed;
         const AttemptResult result = WatchAttempt(attempt, progress, times);
+        LogStart(job.location, attempt);
         attempt.HandOverCheck(carried);
         attempt.Stop();  // a thread left to a waiting read touches the file no more
         LARGE_INTEGER partSize = {};

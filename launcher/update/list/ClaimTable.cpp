@@ -1,7 +1,5 @@
 #include "launcher/update/list/ClaimTable.h"
 
-#include "base/AsciiCase.h"
-
 #include <cstring>
 
 namespace {
@@ -27,10 +25,6 @@ bool SplitClaim(const std::string& comment, std::string& name, std::string& valu
     name = text.substr(1, end == std::string::npos ? std::string::npos : end - 1);
     value = end == std::string::npos ? std::string() : Trimmed(text.substr(end));
     return true;
-}
-
-bool IsClaimName(const std::string& name, const char* ruleName) {
-    return EqualIgnoringAsciiCase(name, ruleName);
 }
 
 std::string QuotedClaim(const char* name, const std::string& value) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/AsciiCase.h"
+
 // One claim of a text whose claims are held in Holder and checked against Facts (what the installation
 // expects).
 template <typename Holder, typename Facts>
@@ -25,8 +27,6 @@ struct ClaimRule {
 
 // "@name value" in a comment's text, blanks around both dropped; false for a plain comment.
 bool SplitClaim(const std::string& comment, std::string& name, std::string& value);
-// Whether a name read from a text is the rule's name, letters compared without regard to case.
-bool IsClaimName(const std::string& name, const char* ruleName);
 
 // A text claim as the log shows it: name 'value'.
 std::string QuotedClaim(const char* name, const std::string& value);
@@ -36,7 +36,8 @@ template <typename Holder, typename Facts, size_t N>
 bool ReadClaim(const ClaimRule<Holder, Facts> (&rules)[N], const std::string& name, const std::string& value,
                Holder& holder) {
     for (const ClaimRule<Holder, Facts>& rule : rules) {
-        if (!IsClaimName(name, rule.name)) continue;
+        // Letters compared without regard to case.
+        if (!EqualIgnoringAsciiCase(name, rule.name)) continue;
         rule.read(holder, value);
         return true;
     }
