@@ -9,7 +9,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   clang libclang-rt-14-dev clang-format
   python3
-  nginx-light python3-pyftpdlib xdelta3 bsdiff openssl curl
+  nginx-light python3-pyftpdlib xdelta3 bsdiff openssl curl libcurl4-openssl-dev
   qemu-system-x86 qemu-utils debootstrap e2fsprogs
 )
 

@@ -14,9 +14,10 @@
 // Where the player's own rights can change the installation, no prompt is shown: the copy runs with those
 // rights. The elevated helper goes on only in an installation that no one but the administrators can
 // change (InstallationRights.h). The copy is started with checked switches only (CopySwitches): an update,
-// never the game, the menu or a path the user chose. A request for anything else is refused with a message, as is an elevated helper
-// that cannot be started (the player's "No" at the prompt lets the launcher run the update in place).
-// Exit code 0 once the update has run, 1 when nothing could be started.
+// never the game, the menu or a path the user chose. A request for anything else is refused with a message, as is an
+// elevated helper that cannot be started (the player's "No" at the prompt lets the launcher run the update in place).
+// Exit code 0 once the update has run, 1 when nothing could be started. A script's run ("-quiet") opens no
+// menu afterwards and ends with the launcher copy's own exit code instead, 1 when none could be started.
 #include <windows.h>
 #include <objbase.h>
 
@@ -98,6 +99,7 @@ bool InstallationProtected(const std::wstring& parent) {
 // folder can be made there (a user without rights on Windows XP), the installed launcher runs the update
 // in place with the same switches: it has no rights to gain, finds them short and says so.
 int RunCopySide(const std::wstring& installation, const std::wstring& switches) {
+    const bool quiet = IsQuietRequest(switches);
     std::wstring parent;
     if (!CopyParentOf(installation, parent)) return 1;
     const std::wstring installed = parent + kLauncherName;
@@ -110,8 +112,8 @@ int RunCopySide(const std::wstring& installation, const std::wstring& switches) 
     if (!CreateCopyFolder(parent, folder)) {
         ScopedHandle inPlace = StartDirect(installed, switches, parent);
         if (!inPlace) return 1;
-        WaitForExitCode(std::move(inPlace));
-        return 0;
+        const DWORD code = WaitForExitCode(std::move(inPlace));
+        return quiet ? static_cast<int>(code) : 0;
     }
     const std::wstring copy = folder + L"\\" + kLauncherName;
     ScopedHandle process;
@@ -121,10 +123,9 @@ int RunCopySide(const std::wstring& installation, const std::wstring& switches) 
         RemoveCopyFolder(folder);
         return 1;
     }
-    WaitForSingleObject(process.get(), INFINITE);
-    process.reset();
+    const DWORD code = WaitForExitCode(std::move(process));
     RemoveCopyFolder(folder);
-    return 0;
+    return quiet ? static_cast<int>(code) : 0;
 }
 
 // The helper the user started: the copy side itself where no prompt can give more rights, else the
@@ -146,8 +147,8 @@ int RunUserSide(const std::wstring& installation, const std::wstring& switches) 
     }
     ScopedHandle inPlace = StartDirect(parent + kLauncherName, switches, parent);
     if (!inPlace) return 1;
-    WaitForExitCode(std::move(inPlace));
-    return 0;
+    const DWORD code = WaitForExitCode(std::move(inPlace));
+    return IsQuietRequest(switches) ? static_cast<int>(code) : 0;
 }
 
 // The switches for the launcher copy, checked on both sides: the user side tells the player before any
@@ -176,7 +177,8 @@ int Run() {
     if (!FileExists(request.launcherPath)) return 1;
     if (!CheckedSwitches(request, installation, switches)) return 1;
     const int result = RunUserSide(installation, switches);
-    if (result == 0) StartDirect(request.launcherPath, L"-ui", FolderOf(request.launcherPath));
+    if (result == 0 && !IsQuietRequest(switches))
+        StartDirect(request.launcherPath, L"-ui", FolderOf(request.launcherPath));
     return result;
 }
 

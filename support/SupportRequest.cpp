@@ -51,7 +51,8 @@ bool AcceptableBase(const std::wstring& base) {
     for (wchar_t c : bare) {
         if (c < 0x20 || c == 0x7f) return false;
     }
-    const bool share = bare.size() >= 2 && (bare[0] == L'\\' || bare[0] == L'/') && (bare[1] == L'\\' || bare[1] == L'/');
+    const bool share =
+        bare.size() >= 2 && (bare[0] == L'\\' || bare[0] == L'/') && (bare[1] == L'\\' || bare[1] == L'/');
     return !share;
 }
 
@@ -64,6 +65,7 @@ bool CopySwitches(const std::wstring& switches, bool signedInstallation, std::ws
     bool getPatch = false;
     bool verify = false;
     bool log = false;
+    bool quiet = false;
     std::wstring base;
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (tokens[i] == L"-update") {
@@ -74,6 +76,8 @@ bool CopySwitches(const std::wstring& switches, bool signedInstallation, std::ws
             verify = true;
         } else if (tokens[i] == L"-logUpdate") {
             log = true;
+        } else if (tokens[i] == L"-quiet") {
+            quiet = true;
         } else if (tokens[i] == L"-patchBase" && i + 1 < tokens.size() && AcceptableBase(tokens[i + 1])) {
             base = tokens[++i];
         } else {
@@ -85,7 +89,16 @@ bool CopySwitches(const std::wstring& switches, bool signedInstallation, std::ws
     copySwitches = getPatch ? L"-update -getPatch" : L"-update -verify";
     if (signedInstallation && !base.empty()) copySwitches += L" -patchBase " + base;
     if (log) copySwitches += L" -logUpdate";
+    if (quiet) copySwitches += L" -quiet";
     return true;
+}
+
+bool IsQuietRequest(const std::wstring& switches) {
+    std::vector<std::wstring> tokens;
+    if (!SplitSwitches(switches, tokens)) return false;
+    for (const std::wstring& token : tokens)
+        if (token == L"-quiet") return true;
+    return false;
 }
 
 bool ReadSupportRequest(const std::wstring& line, SupportRequest& request) {

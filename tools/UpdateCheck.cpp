@@ -18,6 +18,7 @@
 #include "patchkit/Sha256.h"
 #include "tools/FileSha256.h"
 #include "tools/OpenSsl.h"
+#include "tools/PublishedFetch.h"
 #include "tools/UpdatePlan.h"
 #include "tools/WholeFile.h"
 
@@ -130,7 +131,11 @@ public:
 
 private:
     bool PreparePublicKey(std::string& problem);
-    bool Signed(const fs::path& file, bool mustBeSigned, std::string& problem);
+    bool FetchFromBase(const std::vector<PlannedUpdate>& updates, std::string& problem);
+    bool CheckFolder(const std::vector<PlannedUpdate>& updates, std::string& problem);
+    // A published file as messages name it: its name in the folder, or the URL it was fetched from.
+    std::string Shown(const std::string& name) const;
+    bool Signed(const std::string& name, bool mustBeSigned, std::string& problem);
     bool CheckList(const PlannedUpdate& update, const fs::path& listFile, std::string& problem);
     bool CheckPatchFile(const PatchEntry& entry, bool listSigned, std::string& problem);
     bool CheckManifest(const TreeVersion& version, const std::string& tree, std::string& problem);
@@ -139,7 +144,17 @@ private:
     std::vector<std::string>& report_;
     ScratchFolder scratch_;
     std::string publicPem_;
+    // The folder checked: outDir, or the files fetched from baseUrl.
+    fs::path published_;
+    std::map<std::string, std::string> origins_;
+    PublishedFetch fetchRequest_;
+    FetchedFiles fetched_;
 };
+
+std::string Checker::Shown(const std::string& name) const {
+    const auto found = origins_.find(name);
+    return found == origins_.end() ? name : found->second;
+}
 
 bool Checker::PreparePublicKey(std::string& problem) {
     if (options_.privateKey.empty() && options_.publicKey.empty()) return true;
@@ -151,51 +166,53 @@ bool Checker::PreparePublicKey(std::string& problem) {
 }
 
 // Whether the file carries a signature (FILE.sig); when it does, the signature must verify.
-bool Checker::Signed(const fs::path& file, bool mustBeSigned, std::string& problem) {
+bool Checker::Signed(const std::string& name, bool mustBeSigned, std::string& problem) {
+    const fs::path file = published_ / name;
     const fs::path signature = file.string() + ".sig";
     std::error_code error;
     if (!fs::exists(signature, error)) {
         if (mustBeSigned)
-            problem = file.filename().string() + ": not signed (no " + signature.filename().string() +
-                      "), though the list is or a key was given: a launcher with the key refuses it";
+            problem = Shown(name) + ": not signed (no " + Shown(name) +
+                      ".sig), though the list is or a key was given: "
+                      "a launcher with the key refuses it";
         return false;
     }
     if (publicPem_.empty()) {
-        problem = file.filename().string() + ": signed, but no --key or --public-key was given to check it";
+        problem = Shown(name) + ": signed, but no --key or --public-key was given to check it";
         return false;
     }
     if (!VerifyFile(publicPem_, file.string(), signature.string())) {
-        problem = file.filename().string() + ": its signature does not verify with the key given";
+        problem = Shown(name) + ": its signature does not verify with the key given";
         return false;
     }
     return true;
 }
 
 bool Checker::CheckPatchFile(const PatchEntry& entry, bool listSigned, std::string& problem) {
-    const fs::path file = fs::path(options_.outDir) / entry.name;
+    const fs::path file = published_ / entry.name;
     std::string bytes;
     if (!ReadWholeFile(file, bytes)) {
-        problem = entry.name + ": named by the list but missing from " + options_.outDir;
+        problem = entry.name + ": named by the list but missing from " + published_.string();
         return false;
     }
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     if (bytes.size() != size_t(entry.size) || PatchFileHash(data, bytes.size()) != entry.hash ||
         (!entry.sha256.empty() && Sha256Hex(data, bytes.size()) != entry.sha256)) {
-        problem = entry.name + ": its size or hash differs from what the list says";
+        problem = Shown(entry.name) + ": its size or hash differs from what the list says";
         return false;
     }
-    const bool isSigned = Signed(file, listSigned, problem);
+    const bool isSigned = Signed(entry.name, listSigned, problem);
     return isSigned || (!listSigned && problem.empty());
 }
 
 bool Checker::CheckList(const PlannedUpdate& update, const fs::path& listFile, std::string& problem) {
-    const std::string name = listFile.filename().string();
+    const std::string name = Shown(listFile.filename().string());
     std::string text;
     if (!ReadWholeFile(listFile, text)) {
         problem = name + ": cannot be read";
         return false;
     }
-    const bool listSigned = Signed(listFile, false, problem);
+    const bool listSigned = Signed(listFile.filename().string(), false, problem);
     if (!problem.empty()) return false;
     if (!listSigned && !publicPem_.empty()) {
         problem = name + ": not signed, though a key was given: every launcher with publisher.key refuses it";
@@ -231,8 +248,8 @@ bool Checker::CheckList(const PlannedUpdate& update, const fs::path& listFile, s
         }
         if (!CheckPatchFile(entry, listSigned, problem)) return false;
         std::string applyError;
-        if (!ApplyPatchToFolder((fs::path(options_.outDir) / entry.name).string(), tree.string(), false, applyError)) {
-            problem = entry.name + " does not apply to " + options_.oldDir + ": " + applyError;
+        if (!ApplyPatchToFolder((published_ / entry.name).string(), tree.string(), false, applyError)) {
+            problem = Shown(entry.name) + " does not apply to " + options_.oldDir + ": " + applyError;
             return false;
         }
         ++patches;
@@ -254,11 +271,12 @@ bool Checker::CheckList(const PlannedUpdate& update, const fs::path& listFile, s
 // A manifest published for the version: signed as the key says, made for that version, listing every file
 // of the tree with its size and SHA-256 and nothing else, each with a whole copy that holds those bytes.
 bool Checker::CheckManifest(const TreeVersion& version, const std::string& tree, std::string& problem) {
-    const std::string name = ManifestFileName(version.sku, version.language, version.version);
-    const fs::path file = fs::path(options_.outDir) / name;
+    const std::string fileName = ManifestFileName(version.sku, version.language, version.version);
+    const fs::path file = published_ / fileName;
+    const std::string name = Shown(fileName);
     std::error_code error;
     if (!fs::exists(file, error)) return true;
-    const bool isSigned = Signed(file, !publicPem_.empty(), problem);
+    const bool isSigned = Signed(fileName, !publicPem_.empty(), problem);
     if (!problem.empty()) return false;
     std::string text;
     VersionManifest manifest;
@@ -284,8 +302,9 @@ bool Checker::CheckManifest(const TreeVersion& version, const std::string& tree,
             problem = name + ": " + listed.path + " is not the file of " + tree;
             return false;
         }
-        if (!listed.whole.empty() && FileSha256(fs::path(options_.outDir) / listed.whole, size) != listed.sha256) {
-            problem = name + ": the whole copy " + listed.whole + " of " + listed.path + " is missing or differs";
+        if (!listed.whole.empty() && FileSha256(published_ / listed.whole, size) != listed.sha256) {
+            problem =
+                name + ": the whole copy " + Shown(listed.whole) + " of " + listed.path + " is missing or differs";
             return false;
         }
     }
@@ -298,6 +317,22 @@ bool Checker::CheckManifest(const TreeVersion& version, const std::string& tree,
     return true;
 }
 
+// The files launchers request from the base, fetched into a folder of the scratch folder that is then
+// checked as a published folder is; the check trusts nothing of them until it has checked them.
+bool Checker::FetchFromBase(const std::vector<PlannedUpdate>& updates, std::string& problem) {
+    std::vector<TreeVersion> versions, newVersions;
+    if (!ReadTreeVersions(options_.oldDir, "", versions, problem) ||
+        !ReadTreeVersions(options_.newDir, "", newVersions, problem))
+        return false;
+    versions.insert(versions.end(), newVersions.begin(), newVersions.end());
+    published_ = scratch_.Path() / "published";
+    fetchRequest_ = PublishedFetch{options_.baseUrl, published_, scratch_.Path() / "range-probe", publicPem_};
+    const bool good = FetchPublished(fetchRequest_, updates, versions, fetched_, problem);
+    origins_ = fetched_.origins;
+    report_.insert(report_.end(), fetched_.report.begin(), fetched_.report.end());
+    return good;
+}
+
 bool Checker::Run(std::string& problem) {
     if (scratch_.Path().empty()) {
         problem = "cannot make a temporary folder";
@@ -305,10 +340,21 @@ bool Checker::Run(std::string& problem) {
     }
     std::vector<PlannedUpdate> updates;
     if (!PlanUpdates(options_.oldDir, options_.newDir, updates, problem) || !PreparePublicKey(problem)) return false;
+    published_ = options_.outDir;
+    if (options_.baseUrl.empty()) return CheckFolder(updates, problem);
+    if (!FetchFromBase(updates, problem)) return false;
+    if (CheckFolder(updates, problem)) return SameOnMirrors(fetchRequest_, fetched_, problem);
+    problem +=
+        "\n  the server's copy is not the update as published: check the published folder with --check, then "
+        "upload it again (every file before the lists, the lists last)";
+    return false;
+}
+
+bool Checker::CheckFolder(const std::vector<PlannedUpdate>& updates, std::string& problem) {
     int lists = 0;
     for (const PlannedUpdate& update : updates) {
         const std::string fileName = AsciiLowered(update.ListName() + ".patchinfo");
-        const fs::path listFile = fs::path(options_.outDir) / fileName;
+        const fs::path listFile = published_ / fileName;
         std::error_code error;
         if (!fs::exists(listFile, error)) continue;
         if (!CheckList(update, listFile, problem)) return false;
@@ -325,7 +371,7 @@ bool Checker::Run(std::string& problem) {
     for (const TreeVersion& version : newVersions)
         if (!CheckManifest(version, options_.newDir, problem)) return false;
     if (lists == 0) {
-        problem = options_.outDir + " holds none of the lists a launcher of the old tree requests (" +
+        problem = published_.string() + " holds none of the lists a launcher of the old tree requests (" +
                   ListNames(updates) + ", in lower case with .patchinfo)";
         return false;
     }

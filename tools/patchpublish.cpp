@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/AsciiCase.h"
+#include "launcher/update/fetch/UpdateLocation.h"
 #include "launcher/update/list/PatchHash.h"
 #include "launcher/update/list/PatchListText.h"
 #include "launcher/update/repair/VersionManifest.h"
@@ -35,6 +36,7 @@ const char kUsage[] =
     "                    [--manifest VERSION_NAME]\n"
     "       patchpublish --new NEW_DIR --out OUT_DIR --base-url URL --manifest VERSION_NAME [--key KEY.pem]\n"
     "       patchpublish --check OLD_DIR NEW_DIR OUT_DIR [--key PRIVATE_KEY.pem | --public-key publisher.key]\n"
+    "       patchpublish --check-url BASE_URL OLD_DIR NEW_DIR [--key PRIVATE_KEY.pem | --public-key KEY]\n"
     "       patchpublish --key PRIVATE_KEY.pem --export-public-key publisher.key\n"
     "       (--replace writes over a list or manifest of the same version published with other files)\n"
     "       patchpublish --resign OUT_DIR/LIST.patchinfo --key PRIVATE_KEY.pem [--sequence N] [--expires DATE]\n"
@@ -86,6 +88,15 @@ const char kUsage[] =
     "--public-key), checks each patch file's size and hashes, applies the patches to a copy of OLD_DIR with\n"
     "the engine of patchw32.dll and compares the result with NEW_DIR byte for byte, folders included. It\n"
     "fails naming the first file that differs.\n"
+    "--check-url BASE_URL OLD_DIR NEW_DIR does the same with what a server serves, after upload: BASE_URL is\n"
+    "the BaseURL the launchers have (http://, https:// or ftp://). It fetches each list a launcher of OLD_DIR\n"
+    "requests, where that launcher requests it, with its signature, the patch files the list names from the\n"
+    "list's own base, and the manifests of both versions with their whole copies, then checks them as --check\n"
+    "does. Every problem names its URL: a file the server does not have (HTTP 404, FTP 550), a page of the\n"
+    "server's own where a list should be, a refusal (HTTP 403, 500 ...), a connection or certificate that fails.\n"
+    "It also asks for the second half of a patch file (\"Range\"), and warns when the server does not answer\n"
+    "with 206 and those bytes: launchers then start a cut download over. Exit code 0 when the update checks\n"
+    "out, 1 when it does not, 2 for wrong arguments.\n"
     "--export-public-key FILE writes the public half of --key as the launcher installs it: publisher.key,\n"
     "DER SubjectPublicKeyInfo, in the installation folder.\n"
     "\n"
@@ -110,6 +121,7 @@ struct Options {
     bool self = false;
     bool help = false;
     bool check = false;
+    std::string checkUrl;
     bool replace = false;
 };
 
@@ -147,6 +159,24 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
                 return false;
             }
             options.mirrors.push_back(argv[++i]);
+            continue;
+        }
+        if (arg == "--check-url") {
+            if (i + 3 >= argc) {
+                problem = "--check-url needs BASE_URL OLD_DIR NEW_DIR";
+                return false;
+            }
+            options.check = true;
+            options.checkUrl = argv[++i];
+            options.oldDir = argv[++i];
+            options.newDir = argv[++i];
+            // Only what a launcher can request from: a folder base is checked with --check.
+            const std::string& url = options.checkUrl;
+            if (!IsUrlLocation(url) || (AsciiLowered(url.substr(0, 7)) != "http://" &&
+                                        AsciiLowered(url.substr(0, 8)) != "https://" && !IsFtpLocation(url))) {
+                problem = "--check-url takes an http://, https:// or ftp:// location; check a folder with --check";
+                return false;
+            }
             continue;
         }
         if (arg == "--check") {
@@ -484,6 +514,37 @@ void PrintSummary(const std::vector<uint8_t>& patch, const std::string& patchNam
                 counts[2], counts[3]);
 }
 
+// Whether a reads as a lower version than b when the numbers between the dots are taken as numbers
+// ("1.9" below "1.10"); parts that are not plain numbers compare as text.
+bool NumericallyLower(const std::string& a, const std::string& b) {
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        const size_t aEnd = std::min(a.find('.', i), a.size());
+        const size_t bEnd = std::min(b.find('.', j), b.size());
+        const std::string left = a.substr(i, aEnd - i);
+        const std::string right = b.substr(j, bEnd - j);
+        const bool numbers = !left.empty() && !right.empty() && left.size() < 10 && right.size() < 10 &&
+                             std::all_of(left.begin(), left.end(), ::isdigit) &&
+                             std::all_of(right.begin(), right.end(), ::isdigit);
+        if (numbers && std::stoul(left) != std::stoul(right)) return std::stoul(left) < std::stoul(right);
+        if (!numbers && left != right) return left < right;
+        i = aEnd + 1;
+        j = bEnd + 1;
+    }
+    return a.size() - std::min(i, a.size()) < b.size() - std::min(j, b.size());
+}
+
+// The launcher takes the version that sorts highest as text; a publisher counting 1.9, 1.10 means otherwise.
+void WarnAboutVersionOrder(const std::string& from, const std::string& to) {
+    if (!NumericallyLower(to, from)) return;
+    std::fprintf(stderr,
+                 "patchpublish: WARNING: %s sorts above %s only as text, which is how a launcher compares versions; "
+                 "read as numbers it is lower. If %s is meant to be the newer version, name both so that they "
+                 "sort as text (for example 1.09 and 1.10)\n",
+                 to.c_str(), from.c_str(), to.c_str());
+}
+
 // The update this run publishes, taken from the trees: the one --list names, or the only one they hold.
 bool ChooseUpdate(Options& options, std::string& problem) {
     std::vector<PlannedUpdate> updates;
@@ -510,6 +571,7 @@ bool ChooseUpdate(Options& options, std::string& problem) {
     }
     std::printf("update %s %s: %s -> %s\n", chosen->sku.c_str(), chosen->language.c_str(), chosen->fromVersion.c_str(),
                 chosen->toVersion.c_str());
+    WarnAboutVersionOrder(chosen->fromVersion, chosen->toVersion);
     return true;
 }
 
@@ -597,18 +659,21 @@ int PublishList(const Options& options) {
 namespace {
 
 int Check(const Options& options) {
-    UpdateCheckOptions check{options.oldDir, options.newDir, options.outDir, options.keyFile, options.publicKey};
+    UpdateCheckOptions check{options.oldDir,   options.newDir,  options.outDir,
+                             options.checkUrl, options.keyFile, options.publicKey};
     std::vector<std::string> report;
     std::string problem;
     const bool good = CheckPublishedUpdate(check, report, problem);
     for (const std::string& line : report) std::printf("%s\n", line.c_str());
     if (!good) return Fail("check failed: " + problem);
+    const std::string update = options.checkUrl.empty() ? "the update" : "the update at " + options.checkUrl;
     if (!options.keyFile.empty() || !options.publicKey.empty()) {
-        std::printf("patchpublish: the update checks out, signed\n");
+        std::printf("patchpublish: %s checks out, signed\n", update.c_str());
         return 0;
     }
     // Without a key only an unsigned update passes: said as such, never as a plain pass.
-    std::printf("patchpublish: the update checks out UNSIGNED: every launcher that has publisher.key refuses it\n");
+    std::printf("patchpublish: %s checks out UNSIGNED: every launcher that has publisher.key refuses it\n",
+                update.c_str());
     std::error_code ignored;
     if (std::filesystem::exists(std::filesystem::path(options.newDir) / "publisher.key", ignored))
         std::fprintf(stderr,

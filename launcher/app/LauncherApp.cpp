@@ -149,6 +149,8 @@ constexpr CommandSwitch kSwitches[] = {
     {L"-verify", SwitchMatch::Exact, &LauncherApp::verify, nullptr, HandOver::No},
     // The copy goes on with the diagnostic log that this launcher was asked for.
     {L"-logUpdate", SwitchMatch::Exact, &LauncherApp::logUpdate, nullptr, HandOver::WhenSet},
+    // A script's run stays one in the copy too.
+    {L"-quiet", SwitchMatch::Exact, &LauncherApp::quiet, nullptr, HandOver::WhenSet},
 };
 
 // Each row either sets a flag or takes a value, and only a flag can be passed on when set.

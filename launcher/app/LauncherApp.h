@@ -9,6 +9,15 @@
 
 constexpr int kMaxArgs = 20;
 
+// What the process ends with, besides -1 after a start-up failure: what a script that runs "-getPatch",
+// "-applyPatch" or "-verify" reads (the README lists them).
+enum LauncherExitCode : int {
+    kExitDone = 0,              // done, or nothing to do (no update offered, every file whole)
+    kExitFailed = 1,            // the update, the check or the repair failed, or the player declined it
+    kExitHandedOver = 2,        // "-quiet": the update replaces the launcher itself and goes on in a copy
+    kExitRestartNeeded = 3010,  // done, but finished only by the next system start (as installers report it)
+};
+
 struct LauncherApp {
     void* instance = nullptr;   // HINSTANCE of the program
     void* uiMutex = nullptr;    // HANDLE of the UI guard while the menu is open
@@ -21,6 +30,10 @@ struct LauncherApp {
     bool updateMode = false;
     bool verify = false;     // "-verify": check and repair the installation instead of the run states
     bool logUpdate = false;  // "-logUpdate": the update writes its diagnostic log (UpdateLog.h)
+    // "-quiet": a run for a script: no message box (each is logged and answered No, Cancel or OK, never
+    // agreeing to anything), no menu after the update, and the exit code says how it went.
+    bool quiet = false;
+    int exitCode = kExitDone;  // what the launcher ends with when start-up succeeded
     bool noGenerate = false;
     int argCount = 0;
     wchar_t* args[kMaxArgs] = {};  // point into the command line text that SplitCommandLine cuts in place

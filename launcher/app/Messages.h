@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <string>
 
+// From here on, no box is shown: each call returns the answer that agrees to nothing (IDOK for OK alone,
+// IDNO, IDCANCEL) as if the player had given it ("-quiet").
+void SetQuietMessages(bool quiet);
+
 // Text and caption resolved through the string manager; returns what MessageBoxW returns.
 int ShowLabelMessage(const char* textLabel, const char* captionLabel, UINT buttons = MB_OK);
 int ShowTextMessage(const std::wstring& text, const std::wstring& caption, UINT buttons = MB_OK);

@@ -5,6 +5,8 @@
 // common controls are loaded by the first dialog that shows them.
 #include "launcher/core/Startup.h"
 
+#include <string>
+
 #include "launcher/config/FolderListing.h"
 #include "launcher/config/GameConfig.h"
 #include "launcher/config/Paths.h"
@@ -20,9 +22,10 @@
 #include "launcher/update/flow/UpdateStates.h"
 #include "launcher/update/store/DeferredCopies.h"
 #include "launcher/update/apply/InterruptedUpdate.h"
+#include "launcher/update/flow/UpdateMessages.h"
 #include "launcher/update/list/UpdatePaths.h"
 #include "launcher/update/progress/UpdateLog.h"
-#include "launcher/update/repair/VerifyInstallation.h"
+#include "launcher/update/flow/VerifyInstallation.h"
 #include "launcher/text/FileSystem.h"
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/MessageFormat.h"
@@ -102,7 +105,10 @@ void Dispatch(InterruptedUpdate interrupted) {
     }
     if (app.verify) {
         // A repair commits under the same journal: an interrupted one is resolved first, or nothing is done.
-        if (interrupted == InterruptedUpdate::Unresolved) return;
+        if (interrupted == InterruptedUpdate::Unresolved) {
+            TheApp().exitCode = kExitFailed;
+            return;
+        }
         RelaunchForVerifyIfNeeded();
         VerifyInstallation(MakeUpdateContext());
         return;
@@ -140,6 +146,7 @@ int RunLauncher(HINSTANCE instance) {
     app.instance = instance;
     // The process command line lives as long as the process, so the tokens may point into it.
     app.SplitCommandLine(GetCommandLineW());
+    SetQuietMessages(app.quiet);
     if (!SetWorkingFolder()) return -1;
     ConfigureUpdateLog(app.logUpdate, TheGameConfig().InstallPath());
     CreateMarkerWindow("Ivl3");
@@ -149,10 +156,13 @@ int RunLauncher(HINSTANCE instance) {
     CreateReplayFolder();
     // Whatever the switches: before any game starts or the menu shows, and before an update looks.
     const InterruptedUpdate interrupted = ResolveInterruptedUpdate(CurrentFolder(), TheGameConfig().InstallPath());
+    ShowInterruptedUpdate(interrupted);
     // Copies kept for work at a system start are not needed once that start has come and gone.
     RemoveUsedDeferredCopies(FullFolderPath(TheGameConfig().InstallPath()));
     Dispatch(interrupted);
-    return 0;
+    if (app.getPatch || app.verify || !app.applyPatch.empty())
+        LogUpdate("launcher: ends with exit code " + std::to_string(app.exitCode));
+    return app.exitCode;
 }
 
 // The base game is installed when its key names a folder, machine-wide or else the user's, that holds

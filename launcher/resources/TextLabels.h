@@ -67,6 +67,12 @@ inline constexpr char kPatchGetPublisherKeyNotUsable[] = "PatchGet:PublisherKeyN
 inline constexpr char kPatchGetUpdateNotForThisInstallation[] = "PatchGet:UpdateNotForThisInstallation";
 inline constexpr char kPatchGetUpdateFileNotForThisInstallation[] = "PatchGet:UpdateFileNotForThisInstallation";
 inline constexpr char kPatchGetUpdateFileMissing[] = "PatchGet:UpdateFileMissing";
+inline constexpr char kPatchGetUpdateSignatureMissing[] = "PatchGet:UpdateSignatureMissing";
+inline constexpr char kPatchGetUpdateSignatureInvalid[] = "PatchGet:UpdateSignatureInvalid";
+inline constexpr char kPatchGetUpdateExpired[] = "PatchGet:UpdateExpired";
+inline constexpr char kPatchGetUpdateForOtherInstallation[] = "PatchGet:UpdateForOtherInstallation";
+inline constexpr char kPatchGetUpdateOlderThanInstalled[] = "PatchGet:UpdateOlderThanInstalled";
+inline constexpr char kPatchGetUpdateFileSignatureMissing[] = "PatchGet:UpdateFileSignatureMissing";
 inline constexpr char kPatchGetOldFileDiffers[] = "PatchGet:OldFileDiffers";
 inline constexpr char kPatchGetPatchErrorDetail[] = "PatchGet:PatchErrorDetail";
 inline constexpr char kPatchGetUpdateLeftVersion[] = "PatchGet:UpdateLeftVersion";
@@ -153,6 +159,12 @@ inline constexpr TextLabel kTextLabels[] = {
     {label::kPatchGetUpdateNotForThisInstallation, false, ""},
     {label::kPatchGetUpdateFileNotForThisInstallation, true, "s"},
     {label::kPatchGetUpdateFileMissing, true, "s"},
+    {label::kPatchGetUpdateSignatureMissing, false, ""},
+    {label::kPatchGetUpdateSignatureInvalid, false, ""},
+    {label::kPatchGetUpdateExpired, false, ""},
+    {label::kPatchGetUpdateForOtherInstallation, false, ""},
+    {label::kPatchGetUpdateOlderThanInstalled, false, ""},
+    {label::kPatchGetUpdateFileSignatureMissing, true, "s"},
     {label::kPatchGetOldFileDiffers, true, "s"},
     {label::kPatchGetPatchErrorDetail, true, "s"},
     {label::kPatchGetUpdateLeftVersion, true, "s"},

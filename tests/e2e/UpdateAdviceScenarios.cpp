@@ -126,7 +126,8 @@ TEST_P(PublisherKeyForm, AcceptsDerAndPemAndNamesAGarbageKey) {
     const UpdateRun run = RunUpdate(site.fixture, L"-getPatch", desk);
     const bool applies = c.message[0] == '\0';
     ExpectOneMessage(run.outcome, TableText(L"english", "Launcher:Caption"),
-                     TableText(L"english", applies ? "Launcher:PatchSuccessful" : c.message), 0);
+                     TableText(L"english", applies ? "Launcher:PatchSuccessful" : c.message),
+                     applies ? 0 : kExitUpdateFailed);
     EXPECT_TRUE(applies ? IsUpdated11(site.fixture) : IsUnchanged10(site.fixture));
 }
 
@@ -145,13 +146,15 @@ TEST(UpdateLeavingTheVersion, IsAnErrorAndNotAppliedAgainUntilTheListChanges) {
 
     BoxDesk desk;
     const UpdateRun first = RunUpdate(site.fixture, L"-getPatch", desk);
-    ExpectOneMessage(first.outcome, caption, TableTextAbout(L"english", "PatchGet:UpdateLeftVersion", L"1.0"), 0);
+    ExpectOneMessage(first.outcome, caption, TableTextAbout(L"english", "PatchGet:UpdateLeftVersion", L"1.0"),
+                     kExitUpdateFailed);
     EXPECT_TRUE(GetRegRaw(HKEY_LOCAL_MACHINE, kMainKey, L"RefusedUpdateList").has_value())
         << "the list was not remembered";
     EXPECT_EQ(site.RequestsOf(kPatchName), 1u);
 
     const UpdateRun again = RunUpdate(site.fixture, L"-getPatch", desk);
-    ExpectOneMessage(again.outcome, caption, TableTextAbout(L"english", "PatchGet:UpdateAlreadyTried", L"1.0"), 0);
+    ExpectOneMessage(again.outcome, caption, TableTextAbout(L"english", "PatchGet:UpdateAlreadyTried", L"1.0"),
+                     kExitUpdateFailed);
     EXPECT_EQ(site.RequestsOf(kPatchName), 1u) << "the same update was fetched again";
 
     // The publisher's repair: a list with the new SKU file.
@@ -227,9 +230,9 @@ TEST_P(UpdateAdvice, SaysWhatToDoInThePlayersLanguage) {
 INSTANTIATE_TEST_SUITE_P(
     Update, UpdateAdvice,
     ::testing::Values(AdviceCase{"ListRefusedEnglish", L"english", Mistake::ListNotForThisInstallation,
-                                 "PatchGet:UpdateNotForThisInstallation", nullptr},
+                                 "PatchGet:UpdateSignatureInvalid", nullptr},
                       AdviceCase{"ListRefusedGerman", L"german", Mistake::ListNotForThisInstallation,
-                                 "PatchGet:UpdateNotForThisInstallation", nullptr},
+                                 "PatchGet:UpdateSignatureInvalid", nullptr},
                       AdviceCase{"FileRefusedEnglish", L"english", Mistake::FileNotForThisInstallation,
                                  "PatchGet:UpdateFileNotForThisInstallation", L"update-1.1.ivp"},
                       AdviceCase{"FileRefusedFrench", L"french", Mistake::FileNotForThisInstallation,

@@ -170,7 +170,7 @@ TEST(UpdateApply, RunRebootRegistersTheStoredFileAndOffersTheRestart) {
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:SysRestart"), 0);
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:SysRestart"), kExitRestartNeeded);
     ASSERT_EQ(desk.Seen().size(), 1u);
     EXPECT_EQ(desk.Seen()[0].answer, IDCANCEL);
     EXPECT_TRUE(desk.Seen()[0].offered) << "the restart question has no Cancel button";
@@ -206,7 +206,7 @@ TEST(UpdateApply, TheCopyForTheNextStartGoesOnceThatStartHasUsedIt) {
     PublishLocally(fixture, update);
     BoxDesk desk;
     const UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:SysRestart"), 0);
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:SysRestart"), kExitRestartNeeded);
     EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"patches\\00000000.dat")));
     const std::wstring command = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch0").value_or(L"");
     ASSERT_GE(command.size(), 2u) << "nothing was registered for the next start";
@@ -254,7 +254,7 @@ TEST(UpdateApply, CopyOntoTheRunningLauncherIsDeferredToTheRestart) {
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:SysRestart"), 0);
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:SysRestart"), kExitRestartNeeded);
     EXPECT_TRUE(HasFiles(fixture, {{"IVL3EP1.exe", oldLauncher}}));
     const std::wstring pending = Lower(MultiText(GetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames)));
     EXPECT_NE(pending.find(L"patches\\deferred\\"), std::wstring::npos) << pending;

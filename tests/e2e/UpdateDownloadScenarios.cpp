@@ -156,7 +156,9 @@ TEST_P(QueryFailure, ShowsItsMessageAndEnds) {
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
-    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English(GetParam().message), 0);
+    // No list at the base is no update, which is no failure.
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English(GetParam().message),
+                     GetParam().fault == QueryFault::NoList ? 0 : kExitUpdateFailed);
     EXPECT_FALSE(run.menuShown);
     EXPECT_TRUE(IsUnchanged10(fixture));
 }
@@ -202,7 +204,7 @@ TEST_P(DownloadFailure, AppliesNothing) {
                      message == "Launcher:PatchDownloadFailed"
                          ? English(message.c_str())
                          : TableTextAbout(L"english", message.c_str(), L"update-1.1.ivp"),
-                     0);
+                     kExitUpdateFailed);
     EXPECT_TRUE(run.menuShown);
     EXPECT_TRUE(IsUnchanged10(fixture));
 }
@@ -245,7 +247,8 @@ TEST(UpdateDownload, CancelDuringTheSecondFileAppliesNothing) {
         return true;
     });
     ASSERT_TRUE(cancelled) << "the second file was never shown";
-    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchDownloadFailed"), 0);
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), English("Launcher:PatchDownloadFailed"),
+                     kExitUpdateFailed);
     EXPECT_TRUE(IsUnchanged10(fixture));
     EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"Data\\intro.bik")));
     std::string first;

@@ -59,10 +59,10 @@ TEST_P(ApplyPatch, AppliesOnlyAListThatFitsTheInstallation) {
         EXPECT_FALSE(PathExists(JoinPath(fixture.LauncherDir(), L"Data\\retired.txt")));
     } else if (c.missingVersion != nullptr) {
         ExpectOneMessage(run.outcome, English("Launcher:LauncherErrorCaption"),
-                         MissingVersionText(L"english", c.missingVersion), 0);
+                         MissingVersionText(L"english", c.missingVersion), kExitUpdateFailed);
         EXPECT_TRUE(HasFiles(fixture, InstalledFiles10()));
     } else {
-        ExpectOneMessage(run.outcome, English("Launcher:Caption"), English(c.message), 0);
+        ExpectOneMessage(run.outcome, English("Launcher:Caption"), English(c.message), kExitUpdateFailed);
         EXPECT_TRUE(HasFiles(fixture, InstalledFiles10()));
     }
     EXPECT_FALSE(run.menuShown);

@@ -222,7 +222,8 @@ TEST_P(NetworkFault, EndsUpdatedOrUnchangedAndAsksOnlyForWhatItNeeds) {
     } else {
         // The server sent another file than the list names.
         ExpectOneMessage(run.outcome, English("Launcher:Caption"),
-                         TableTextAbout(L"english", "PatchGet:UpdateFileNotForThisInstallation", L"update-1.1.ivp"), 0);
+                         TableTextAbout(L"english", "PatchGet:UpdateFileNotForThisInstallation", L"update-1.1.ivp"),
+                         kExitUpdateFailed);
         EXPECT_TRUE(IsUnchanged10(fixture));
         // The refused file is not kept under any name.
         EXPECT_FALSE(PathExists(PatchesPath(fixture, L"00000000.dat")));
@@ -335,7 +336,7 @@ TEST(UpdateNetwork, CancelEndsAReadThatWaits) {
     const ProgramOutcome outcome = RunProgram(start, desk);
     ASSERT_NE(clicked.QuadPart, 0) << "the download never started";
     EXPECT_FALSE(outcome.timedOut) << "Cancel did not end the waiting read";
-    ExpectOneMessage(outcome, English("Launcher:Caption"), English("Launcher:PatchDownloadFailed"), 0);
+    ExpectOneMessage(outcome, English("Launcher:Caption"), English("Launcher:PatchDownloadFailed"), kExitUpdateFailed);
     EXPECT_TRUE(IsUnchanged10(fixture));
     EXPECT_FALSE(PathExists(PatchesPath(fixture, L"00000000.dat")));
     LARGE_INTEGER frequency = {};

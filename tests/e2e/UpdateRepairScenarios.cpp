@@ -176,7 +176,10 @@ TEST_P(UpdateVerify, ChecksAndRepairsOnlyWhatTheGenuineManifestLists) {
     const UpdateRun run = RunUpdate(site.fixture, L"-verify", desk);
     ASSERT_TRUE(run.outcome.started);
     EXPECT_FALSE(run.outcome.timedOut);
-    EXPECT_EQ(run.outcome.exitCode, 0);
+    // Done only when the check ends with every file whole.
+    const std::string last = c.messages.empty() ? "" : c.messages.back();
+    const bool whole = last == "Launcher:VerifyAllFine" || last == "Launcher:RepairDone";
+    EXPECT_EQ(run.outcome.exitCode, whole ? 0 : kExitUpdateFailed);
     EXPECT_FALSE(run.menuShown);
     ASSERT_EQ(run.outcome.boxes.size(), c.messages.size());
     for (size_t i = 0; i < c.messages.size(); ++i) {
@@ -248,8 +251,7 @@ TEST(UpdateVerifyHandOver, IsHandedOverWhereThePlayersRightsCannotChangeTheInsta
     EXPECT_TRUE(SetLinuxFolderMode(site.fixture.LauncherDir(), L"755", user.get(), true));
     ExpectQuietEnd(run.outcome, 0);
     EXPECT_TRUE(refused) << "the helper did not take the check over";
-    EXPECT_TRUE(
-        HasFilesExcept(site.fixture, {{"Data\\units.ini", kUnitsDamaged}, {"Data\\terrain.big", "<missing>"}}));
+    EXPECT_TRUE(HasFilesExcept(site.fixture, {{"Data\\units.ini", kUnitsDamaged}, {"Data\\terrain.big", "<missing>"}}));
 }
 
 // The launcher is killed while it repairs (as soon as the repair's progress window is up, while the large

@@ -142,7 +142,7 @@ TEST_P(SignedUpdate, IsAppliedOnlyWhenEverySignatureHolds) {
     const std::wstring expected = applies                ? English("Launcher:PatchSuccessful")
                                   : c.subject != nullptr ? TableTextAbout(L"english", c.message, c.subject)
                                                          : English(c.message);
-    ExpectOneMessage(run.outcome, English("Launcher:Caption"), expected, 0);
+    ExpectOneMessage(run.outcome, English("Launcher:Caption"), expected, applies ? 0 : kExitUpdateFailed);
     EXPECT_EQ(run.menuShown, c.menuAfter);
     const bool ran = PathExists(JoinPath(fixture.LauncherDir(), L"patches\\00000000.dat.log"));
     EXPECT_EQ(ran, applies) << "the update's program " << (ran ? "ran" : "did not run");
@@ -159,13 +159,13 @@ INSTANTIATE_TEST_SUITE_P(
     Update, SignedUpdate,
     ::testing::Values(SignatureCase{"CorrectlySigned", ListFault::None, FileFault::None, "", true},
                       SignatureCase{"ListTamperedAfterSigning", ListFault::TamperedAfterSigning, FileFault::None,
-                                    "PatchGet:UpdateNotForThisInstallation", false},
+                                    "PatchGet:UpdateSignatureInvalid", false},
                       SignatureCase{"ListWithoutSignature", ListFault::MissingSignature, FileFault::None,
-                                    "PatchGet:UpdateNotForThisInstallation", false},
+                                    "PatchGet:UpdateSignatureMissing", false},
                       SignatureCase{"FileTamperedAfterSigning", ListFault::None, FileFault::TamperedBytes,
                                     "PatchGet:UpdateFileNotForThisInstallation", true, L"update-1.1.ivp"},
                       SignatureCase{"FileWithoutSignature", ListFault::None, FileFault::MissingSignature,
-                                    "PatchGet:UpdateFileMissing", true, L"update-1.1.ivp"}),
+                                    "PatchGet:UpdateFileSignatureMissing", true, L"update-1.1.ivp"}),
     NameOfCase);
 
 // Attacks on an installation that carries the publisher's key, one row each. Every row runs the real
@@ -252,6 +252,13 @@ void ReplacedDeferredFileAfterCancelledRestart(AttackScene& scene) {
 void OlderSignedList(AttackScene& scene) {
     SetStoredSequence(20);
     ASSERT_TRUE(SignedUpdate10(scene, 19).Publish(scene.served, scene.baseUrl));
+}
+
+// A genuine list kept from the player past its end date.
+void ExpiredSignedList(AttackScene& scene) {
+    UpdateSource update = SignedUpdate10(scene, 1);
+    update.SetExpires(20200101);
+    ASSERT_TRUE(update.Publish(scene.served, scene.baseUrl));
 }
 
 // A genuine list of the German installation served for the English one.
@@ -483,7 +490,7 @@ struct AttackCase {
     bool updated;  // the genuine update was applied before the attack
     // The patch engine's own report, shown before the message with the message as its caption.
     const char* engineReport = nullptr;
-    int exitCode = 0;  // with no message: the launcher did not end by itself
+    int exitCode = kExitUpdateFailed;  // how the launcher ended
     // A copy target the list names that is refused: the player is told, before the message, which one.
     const char* refusedTarget = nullptr;
 };
@@ -521,6 +528,7 @@ TEST_P(SignedUpdateAttack, RunsNothingOfTheAttackerAndKeepsTheInstallationWhole)
     if (c.message == nullptr) {
         ExpectQuietEnd(run.outcome, c.exitCode);
     } else if (c.refusedTarget != nullptr) {
+        EXPECT_EQ(run.outcome.exitCode, c.exitCode);
         ASSERT_EQ(run.outcome.boxes.size(), 2u);
         EXPECT_EQ(run.outcome.boxes[0].caption, English("Launcher:Caption"));
         EXPECT_EQ(run.outcome.boxes[0].text,
@@ -528,9 +536,10 @@ TEST_P(SignedUpdateAttack, RunsNothingOfTheAttackerAndKeepsTheInstallationWhole)
         EXPECT_EQ(run.outcome.boxes[1].caption, English("Launcher:Caption"));
         EXPECT_EQ(run.outcome.boxes[1].text, English(c.message));
     } else if (c.engineReport == nullptr) {
-        ExpectOneMessage(run.outcome, English("Launcher:Caption"), English(c.message), 0);
+        ExpectOneMessage(run.outcome, English("Launcher:Caption"), English(c.message), c.exitCode);
     } else {
         // The patch library's report follows the sentence that says what happened.
+        EXPECT_EQ(run.outcome.exitCode, c.exitCode);
         ASSERT_EQ(run.outcome.boxes.size(), 2u);
         EXPECT_EQ(run.outcome.boxes[0].caption, English("Launcher:Caption"));
         EXPECT_TRUE(run.outcome.boxes[0].text.starts_with(
@@ -569,25 +578,27 @@ INSTANTIATE_TEST_SUITE_P(
         AttackCase{"TamperedStoredFileUnderApplyPatch", TamperedStoredFileUnderApplyPatch, "PatchGet:PatchError",
                    false},
         AttackCase{"ReplacedDeferredFileAfterCancelledRestart", ReplacedDeferredFileAfterCancelledRestart,
-                   "Launcher:SysRestart", true},
-        AttackCase{"OlderSignedList", OlderSignedList, "PatchGet:UpdateNotForThisInstallation", false},
-        AttackCase{"OtherLanguagesSignedList", OtherLanguagesSignedList, "PatchGet:UpdateNotForThisInstallation",
-                   false},
+                   "Launcher:SysRestart", true, nullptr, kExitRestartNeeded},
+        AttackCase{"OlderSignedList", OlderSignedList, "PatchGet:UpdateOlderThanInstalled", false},
+        AttackCase{"ExpiredSignedList", ExpiredSignedList, "PatchGet:UpdateExpired", false},
+        AttackCase{"OtherLanguagesSignedList", OtherLanguagesSignedList, "PatchGet:UpdateForOtherInstallation", false},
         AttackCase{"PatchesFolderIsALink", PatchesFolderIsALink, "Launcher:PatchDownloadFailed", false},
-        AttackCase{"CopyOntoADeviceName", CopyOntoADeviceName, "PatchGet:PatchError", false, nullptr, 0, kDeviceTarget},
-        AttackCase{"CopyIntoADataStream", CopyIntoADataStream, "PatchGet:PatchError", false, nullptr, 0, kStreamTarget},
+        AttackCase{"CopyOntoADeviceName", CopyOntoADeviceName, "PatchGet:PatchError", false, nullptr, kExitUpdateFailed,
+                   kDeviceTarget},
+        AttackCase{"CopyIntoADataStream", CopyIntoADataStream, "PatchGet:PatchError", false, nullptr, kExitUpdateFailed,
+                   kStreamTarget},
         AttackCase{"CopyPastTheInstallationUnderCodePage932", CopyPastTheInstallationUnderCodePage932,
-                   "PatchGet:PatchError", false, nullptr, 0, kCodePage932Target},
+                   "PatchGet:PatchError", false, nullptr, kExitUpdateFailed, kCodePage932Target},
         AttackCase{"TargetHeldOpenMidPatch", TargetHeldOpenMidPatch, "PatchGet:PatchError", false,
                    "Data\\terrain.big: file cannot be set aside"},
         AttackCase{"KilledWhileMovingFilesIn", KilledWhileMovingFilesIn, nullptr, true, nullptr, kHaltedExitCode},
-        AttackCase{"StartedFromAForeignFolder", StartedFromAForeignFolder, "Launcher:PatchSuccessful", true},
+        AttackCase{"StartedFromAForeignFolder", StartedFromAForeignFolder, "Launcher:PatchSuccessful", true, nullptr,
+                   0},
         AttackCase{"LinkAtTheNewFilesName", LinkAtTheNewFilesName, "PatchGet:PatchError", false,
                    "Data\\terrain.big: the new file's name cannot be cleared"},
         AttackCase{"RunProgramFails", RunProgramFails, "PatchGet:PatchError", false},
         AttackCase{"ReadOnlyCopyTarget", ReadOnlyCopyTarget, "PatchGet:PatchError", false},
-        AttackCase{"OlderBundleUnderApplyPatch", OlderBundleUnderApplyPatch, "PatchGet:UpdateNotForThisInstallation",
+        AttackCase{"OlderBundleUnderApplyPatch", OlderBundleUnderApplyPatch, "PatchGet:UpdateForOtherInstallation",
                    true},
-        AttackCase{"EmptyInstallPathWithAKey", EmptyInstallPathWithAKey, "PatchGet:UpdateNotForThisInstallation",
-                   false}),
+        AttackCase{"EmptyInstallPathWithAKey", EmptyInstallPathWithAKey, "PatchGet:UpdateSignatureMissing", false}),
     NameOfAttack);

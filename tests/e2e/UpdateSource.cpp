@@ -95,7 +95,7 @@ PatchList UpdateSource::List(const std::string& base) const {
     list.claims.fromVersion = version_;
     list.claims.hasSequence = true;
     list.claims.sequence = sequence_;
-    list.claims.expires = 29991231;
+    list.claims.expires = expires_;
     list.claims.mirrors = mirrors_;
     list.claims.toVersion = toVersion_;
     for (const Item& item : items_) list.entries.push_back(Entry(item));

@@ -53,6 +53,7 @@ public:
     // made with, sequence 1 and an expiry date far ahead; a scenario may claim otherwise.
     void SetClaimedLanguage(const std::string& language) { claimedLanguage_ = language; }
     void SetSequence(uint32_t sequence) { sequence_ = sequence; }
+    void SetExpires(uint32_t yyyymmdd) { expires_ = yyyymmdd; }
     // A further base of the same files ("@mirror"), tried in the order added after the list's first line.
     void AddMirror(const std::string& base) { mirrors_.push_back(base); }
     // "@to": the version the list leaves, whose manifest the launcher fetches whole files through.
@@ -93,6 +94,7 @@ private:
     std::string version_;
     std::string claimedLanguage_;
     uint32_t sequence_ = 1;
+    uint32_t expires_ = 29991231;
     std::vector<std::string> mirrors_;
     std::string toVersion_;
     std::vector<Item> items_;

@@ -324,26 +324,31 @@ TEST(PatchListClaims, SignedListMustAnswerForTheRequest) {
         std::string to;
         uint32_t stored;
         uint32_t today;
-        bool accepted;
+        ListRefusal refusal;  // None: accepted
     };
     const Case cases[] = {
-        {"fits", "", "", 9, 20300531, true},
-        {"other sku", "IVL3EP1", "IVL3XX", 0, 20240101, false},
-        {"other language", "english", "german", 0, 20240101, false},
-        {"other version", "@from 1.1", "@from 1.0", 0, 20240101, false},
-        {"no sku", ";@sku IVL3EP1\n", "", 0, 20240101, false},
-        {"older", "", "", 10, 20240101, false},
-        {"no sequence", ";@sequence 9\n", "", 0, 20240101, false},
-        {"expired today", "", "", 0, 20300601, false},
-        {"no expiry", ";@expires 2030-06-01\n", "", 0, 20240101, false},
-        {"download without sha256", " ;@sha256", " ; sha256", 0, 20240101, false},
+        {"fits", "", "", 9, 20300531, ListRefusal::None},
+        {"other sku", "IVL3EP1", "IVL3XX", 0, 20240101, ListRefusal::OtherInstallation},
+        {"other language", "english", "german", 0, 20240101, ListRefusal::OtherInstallation},
+        {"other version", "@from 1.1", "@from 1.0", 0, 20240101, ListRefusal::OtherInstallation},
+        {"no sku", ";@sku IVL3EP1\n", "", 0, 20240101, ListRefusal::Incomplete},
+        {"no version", ";@from 1.1\n", "", 0, 20240101, ListRefusal::Incomplete},
+        {"older", "", "", 10, 20240101, ListRefusal::Older},
+        {"no sequence", ";@sequence 9\n", "", 0, 20240101, ListRefusal::Incomplete},
+        {"expired today", "", "", 0, 20300601, ListRefusal::Expired},
+        {"no expiry", ";@expires 2030-06-01\n", "", 0, 20240101, ListRefusal::Incomplete},
+        {"download without sha256", " ;@sha256", " ; sha256", 0, 20240101, ListRefusal::Incomplete},
     };
     for (const Case& c : cases) {
         std::string lines = good;
         if (!c.from.empty()) lines.replace(lines.find(c.from), c.from.size(), c.to);
         const Parsed p = ParseLines(lines);
         ASSERT_EQ(p.result, PatchesAvailable) << c.name;
-        EXPECT_EQ(SignedListProblem(p.list, request, c.stored, c.today).empty(), c.accepted) << c.name;
+        ListRefusal refusal = ListRefusal::SignatureWrong;  // anything the call must overwrite
+        EXPECT_EQ(SignedListProblem(p.list, request, c.stored, c.today, &refusal).empty(),
+                  c.refusal == ListRefusal::None)
+            << c.name;
+        EXPECT_EQ(refusal, c.refusal) << c.name;
     }
 }
 

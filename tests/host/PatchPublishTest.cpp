@@ -4,9 +4,15 @@
 
 #include <ctime>
 
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +21,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "launcher/update/list/PatchHash.h"
@@ -463,6 +470,30 @@ TEST_F(PatchPublishTest, RefusesAnUpdateNoLauncherWouldTakeOnce) {
     }
 }
 
+// A version higher only as text (1.10 to 1.9) is published, with a warning that names the fix.
+TEST_F(PatchPublishTest, WarnsWhenVersionsSortOnlyAsText) {
+    struct Case {
+        const char* oldVersion;
+        const char* newVersion;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"1.10", "1.9", true},  {"1.1", "1.2", false},     {"1.09", "1.10", false},
+        {"2.0", "2.0a", false}, {"1.2.10", "1.2.9", true},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder_.Path("out"));
+        WriteSkuDefs({std::string("IVL3_English_") + c.oldVersion}, {std::string("IVL3_English_") + c.newVersion});
+        ASSERT_EQ(PublishTrees({}), 0) << c.newVersion << ReadText(folder_.Path("run.err"));
+        const std::string err = ReadText(folder_.Path("run.err"));
+        EXPECT_EQ(
+            err.find(std::string(c.newVersion) + " sorts above " + c.oldVersion + " only as text") != std::string::npos,
+            c.warned)
+            << c.oldVersion << " -> " << c.newVersion << "\n"
+            << err;
+    }
+}
+
 // Without --list the name is the trees' own; a typed one is taken when a launcher requests it, in any case.
 TEST_F(PatchPublishTest, ListIsNamedAsTheLauncherRequestsIt) {
     struct Case {
@@ -707,6 +738,195 @@ TEST_F(CheckTest, RemovedFoldersAreGone) {
     fs::create_directories(folder_.Path("new/Saves"));
     EXPECT_EQ(Check({}), 1);
     EXPECT_NE(Err().find("folder Saves: in the new tree, missing after the update"), std::string::npos) << Err();
+}
+
+// One of the test servers of tests/servers/serve.py ("http" is nginx, "untrusted-https" nginx with a
+// self-signed certificate, "ftp" pyftpdlib, "whole-http" a server that answers every request with the whole
+// file) serving a folder on 127.0.0.1, stopped at the end.
+class ServedFolder {
+public:
+    ServedFolder(const std::string& kind, const fs::path& root, const fs::path& control) : control_(control) {
+        fs::create_directories(control_);
+        const std::string script = IVL3_SERVE_SCRIPT, rootText = root.string(), controlText = control_.string();
+        std::vector<char*> args = {const_cast<char*>("python3"),           const_cast<char*>(script.c_str()),
+                                   const_cast<char*>(kind.c_str()),        const_cast<char*>(rootText.c_str()),
+                                   const_cast<char*>(controlText.c_str()), nullptr};
+        if (posix_spawn(&pid_, "/usr/bin/python3", nullptr, nullptr, args.data(), environ) != 0) pid_ = 0;
+        // serve.py writes "port" once it listens, or "failed"; it ends by itself after 20 minutes.
+        for (int i = 0; pid_ != 0 && i < 600 && port_ == 0; ++i) {
+            std::ifstream(control_ / "port") >> port_;
+            if (port_ == 0 && fs::exists(control_ / "failed")) break;
+            if (port_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        scheme_ = kind == "ftp" ? "ftp" : kind == "untrusted-https" ? "https" : "http";
+    }
+    ~ServedFolder() {
+        if (pid_ == 0) return;
+        std::ofstream(control_ / "stop") << "\n";
+        int status = 0;
+        for (int i = 0; i < 400; ++i) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+    }
+    ServedFolder(const ServedFolder&) = delete;
+    ServedFolder& operator=(const ServedFolder&) = delete;
+
+    bool Running() const { return port_ != 0; }
+    std::string Url() const { return scheme_ + "://127.0.0.1:" + std::to_string(port_) + "/ivl3"; }
+
+private:
+    fs::path control_;
+    pid_t pid_ = 0;
+    int port_ = 0;
+    std::string scheme_;
+};
+
+// A loopback port on which nothing listens: the port of a socket bound and closed again.
+int UnusedPort() {
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(probe);
+    return port;
+}
+
+// --check-url: the published folder served from "site/ivl3", checked from the server as a launcher fetches it.
+class CheckUrlTest : public CheckTest {
+protected:
+    void SetUp() override {
+        CheckTest::SetUp();
+        fs::create_directories(folder_.Path("site/ivl3"));
+    }
+    // Publishes, signed and with the manifest, for launchers whose BaseURL is base (and the mirrors).
+    void PublishFor(const std::string& base, const std::vector<std::string>& mirrors = {}) {
+        fs::remove_all(folder_.Path("out"));
+        std::vector<std::string> args = {
+            "--key", folder_.Narrow("key.pem"), "--manifest", "IVL3_English_1.2", "--base-url", base};
+        for (const std::string& mirror : mirrors) args.insert(args.end(), {"--mirror", mirror});
+        ASSERT_EQ(Publish(args), 0) << Err();
+    }
+    // The published folder as the server's copy (at "ivl3" and at "mirror"), in place of what was there.
+    void Upload() {
+        for (const char* folder : {"site/ivl3", "site/mirror"}) {
+            fs::remove_all(folder_.Path(folder));
+            fs::copy(folder_.Path("out"), folder_.Path(folder), fs::copy_options::recursive);
+        }
+    }
+    int CheckUrl(const std::string& base) {
+        return RunProgram(folder_, {IVL3_PATCHPUBLISH, "--check-url", base, folder_.Narrow("old"),
+                                    folder_.Narrow("new"), "--key", folder_.Narrow("key.pem")});
+    }
+    std::string Out() const { return ReadText(folder_.Path("run.out")); }
+};
+
+// What an upload to nginx, to a server that ignores Range and to an FTP server gives checks out as it was
+// published; only the server that cannot resume is warned about. A file missing there is named with what
+// the server answered.
+TEST_F(CheckUrlTest, ServedUpdateChecksOut) {
+    MakeKey();
+    struct Case {
+        const char* server;
+        const char* rangeSaid;
+        const char* missingSaid;
+    };
+    const std::vector<Case> cases = {
+        {"http", "IVL3_English_1.1.ivp: resumes cut downloads (HTTP 206 with the right bytes",
+         "IVL3_English_1.1.ivp: HTTP 404, the server has no such file"},
+        {"whole-http", "IVL3_English_1.1.ivp: answers HTTP 200 and the whole file to a request for the bytes from",
+         "IVL3_English_1.1.ivp: HTTP 404, the server has no such file"},
+        {"ftp", "IVL3_English_1.1.ivp: resumes cut downloads (REST with the right bytes",
+         "IVL3_English_1.1.ivp: FTP reply 550"},
+    };
+    for (const Case& c : cases) {
+        const ServedFolder server(c.server, folder_.Path("site"), folder_.Path(std::string("control-") + c.server));
+        ASSERT_TRUE(server.Running()) << c.server;
+        PublishFor(server.Url());
+        Upload();
+        EXPECT_EQ(CheckUrl(server.Url()), 0) << c.server << "\n" << Out() << Err();
+        EXPECT_NE(Out().find("checks out, signed"), std::string::npos) << c.server << "\n" << Out();
+        EXPECT_NE(Out().find(server.Url() + "/ivl3_english_1.1.patchinfo: signed, 1 patch file(s)"), std::string::npos)
+            << Out();
+        EXPECT_NE(Out().find(server.Url() + "/ivl3_english_1.2.manifest: signed, 4 files match"), std::string::npos)
+            << Out();
+        EXPECT_NE(Out().find(c.rangeSaid), std::string::npos) << c.server << "\n" << Out();
+        EXPECT_EQ(Out().find("WARNING") != std::string::npos, std::string(c.server) == "whole-http") << Out();
+        fs::remove(folder_.Path("site/ivl3/IVL3_English_1.1.ivp"));
+        EXPECT_EQ(CheckUrl(server.Url()), 1) << c.server;
+        EXPECT_NE(Err().find(server.Url() + "/" + c.missingSaid), std::string::npos) << c.server << "\n" << Err();
+    }
+}
+
+// A certificate that does not verify fails the check; it is never passed over.
+TEST_F(CheckUrlTest, CertificateErrorsFail) {
+    MakeKey();
+    const ServedFolder server("untrusted-https", folder_.Path("site"), folder_.Path("control"));
+    ASSERT_TRUE(server.Running());
+    PublishFor(server.Url());
+    Upload();
+    EXPECT_EQ(CheckUrl(server.Url()), 1);
+    EXPECT_NE(Err().find(server.Url() + "/ivl3_english_1.1.patchinfo?value="), std::string::npos) << Err();
+    EXPECT_NE(Err().find("no answer: SSL certificate problem"), std::string::npos) << Err();
+}
+
+// Each problem of the server's copy fails the check, naming the URL and what the server answered.
+TEST_F(CheckUrlTest, ProblemsNameTheUrl) {
+    MakeKey();
+    const ServedFolder server("http", folder_.Path("site"), folder_.Path("control"));
+    ASSERT_TRUE(server.Running());
+    const std::string base = server.Url(), mirror = base.substr(0, base.rfind('/')) + "/mirror";
+    PublishFor(base, {mirror});
+    const std::string list = "site/ivl3/ivl3_english_1.1.patchinfo", patch = "site/ivl3/IVL3_English_1.1.ivp";
+    const auto spoil = [this](const std::string& name) {
+        std::fstream file(folder_.Path(name), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(20);
+        file.put('\x7f');
+    };
+    struct Case {
+        std::function<void()> change;
+        std::string url;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {[&] { fs::remove(folder_.Path(patch)); }, base,
+         base + "/IVL3_English_1.1.ivp: HTTP 404, the server has no such file; the list names it: upload it"},
+        {[&] { fs::remove(folder_.Path(patch + ".sig")); }, base,
+         base + "/IVL3_English_1.1.ivp: not signed (no " + base + "/IVL3_English_1.1.ivp.sig)"},
+        {[&] { spoil(patch + ".sig"); }, base,
+         base + "/IVL3_English_1.1.ivp: its signature does not verify with the key given"},
+        {[&] { spoil(list); }, base,
+         base + "/ivl3_english_1.1.patchinfo: its signature does not verify with the key given"},
+        {[&] { spoil(list + ".sig"); }, base,
+         base + "/ivl3_english_1.1.patchinfo: its signature does not verify with the key given"},
+        {[&] { folder_.Write(list, ToBytes("<html><body>Not here</body></html>")); }, base,
+         "HTTP 200 with an HTML page where ivl3_english_1.1.patchinfo should be"},
+        {[&] { fs::remove(folder_.Path(list)); }, base,
+         "no list a launcher of the old tree requests is published at " + base + ":\n  " + base +
+             "/ivl3_english_1.1.patchinfo?value="},
+        {[] {}, base + "/elsewhere", "/elsewhere/ivl3_english_1.1.patchinfo?value="},
+        {[&] { fs::remove(folder_.Path("site/mirror/IVL3_English_1.1.ivp")); }, base,
+         mirror + "/IVL3_English_1.1.ivp: HTTP 404, the server has no such file; the list names it and " + mirror},
+        {[&] { spoil("site/mirror/IVL3_English_1.1.ivp.sig"); }, base,
+         mirror + "/IVL3_English_1.1.ivp.sig: not the file at " + base + "/IVL3_English_1.1.ivp.sig"},
+        {[] {}, "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/ivl3", "no answer: "},
+    };
+    for (const Case& c : cases) {
+        Upload();
+        ASSERT_EQ(CheckUrl(base), 0) << Out() << Err();
+        c.change();
+        EXPECT_EQ(CheckUrl(c.url), 1) << c.said;
+        EXPECT_NE(Err().find(c.said), std::string::npos) << c.said << "\n" << Err();
+    }
+    // A location a launcher cannot take is a wrong argument.
+    EXPECT_EQ(CheckUrl(folder_.Narrow("site/ivl3")), 2);
 }
 
 }  // namespace

@@ -67,8 +67,12 @@ TEST(SupportRequest, TheCopyGetsOnlyTheRequestToUpdate) {
         {L"-update -getPatch -runver a\\..\\..\\x", true, nullptr},
         {L"-update -getPatch -applyPatch IVL3EP1_english_1.1.patchinfo", true, nullptr},
         // A check and repair of the installation is handed over too; one request at a time.
-        {L"-update -verify -patchBase http://h/x -logUpdate", true, L"-update -verify -patchBase http://h/x -logUpdate"},
+        {L"-update -verify -patchBase http://h/x -logUpdate", true,
+         L"-update -verify -patchBase http://h/x -logUpdate"},
         {L"-verify -update", false, L"-update -verify"},
+        // A script's run stays one.
+        {L"-update -getPatch -quiet -logUpdate", false, L"-update -getPatch -logUpdate -quiet"},
+        {L"-update -getPatch -Quiet", true, nullptr},
         {L"-update -getPatch -verify", true, nullptr},
         {L"-verify", true, nullptr},
         {L"-update -getPatch -updateX", true, nullptr},
@@ -86,6 +90,7 @@ TEST(SupportRequest, TheCopyGetsOnlyTheRequestToUpdate) {
         ASSERT_EQ(accepted, c.copySwitches != nullptr) << shown;
         if (accepted) {
             EXPECT_EQ(copySwitches, c.copySwitches) << shown;
+            EXPECT_EQ(IsQuietRequest(copySwitches), copySwitches.ends_with(L" -quiet")) << shown;
         }
     }
 }

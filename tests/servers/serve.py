@@ -3,7 +3,7 @@
 
     serve.py KIND ROOT CONTROL_DIR
 
-KIND is "http" (nginx), "ftp" (pyftpdlib, anonymous, read-only; a download of a file named
+KIND is "http" (nginx), "untrusted-https" (nginx with a self-signed certificate), "ftp" (pyftpdlib, anonymous, read-only; a download of a file named
 "reply-NNN..." is refused with the FTP reply NNN) or "<mode>-http", a small HTTP server that misbehaves
 as FAULTY_MODES says ("dropping-http" answers every GET with the full Content-Length but sends only the
 first half of the body, then closes). ROOT is the folder served. The caller and this script talk through files in CONTROL_DIR only, because a Windows test program
@@ -91,9 +91,14 @@ def nginx_quoted(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-def nginx_config(root, control, port):
+def nginx_config(root, control, port, tls=False):
     def inside(name):
         return nginx_quoted(os.path.join(control, name))
+
+    listen = f"listen 127.0.0.1:{port}"
+    if tls:
+        listen += (f" ssl;\n        ssl_certificate {inside('server.crt')};\n"
+                   f"        ssl_certificate_key {inside('server.key')}")
 
     return f"""daemon off;
 master_process off;
@@ -114,7 +119,7 @@ http {{
     default_type application/octet-stream;
     sendfile on;
     server {{
-        listen 127.0.0.1:{port};
+        {listen};
         root {nginx_quoted(root)};
         autoindex off;
     }}
@@ -122,14 +127,14 @@ http {{
 """
 
 
-def start_nginx(root, control):
+def start_nginx(root, control, tls=False):
     """nginx binds the port itself, so another program may take the free port first: then nginx ends at
     once and the next attempt uses another port."""
     config = os.path.join(control, "nginx.conf")
     for _ in range(NGINX_ATTEMPTS):
         port = free_port()
         with open(config, "w") as out:
-            out.write(nginx_config(root, control, port))
+            out.write(nginx_config(root, control, port, tls))
         server = subprocess.Popen(
             [NGINX, "-p", control, "-e", os.path.join(control, "error.log"), "-c", config],
             stdin=subprocess.DEVNULL, stdout=sys.stdout, stderr=sys.stderr)
@@ -152,8 +157,19 @@ def stop_process(process):
             process.wait()
 
 
-def serve_nginx(root, control, deadline):
-    server, port = start_nginx(root, control)
+def make_certificate(control):
+    """A self-signed certificate for 127.0.0.1 that no client trusts: what a server with a certificate
+    error looks like."""
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                    "/CN=127.0.0.1", "-keyout", os.path.join(control, "server.key"),
+                    "-out", os.path.join(control, "server.crt")],
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=sys.stderr, check=True, timeout=60)
+
+
+def serve_nginx(root, control, deadline, tls=False):
+    if tls:
+        make_certificate(control)
+    server, port = start_nginx(root, control, tls)
     if server is None:
         write_control_file(control, "failed", "nginx did not start; see error.log\n")
         return
@@ -423,6 +439,8 @@ FAULTY_MODES = {
     "norange": first_drops_half(ignores_range),
     "badrange": first_drops_half(wrong_content_range),
     "swapping": first_drops_half(swapped_file),
+    # Every request answered with 200 and the whole file, as python3 -m http.server does: no resuming.
+    "whole": ignores_range,
 }
 
 
@@ -442,7 +460,8 @@ def serve_faulty_http(mode, root, control, deadline):
         server.server_close()
 
 
-SERVERS = {"http": serve_nginx, "ftp": serve_ftp}
+SERVERS = {"http": serve_nginx, "ftp": serve_ftp,
+           "untrusted-https": lambda root, control, deadline: serve_nginx(root, control, deadline, tls=True)}
 SERVERS.update({name + "-http": (lambda mode: lambda root, control, deadline:
                                  serve_faulty_http(mode, root, control, deadline))(name) for name in FAULTY_MODES})
 

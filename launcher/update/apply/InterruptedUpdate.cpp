@@ -2,9 +2,7 @@
 
 #include <windows.h>
 
-#include "launcher/app/Messages.h"
 #include "patchkit/PatchJournal.h"
-#include "launcher/resources/TextLabels.h"
 
 namespace {
 
@@ -34,9 +32,5 @@ InterruptedUpdate ResolveInterruptedUpdate(const std::wstring& currentFolder, co
         const InterruptedUpdate inInstall = ResolveIn(install);
         if (inInstall != InterruptedUpdate::None && found != InterruptedUpdate::Unresolved) found = inInstall;
     }
-    if (found == InterruptedUpdate::Undone)
-        ShowLabelMessage(label::kLauncherInterruptedUpdateUndone, label::kLauncherCaption);
-    else if (found == InterruptedUpdate::Unresolved)
-        ShowLabelMessage(label::kLauncherInterruptedUpdateUnresolved, label::kLauncherErrorCaption);
     return found;
 }

@@ -10,5 +10,5 @@ enum class InterruptedUpdate {
 };
 
 // Looks at each folder an update may have patched (the same folder twice counts once) and undoes what
-// an interrupted commit left there; says so in a message when it had to.
+// an interrupted commit left there. The caller tells the player what it found (ShowInterruptedUpdate).
 InterruptedUpdate ResolveInterruptedUpdate(const std::wstring& currentFolder, const std::wstring& installPath);

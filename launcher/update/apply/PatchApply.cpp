@@ -21,7 +21,6 @@
 #include "launcher/config/Registry.h"
 #include "launcher/config/TextConversion.h"
 #include "launcher/config/WholeFile.h"
-#include "launcher/app/Messages.h"
 #include "launcher/app/MessagePump.h"
 #include "launcher/app/RunStateLoop.h"
 #include "launcher/launch/CProcess.h"
@@ -36,13 +35,11 @@
 #include "launcher/update/trust/UpdateSequence.h"
 #include "launcher/update/repair/WholeFileFallback.h"
 #include "patchkit/HeldFolders.h"
-#include "launcher/resources/TextLabels.h"
 
 namespace {
 
 constexpr wchar_t kRunOnceKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 constexpr wchar_t kPatchLibrary[] = L"patchw32.dll";
-constexpr size_t kMissingFileChars = 512;
 // A definition file is a few lines; one far larger is not one to rewrite.
 constexpr size_t kMaxSkuFileBytes = 16 * 1024 * 1024;
 // The library's status when a file is not the one the patch expects (or is missing).
@@ -58,9 +55,11 @@ using Library = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryRelease>;
 
 // What one run of the list shares between its entries.
 struct ApplyRun {
-    ApplyRun(const UpdateContext& c, const PatchList& l) : context(c), list(l), store(c.storedFiles) {}
+    ApplyRun(const UpdateContext& c, const PatchList& l, ApplyReport& r)
+        : context(c), list(l), report(r), store(c.storedFiles), progress(*c.texts) {}
     const UpdateContext& context;
     const PatchList& list;
+    ApplyReport& report;
     UpdateStore store;
     PatchProgressDialog progress;
     bool restartNeeded = false;
@@ -68,10 +67,6 @@ struct ApplyRun {
     // a later entry fails, so that no older list can be applied over the part that was done.
     bool changedSomething = false;
 };
-
-void ShowErrorWithPath(const char* label, const std::wstring& argument, size_t maxChars = 0) {
-    ShowLabelMessageAbout(label, label::kLauncherLauncherErrorCaption, argument, maxChars);
-}
 
 std::string ExitCodeText(bool ended, const std::optional<DWORD>& exitCode) {
     if (!ended) return "the wait for its end failed";
@@ -84,7 +79,7 @@ std::string ExitCodeText(bool ended, const std::optional<DWORD>& exitCode) {
 bool RunProgram(const std::wstring& stored, bool verifiedList, ApplyRun& run) {
     CProcess process;
     if (!process.Create(stored, nullptr)) {
-        ShowErrorWithPath(label::kLauncherRunOnceError, stored);
+        run.report.Stop(ApplyProblem::ProgramNotStarted, stored);
         return false;
     }
     run.changedSomething = true;
@@ -147,7 +142,7 @@ bool RegisterRunOnce(size_t index, const std::wstring& stored, StoredPatchFile& 
     const bool written = opened && WriteFreeRunOnceValue(key.get(), index, path);
     if (!written) {
         DeleteFileW(copy.c_str());
-        ShowErrorWithPath(label::kLauncherRunOnceError, stored);
+        run.report.Stop(ApplyProblem::ProgramNotStarted, stored);
         return false;
     }
     run.restartNeeded = true;
@@ -215,7 +210,7 @@ bool CopyEntry(const PatchEntry& entry, size_t index, StoredPatchFile& file, std
     std::wstring to;
     std::wstring copy;
     HeldFolders held;
-    if (target.empty() || !PrepareTargetPath(installation, entry.name, target, to) ||
+    if (target.empty() || !PrepareTargetPath(installation, entry.name, target, to, run.report) ||
         !HoldInstallationFoldersOf(installation, held, to) || !MakePrivateCopy(run.store, file, index, copy))
         return false;
     return MoveIntoPlace(copy, to, run);
@@ -258,12 +253,13 @@ bool ReplaceWithCopy(const std::wstring& from, const std::wstring& to, bool swap
     return done;
 }
 
-bool CopyLocalFile(const std::wstring& installation, const PatchEntry& entry, std::string& target, bool swapSkuLines) {
+bool CopyLocalFile(const PatchEntry& entry, std::string& target, bool swapSkuLines, ApplyRun& run) {
+    const std::wstring& installation = run.context.installation;
     std::wstring from;
     std::wstring to;
     HeldFolders held;
     if (target.empty() || !ResolveInsideInstallation(installation, entry.name, from) ||
-        !PrepareTargetPath(installation, entry.name, target, to) ||
+        !PrepareTargetPath(installation, entry.name, target, to, run.report) ||
         !HoldInstallationFoldersOf(installation, held, from) || !held.HoldFoldersOf(to) || IsReparsePoint(from) ||
         IsReparsePoint(to))
         return false;
@@ -279,7 +275,6 @@ bool UsesStoredFile(PatchOp op) {
 
 bool ApplyEntry(size_t index, const PatchEntry& entry, ApplyRun& run) {
     const std::wstring stored = run.store.StoredPath(index);
-    const std::wstring& installation = run.context.installation;
     std::string target = entry.target;
     // Checked now and held open until the operation is done with it.
     StoredPatchFile file;
@@ -288,11 +283,11 @@ bool ApplyEntry(size_t index, const PatchEntry& entry, ApplyRun& run) {
     case OpRun: return RunProgram(stored, run.list.verified, run);
     case OpRunReboot: return RegisterRunOnce(index, stored, file, run);
     case OpPatch:
-        return ApplyBinaryPatch(run.context, &run.list, &run.progress, ToNarrow(stored)) &&
+        return ApplyBinaryPatch(run.context, &run.list, &run.progress, ToNarrow(stored), run.report) &&
                (run.changedSomething = true);
     case OpCopy: return CopyEntry(entry, index, file, target, run);
-    case OpLocalCopy: return CopyLocalFile(installation, entry, target, false) && (run.changedSomething = true);
-    case OpLocalCopySku: return CopyLocalFile(installation, entry, target, true) && (run.changedSomething = true);
+    case OpLocalCopy: return CopyLocalFile(entry, target, false, run) && (run.changedSomething = true);
+    case OpLocalCopySku: return CopyLocalFile(entry, target, true, run) && (run.changedSomething = true);
     default: return false;
     }
 }
@@ -302,19 +297,22 @@ void RaiseSequenceFloor(const PatchList& list) {
     if (list.verified && list.claims.hasSequence) StoreUpdateSequence(list.claims.sequence);
 }
 
-// Once every entry has been applied the stored files have served, and the player need not keep a second
-// copy of every patch (UpdateStore::RemoveStoredFiles). Work left for the next system start uses the private
-// copies under "deferred", which stay until that start has used them. A run that failed keeps its files for
-// the next try.
-void ShowMissingLibrary() {
-    ShowErrorWithPath(label::kLauncherMissingFile, kPatchLibrary, kMissingFileChars);
+// The library's errors of one patch. While whole files may still help, only the last text of the last try
+// counts: an earlier try's words are not the patch's final answer.
+void KeepLibraryErrors(std::vector<std::string>& errors, bool lastOnly, ApplyReport& report) {
+    if (lastOnly && errors.size() > 1) errors.erase(errors.begin(), errors.end() - 1);
+    report.libraryErrors.insert(report.libraryErrors.end(), errors.begin(), errors.end());
 }
 
 }  // namespace
 
-ApplyResult ApplyPatches(const UpdateContext& context, const PatchList& list) {
+// Once every entry has been applied the stored files have served, and the player need not keep a second
+// copy of every patch (UpdateStore::RemoveStoredFiles). Work left for the next system start uses the private
+// copies under "deferred", which stay until that start has used them. A run that failed keeps its files for
+// the next try.
+ApplyResult ApplyPatches(const UpdateContext& context, const PatchList& list, ApplyReport& report) {
     if (!IsUserAdmin()) return ApplyNotAdministrator;
-    ApplyRun run(context, list);
+    ApplyRun run(context, list, report);
     // A link in place of the stored files' folder could hand any file to the entries: nothing is applied.
     if (!run.store.Usable()) return ApplyFailed;
     run.progress.Create();
@@ -341,19 +339,19 @@ ApplyResult ApplyPatches(const UpdateContext& context, const PatchList& list) {
 }
 
 bool ApplyBinaryPatch(const UpdateContext& context, const PatchList* list, PatchProgressDialog* progress,
-                      const std::string& patchFile) {
+                      const std::string& patchFile, ApplyReport& report) {
     // Loaded from the installation for each patch, so a library that a patch replaced is the one used next;
     // by its full path, with its own folder and the system folder for what it imports.
     const std::wstring& installation = context.installation;
     Library library(installation.empty() ? nullptr : LoadLibraryByFullPath(installation + L"\\" + kPatchLibrary));
     if (!library) {
-        ShowMissingLibrary();
+        report.Stop(ApplyProblem::LibraryMissing, kPatchLibrary);
         return false;
     }
     auto apply = reinterpret_cast<PatchLibraryEntryPoint>(
         reinterpret_cast<void*>(GetProcAddress(library.get(), kPatchEntryPointName)));
     if (apply == nullptr) {
-        ShowLabelMessage(label::kLauncherBadLibrary, label::kLauncherLauncherErrorCaption);
+        report.Stop(ApplyProblem::LibraryUnusable, kPatchLibrary);
         return false;
     }
     // The library updates the folder that is current when it is called ("." in the command text): the
@@ -363,36 +361,34 @@ bool ApplyBinaryPatch(const UpdateContext& context, const PatchList* list, Patch
     const std::string command = "\"" + patchFile + "\" .";
     SetPatchCallBackProgress(progress);
     // A patch that meets a file other than it expects may still apply with that file fetched whole: its
-    // error is shown only when that fails too.
-    std::string held;
+    // error is told only when that fails too.
+    std::vector<std::string> errors;
     const bool fallback = WholeFileFallbackAvailable(list);
-    HoldPatchCallBackErrors(fallback ? &held : nullptr);
+    CollectPatchCallBackErrors(&errors);
     int status = apply(command.c_str(), PatchCallBack, 1);
-    HoldPatchCallBackErrors(nullptr);
     if (status == kPatchWrongInstallationStatus) {
         std::vector<std::wstring> placed;
         if (fallback && PrepareWholeFiles(context, *list, patchFile, progress, placed)) {
-            held.clear();
+            errors.clear();
             status = apply(command.c_str(), PatchCallBack, 1);
         }
         RemoveWholeFiles(installation, placed);
     }
-    if (!held.empty()) ShowPatchLibraryError(held);
+    CollectPatchCallBackErrors(nullptr);
+    KeepLibraryErrors(errors, fallback, report);
     SetPatchCallBackProgress(nullptr);
     return status == 0;
 }
 
 bool PrepareTargetPath(const std::wstring& installation, const std::string& name, std::string& target,
-                       std::wstring& fullTarget) {
+                       std::wstring& fullTarget, ApplyReport& report) {
     if (!target.empty() && target.back() == '\\') target += name;
     // Checked before any folder is made: a list may only place files inside the installation, by a path
     // relative to it that passes through no link. The player is told which target was refused, so that a
     // list that copies elsewhere (into the base game's folder, say) is not taken for a damaged patch.
     if (!ResolveInsideInstallation(installation, target, fullTarget)) {
         LogUpdate("apply: copy target refused, not a path inside the installation: '" + target + "'");
-        // In the caption of the update's other advice to the player, as the publisher's mistake it is.
-        if (!installation.empty())
-            ShowLabelMessageAbout(label::kPatchGetCopyTargetRefused, label::kLauncherCaption, ToWide(target));
+        if (!installation.empty()) report.Stop(ApplyProblem::CopyTargetRefused, ToWide(target));
         return false;
     }
     // The folders below the installation folder, which exists.

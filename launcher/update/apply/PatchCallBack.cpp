@@ -1,24 +1,18 @@
-// The callback that patchw32.dll calls on the launcher's thread during a binary patch: it shows the
-// library's errors and moves the progress bar within the current step. It always returns a text, never a
-// null pointer, so it never asks the library to stop.
+// The callback that patchw32.dll calls on the launcher's thread during a binary patch: it keeps the
+// library's errors for the flow to tell and moves the progress bar within the current step. It always returns a text,
+// never a null pointer, so it never asks the library to stop.
 #include <windows.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "launcher/config/TextConversion.h"
-#include "launcher/app/Messages.h"
 #include "launcher/app/MessagePump.h"
 #include "launcher/app/RunStateLoop.h"
-#include "launcher/text/MessageFormat.h"
-#include "launcher/text/StringManager.h"
 #include "launcher/update/apply/PatchApply.h"
 #include "launcher/update/apply/PatchCallBackState.h"
-#include "launcher/update/apply/PatchErrorText.h"
 #include "launcher/update/progress/UpdateLog.h"
 #include "launcher/update/progress/PatchProgressDialog.h"
-#include "launcher/resources/TextLabels.h"
 
 namespace {
 
@@ -36,31 +30,13 @@ struct CallBackState {
     uint32_t filesDone = 0;
 };
 CallBackState g_state;
-std::string* g_heldErrors = nullptr;
+std::vector<std::string>* g_errors = nullptr;
 
 uint32_t ReadNumber(const void* argument) {
     if (argument == nullptr) return 0;
     uint32_t value = 0;
     std::memcpy(&value, argument, sizeof(value));
     return value;
-}
-
-// The library's words follow a sentence that says what happened and what to do; a file of the
-// installation that is not the one the patch was made from calls for a repair (offered after the update's
-// own message where the installed version has a manifest).
-void ShowLibraryError(const char* text) {
-    const std::string message = text != nullptr ? std::string(text, strnlen(text, kMaxErrorChars - 1)) : "";
-    LogUpdate("patch library: error shown: " + message);
-    StringManager& strings = TheStringManager();
-    const PatchErrorReport report = ReadPatchError(message);
-    std::wstring shown;
-    if (report.kind == PatchErrorKind::GameFileChanged)
-        shown = FormatText(strings.Get(label::kPatchGetOldFileDiffers), {ToWide(report.file)});
-    else if (!message.empty())
-        shown = FormatText(strings.Get(label::kPatchGetPatchErrorDetail), {ToWide(message)});
-    else
-        shown = strings.Get(label::kPatchGetPatchError);
-    ShowTextMessage(shown, strings.Get(label::kLauncherCaption));
 }
 
 void ShowFileProgress(uint32_t value) {
@@ -76,27 +52,21 @@ void SetPatchCallBackProgress(PatchProgressDialog* progress) {
     g_state.progress = progress;
 }
 
-void HoldPatchCallBackErrors(std::string* held) {
-    g_heldErrors = held;
-}
-
-void ShowPatchLibraryError(const std::string& text) {
-    ShowLibraryError(text.c_str());
+void CollectPatchCallBackErrors(std::vector<std::string>* errors) {
+    g_errors = errors;
 }
 
 void* __stdcall PatchCallBack(DWORD id, void* argument) {
     // A long patch keeps the progress window painted.
     PumpMessages();
     switch (id) {
-    case PatchCallBackError:
-        if (g_heldErrors != nullptr && argument != nullptr) {
-            *g_heldErrors = std::string(static_cast<const char*>(argument),
-                                        strnlen(static_cast<const char*>(argument), kMaxErrorChars - 1));
-            LogUpdate("patch library: error held while whole files may help: " + *g_heldErrors);
-        } else {
-            ShowLibraryError(static_cast<const char*>(argument));
-        }
+    case PatchCallBackError: {
+        const char* text = static_cast<const char*>(argument);
+        const std::string message = text != nullptr ? std::string(text, strnlen(text, kMaxErrorChars - 1)) : "";
+        LogUpdate("patch library: error: " + message);
+        if (g_errors != nullptr) g_errors->push_back(message);
         break;
+    }
     case PatchCallBackFileProgress: ShowFileProgress(ReadNumber(argument)); break;
     case PatchCallBackFileCount:
         g_state.fileCount = ReadNumber(argument);

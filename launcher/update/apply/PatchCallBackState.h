@@ -1,16 +1,16 @@
 #pragma once
-// What PatchCallBack works with while one binary patch is applied: the progress window it moves. Set
-// right before the library call and cleared right after it (Windows).
+// What PatchCallBack works with while one binary patch is applied: the progress window it moves and where
+// it keeps the library's error texts. Set right before the library call and cleared right after it
+// (Windows).
 #include <string>
+#include <vector>
 
 class PatchProgressDialog;
 
 void SetPatchCallBackProgress(PatchProgressDialog* progress);
-// While held is set, the library's error texts are kept there instead of shown: a patch that may still
-// succeed with whole files shows its error only when it finally fails.
-void HoldPatchCallBackErrors(std::string* held);
-// Shows an error text of the library as the callback shows it.
-void ShowPatchLibraryError(const std::string& text);
+// The library's error texts are appended to errors while it is set; the flow tells them to the player once
+// the library has returned. Outside a patch they are only logged.
+void CollectPatchCallBackErrors(std::vector<std::string>* errors);
 
 // Ids the patch library calls PatchCallBack with.
 enum PatchCallBackId : unsigned long {

@@ -8,6 +8,8 @@
 #include "launcher/update/context/InstalledProduct.h"
 #include "launcher/update/trust/PublisherKey.h"
 
+class StringManager;
+
 struct UpdateContext {
     // The installation folder as a full path without a trailing "\" (from GameConfig "InstallPath"); empty
     // when there is none, and every stage then refuses to change anything.
@@ -20,4 +22,6 @@ struct UpdateContext {
     std::wstring storedFiles;
     // The publisher's key of the installation, loaded once: without it the unsigned mode (PublisherKey.h).
     std::shared_ptr<PublisherKey> key;
+    // The launcher's texts in the player's language, for the update's windows (never null in a made context).
+    StringManager* texts = nullptr;
 };

@@ -145,9 +145,9 @@ bool WriteSignatureFile(const std::wstring& path, const std::vector<uint8_t>& si
            written == signature.size();
 }
 
-// What became of a file at one base. Missing: the base has no such file (or no signature beside it);
-// Refused: it has another one, or one that fails its checks.
-enum class BaseOutcome { Stored, Lost, Missing, Refused, Failed };
+// What became of a file at one base. Missing: the base has no such file; SignatureMissing: it has the file
+// but no signature beside it; Refused: it has another one, or one that fails its checks.
+enum class BaseOutcome { Stored, Lost, Missing, SignatureMissing, Refused, Failed };
 
 // The final checks of a file that arrived whole; only then is it stored as patches\<index>.dat, with its
 // signature beside it (which the application checks again right before it uses the file).
@@ -159,7 +159,7 @@ BaseOutcome StoreCheckedFile(const UpdateStore& store, size_t index, const std::
         fetcher.SetReceiveTimeout(times.stallMs);
         switch (FetchSignature(fetcher, location, signature)) {
         case SignatureFetch::Fetched: break;
-        case SignatureFetch::NotThere: return BaseOutcome::Missing;
+        case SignatureFetch::NotThere: return BaseOutcome::SignatureMissing;
         case SignatureFetch::Failed: return BaseOutcome::Refused;
         }
     }
@@ -240,7 +240,8 @@ const char* OutcomeText(BaseOutcome outcome) {
     switch (outcome) {
     case BaseOutcome::Stored: return "stored: size, hash, SHA-256 and signature hold";
     case BaseOutcome::Lost: return "connection lost; the part that arrived is kept";
-    case BaseOutcome::Missing: return "the base has no such file, or no signature beside it";
+    case BaseOutcome::Missing: return "the base has no such file";
+    case BaseOutcome::SignatureMissing: return "the base has the file but no signature beside it";
     case BaseOutcome::Refused: return "refused: another file, or its size, hash, SHA-256 or signature is wrong";
     case BaseOutcome::Failed: return "cancelled, or the file could not be written";
     }
@@ -262,8 +263,10 @@ DownloadResult DownloadEntry(const UpdateStore& store, const PatchList& list, si
 
     const std::vector<std::string> bases = list.Bases();
     std::vector<bool> refused(bases.size(), false);
-    // Whether every base that refused the file said it has none (a file the publisher did not upload).
+    // Whether every base that refused the file said it has none or no signature of it (a file the publisher
+    // did not upload, in whole or in part), and whether some base lacked the signature alone.
     bool allMissing = true;
+    bool signatureMissing = false;
     int idleRounds = 0;
     uint64_t furthest = 0;
     CarriedCheck carried;
@@ -279,6 +282,10 @@ DownloadResult DownloadEntry(const UpdateStore& store, const PatchList& list, si
             case BaseOutcome::Stored: progress.earlierFiles += static_cast<uint32_t>(entry.size); return DownloadDone;
             case BaseOutcome::Failed: return DownloadFailed;
             case BaseOutcome::Missing: refused[b] = true; break;
+            case BaseOutcome::SignatureMissing:
+                refused[b] = true;
+                signatureMissing = true;
+                break;
             case BaseOutcome::Refused:
                 refused[b] = true;
                 allMissing = false;
@@ -289,7 +296,8 @@ DownloadResult DownloadEntry(const UpdateStore& store, const PatchList& list, si
         if (!anyLost) {
             // Every base refused the file: nothing of it is worth keeping.
             store.DeletePartial(index);
-            return allMissing ? DownloadFileMissing : DownloadFileRefused;
+            if (!allMissing) return DownloadFileRefused;
+            return signatureMissing ? DownloadSignatureMissing : DownloadFileMissing;
         }
         if (furthest > before) {
             idleRounds = 0;
@@ -322,7 +330,7 @@ DownloadResult DownloadPatches(const UpdateContext& context, const PatchList& li
     const UpdateStore store(context.storedFiles);
     if (!store.PrepareFor(list)) return DownloadFailed;
 
-    PatchProgressDialog dialog;
+    PatchProgressDialog dialog(*context.texts);
     dialog.Create();
     Progress progress{dialog, 0, list.TotalSize()};
     const NetworkTimes times = ReadNetworkTimes();

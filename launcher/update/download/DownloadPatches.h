@@ -12,8 +12,9 @@ enum DownloadResult {
     DownloadDone = 0,    // all fetched and verified
     DownloadFailed = 2,  // failed or cancelled
     NotAdministrator = 3,
-    DownloadFileMissing = 4,  // no base has the file (or its signature)
-    DownloadFileRefused = 5,  // a base has another file, or one that fails its size, hash or signature checks
+    DownloadFileMissing = 4,       // no base has the file
+    DownloadFileRefused = 5,       // a base has another file, or one that fails its size, hash or signature checks
+    DownloadSignatureMissing = 6,  // the bases have the file but none a signature beside it (or no file at all)
 };
 // failedFile, when given, receives the list's name of the file that failed.
 DownloadResult DownloadPatches(const UpdateContext& context, const PatchList& list, std::string* failedFile = nullptr);

@@ -74,6 +74,7 @@ enum class FetchResult { Fetched, OpenFailed, ReadFailed, TooLarge };
 bool SaysNoSuchFile(const PatchFetcher& fetcher, const std::string& location);
 // After an open that got an answer: whether the answer itself said there is no such file (an HTTP 404 page).
 bool AnswerSaysNoSuchFile(const PatchFetcher& fetcher);
+bool AnswerIsTheFile(const PatchFetcher& fetcher);
 
 // The whole content of location into bytes, at most maxBytes of it.
 FetchResult FetchAll(PatchFetcher& fetcher, const std::string& location, size_t maxBytes, std::vector<uint8_t>& bytes);

@@ -71,6 +71,10 @@ bool AnswerSaysNoSuchFile(const PatchFetcher& fetcher) {
     return AnswerSaysNoSuchFile(fetcher.OpenedHttpStatus());
 }
 
+bool AnswerIsTheFile(const PatchFetcher& fetcher) {
+    return AnswerIsTheFile(fetcher.OpenedHttpStatus());
+}
+
 FetchResult FetchAll(PatchFetcher& fetcher, const std::string& location, size_t maxBytes, std::vector<uint8_t>& bytes) {
     bytes.clear();
     if (!fetcher.Open(location)) return FetchResult::OpenFailed;

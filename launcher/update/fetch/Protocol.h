@@ -47,3 +47,6 @@ bool ServerRefused(const FetchStatus& status);
 bool SaysNoSuchFile(const FetchStatus& status, const std::string& location);
 // whether a source that answered with a page of its own said by it that it has no such file (HTTP 404).
 bool AnswerSaysNoSuchFile(uint32_t openedHttpStatus);
+// Whether an answer that opened carries the file asked for: no HTTP status at all (FTP, a local file) or
+// a 2xx one; anything else is a page of the server's own, never a document or a signature.
+bool AnswerIsTheFile(uint32_t openedHttpStatus);

@@ -32,3 +32,7 @@ bool SaysNoSuchFile(const FetchStatus& status, const std::string& location) {
 bool AnswerSaysNoSuchFile(uint32_t openedHttpStatus) {
     return openedHttpStatus == HTTP_STATUS_NOT_FOUND;
 }
+
+bool AnswerIsTheFile(uint32_t openedHttpStatus) {
+    return openedHttpStatus == 0 || (openedHttpStatus >= HTTP_STATUS_OK && openedHttpStatus < HTTP_STATUS_AMBIGUOUS);
+}

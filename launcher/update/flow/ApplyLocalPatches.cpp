@@ -59,8 +59,8 @@ void ApplyLocalPatches() {
     context.storedFiles = UpdateStore(besideProgram + L"\\patches").Folder();
     const PatchListResult parsed = ParsePatchList(context, list, ToNarrow(besideProgram + L"\\" + argument));
     if (parsed != PatchesAvailable) {
-        ShowListFailure(parsed, ListSource::LocalBundle);
+        ShowListFailure(parsed, list.refusal, ListSource::LocalBundle);
         return;
     }
-    if (ShowApplyResult(ApplyPatches(context, list))) RestartWindows();
+    if (ShowApplyResult(ApplyPatchesAndTell(context, list))) RestartWindows();
 }

@@ -5,6 +5,7 @@
 #include "launcher/config/TextConversion.h"
 #include "launcher/launch/SkuFiles.h"
 #include "launcher/text/ProductSettings.h"
+#include "launcher/text/StringManager.h"
 #include "launcher/update/list/UpdatePaths.h"
 #include "launcher/update/store/UpdateStore.h"
 
@@ -27,6 +28,7 @@ UpdateContext MakeUpdateContext() {
     context.storedFiles = UpdateStore::OfInstallation(context.installation).Folder();
     context.key = std::make_shared<PublisherKey>();
     context.key->LoadInstalled(TheGameConfig().InstallPath());
+    context.texts = &TheStringManager();
     return context;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cwchar>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/FolderRightsWin.h"
@@ -27,7 +28,7 @@
 #include "launcher/update/flow/UpdateMessages.h"
 #include "launcher/update/progress/UpdateLog.h"
 #include "launcher/update/list/UpdatePaths.h"
-#include "launcher/update/repair/VerifyInstallation.h"
+#include "launcher/update/flow/VerifyInstallation.h"
 #include "launcher/resources/TextLabels.h"
 
 using enum RunState;
@@ -42,7 +43,7 @@ bool RefusedAsLoop(const UpdateContext& context, const PatchList& list) {
     const std::string& installed = context.product.version;
     if (!IsRefusedUpdateList(list.digest, installed)) return false;
     LogUpdate("update: this list left the installed version unchanged before; not offered again");
-    ShowMessageAbout(label::kPatchGetUpdateAlreadyTried, installed);
+    ShowUpdateAlreadyTried(installed);
     return true;
 }
 
@@ -76,7 +77,7 @@ RunState CheckForUpdatesState() {
     PatchList list;
     const PatchListResult result = QueryPatchList(context, list);
     if (result != PatchesAvailable) {
-        ShowListFailure(result, ListSource::UpdateBase);
+        ShowListFailure(result, list.refusal, ListSource::UpdateBase);
         return Menu;
     }
     if (RefusedAsLoop(context, list)) return Menu;
@@ -89,7 +90,7 @@ RunState GetPatchState() {
     PatchList list;
     const PatchListResult result = QueryPatchList(context, list);
     if (result != PatchesAvailable) {
-        ShowListFailure(result, ListSource::UpdateBase);
+        ShowListFailure(result, list.refusal, ListSource::UpdateBase);
         return Exit;
     }
     if (RefusedAsLoop(context, list)) return Exit;
@@ -102,15 +103,15 @@ namespace {
 // opens the installed launcher's menu with the rights of the user who started the update: this one, which
 // may run elevated, never shows the menu itself.
 RunState AfterSession() {
-    return TheApp().updateMode ? Exit : Menu;
+    return TheApp().updateMode || TheApp().quiet ? Exit : Menu;
 }
 
 }  // namespace
 
 RunState RunPatchSession(const UpdateContext& context, const PatchList& list) {
     // Both return only in a launcher that already runs as the hand-over's copy.
-    if (list.Contains(OpPatchSelf)) RelaunchForUpdate();
-    if (SystemNeedsHandOver()) RelaunchForUpdate();
+    if (list.Contains(OpPatchSelf)) RelaunchForUpdate(true);
+    if (SystemNeedsHandOver()) RelaunchForUpdate(false);
     // Every stage works in the installation by its full path, whatever folder this launcher was started in.
     const DWORD attributes = GetFileAttributesW(context.installation.c_str());
     if (context.installation.empty() || attributes == INVALID_FILE_ATTRIBUTES ||
@@ -127,7 +128,7 @@ RunState RunPatchSession(const UpdateContext& context, const PatchList& list) {
         return AfterSession();
     }
 
-    const ApplyResult applied = ApplyPatches(context, list);
+    const ApplyResult applied = ApplyPatchesAndTell(context, list);
     switch (applied) {
     case ApplyDone: {
         // Applied in full, yet the newest SKU definition file still names the old version: every later
@@ -136,7 +137,7 @@ RunState RunPatchSession(const UpdateContext& context, const PatchList& list) {
         LogUpdate("update: applied; installed version before " + versionBefore + ", after " + versionAfter);
         if (versionAfter == versionBefore) {
             RefuseUpdateList(list.digest, versionAfter);
-            ShowMessageAbout(label::kPatchGetUpdateLeftVersion, versionAfter);
+            ShowUpdateLeftVersion(versionAfter);
             return AfterSession();
         }
         ClearRefusedUpdateLists();
@@ -161,15 +162,28 @@ namespace {
 // The helper brings up a copy of this program (elevated where the player's rights are short) in this
 // current folder, with the request and the switches passed on (the update base, the diagnostic log; see
 // LauncherApp::HandOverSwitches); this launcher ends. The helper is started by its full path beside this
-// program, never looked up.
-void HandOverToHelper(const wchar_t* request) {
+// program, never looked up. A script's run ("-quiet") waits for the helper and ends with the copy's exit
+// code, which the helper passes on, unless the update replaces this program: a running program's file
+// cannot be replaced, so that run ends at once with kExitHandedOver and the copy's log tells the rest.
+void HandOverToHelper(const wchar_t* request, bool replacesLauncher) {
     const std::wstring arguments =
         L"\"" + RunningProgramPath() + L"\" " + request + L" " + TheApp().HandOverSwitches(TheApp().GetUpdateBaseUrl());
     LogUpdate("hand-over: " + ToNarrow(request));
     CProcess helper;
-    helper.Create(GetExeDirectory() + L"\\" + kUpdateHelper, arguments.c_str());
+    const bool started = helper.Create(GetExeDirectory() + L"\\" + kUpdateHelper, arguments.c_str());
+    int exitCode = kExitDone;
+    if (TheApp().quiet) {
+        std::optional<DWORD> helperCode;
+        if (!started)
+            exitCode = kExitFailed;
+        else if (replacesLauncher)
+            exitCode = kExitHandedOver;
+        else
+            exitCode = helper.WaitForEnd(helperCode) && helperCode ? static_cast<int>(*helperCode) : kExitFailed;
+        LogUpdate("hand-over: ends with exit code " + std::to_string(exitCode));
+    }
     helper.Close();
-    ExitProcess(0);
+    ExitProcess(static_cast<UINT>(exitCode));
 }
 
 // The copy that the helper brought up never hands over again: elevated as another administrator it sees
@@ -180,9 +194,9 @@ bool IsHandedOverCopy() {
 
 }  // namespace
 
-void RelaunchForUpdate() {
+void RelaunchForUpdate(bool replacesLauncher) {
     if (IsHandedOverCopy()) return;
-    HandOverToHelper(L"-update -getPatch");
+    HandOverToHelper(L"-update -getPatch", replacesLauncher);
 }
 
 void RelaunchForVerifyIfNeeded() {
@@ -191,7 +205,7 @@ void RelaunchForVerifyIfNeeded() {
     if (IsHandedOverCopy() || !SystemNeedsHandOver()) return;
     const std::wstring installation = TheGameConfig().InstallPath();
     if (installation.empty() || OwnUserCanWriteFolder(installation)) return;
-    HandOverToHelper(L"-update -verify");
+    HandOverToHelper(L"-update -verify", false);
 }
 
 void RestartWindows() {

@@ -9,7 +9,9 @@ RunState GetPatchState();
 RunState CheckForUpdatesState();
 
 RunState RunPatchSession(const UpdateContext& context, const PatchList& list);
-void RelaunchForUpdate();
+// Ends this launcher after handing the update over to the update helper, unless it is that hand-over's
+// copy already (then it returns). replacesLauncher: the list replaces this program's own file.
+void RelaunchForUpdate(bool replacesLauncher);
 // "-verify": ends this launcher after handing the check and repair over to the update helper where this
 // process's user cannot change the installation (Vista and later); returns when this launcher does them.
 void RelaunchForVerifyIfNeeded();

@@ -61,13 +61,17 @@ std::string WriteClaims(const ClaimRule<Holder, Facts> (&rules)[N], const Holder
     return text;
 }
 
-// The first required claim that cannot stand for the facts; empty when every one can.
+// The first required claim that cannot stand for the facts; empty when every one can. failedRule, when
+// given, receives that claim's name.
 template <typename Holder, typename Facts, size_t N>
-std::string ClaimsProblem(const ClaimRule<Holder, Facts> (&rules)[N], const Holder& holder, const Facts& facts) {
+std::string ClaimsProblem(const ClaimRule<Holder, Facts> (&rules)[N], const Holder& holder, const Facts& facts,
+                          const char** failedRule = nullptr) {
     for (const ClaimRule<Holder, Facts>& rule : rules) {
         if (!rule.problem) continue;
         std::string problem = rule.problem(holder, facts);
-        if (!problem.empty()) return problem;
+        if (problem.empty()) continue;
+        if (failedRule) *failedRule = rule.name;
+        return problem;
     }
     return {};
 }

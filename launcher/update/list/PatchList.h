@@ -28,6 +28,17 @@ enum PatchListResult : int {
     PublisherKeyNotUsable = 5,
 };
 
+// Why a list was refused with the publisher's key (RefusedPatchList): each calls for other advice.
+enum class ListRefusal {
+    None,
+    SignatureMissing,   // no signature beside the list, or it could not be fetched
+    SignatureWrong,     // a signature that is not the publisher's for this list
+    OtherInstallation,  // made for another SKU, language or installed version
+    Older,              // a sequence number below that of the last update applied
+    Expired,            // its end date has come
+    Incomplete,         // a claim a signed list must make is missing (sequence, end date, a file's SHA-256)
+};
+
 struct PatchEntry {
     PatchOp op = OpRun;
     std::string name;    // patch file name relative to baseUrl, or the local source of the local copies
@@ -67,6 +78,8 @@ struct PatchList {
     // The SHA-256 of the list's bytes (hex), set by the reader: what a kept partial download of an
     // unsigned list is bound to.
     std::string digest;
+    // Why the reader refused the list (RefusedPatchList); everything else of a refused list is left empty.
+    ListRefusal refusal = ListRefusal::None;
 
     size_t Count() const { return entries.size(); }
     // The sum of every entry's size, whatever its operation (the download's progress total).

@@ -70,18 +70,23 @@ PatchListResult ParsePatchList(const UpdateContext& context, PatchList& list, co
     list.digest = Sha256Hex(bytes.data(), bytes.size());
     LogClaims(list);
     if (result != PatchesAvailable || !key.Present()) return Logged(result, "read without signature checks");
-    if (!DocumentSignatureHolds(fetcher, key, location, tick, bytes)) {
-        PatchTrace("Patch list signature missing or invalid");
+    const DocumentSignature signature = CheckDocumentSignature(fetcher, key, location, tick, bytes);
+    if (signature != DocumentSignature::Holds) {
+        const bool missing = signature == DocumentSignature::Missing;
+        PatchTrace(missing ? "Patch list signature missing" : "Patch list signature invalid");
         list = PatchList{};  // nothing of an unverified list is left for anyone to use
+        list.refusal = missing ? ListRefusal::SignatureMissing : ListRefusal::SignatureWrong;
         return RefusedPatchList;
     }
     LogUpdate("patch list: signature valid");
     // A genuine list can still be the wrong one: made for another product, language or version, replayed
     // after the publisher replaced it, or kept from the player past its end date.
-    const std::string problem = SignedListProblem(list, request, StoredUpdateSequence(), TodayUtc());
+    ListRefusal refusal = ListRefusal::None;
+    const std::string problem = SignedListProblem(list, request, StoredUpdateSequence(), TodayUtc(), &refusal);
     if (!problem.empty()) {
         PatchTrace("Signed patch list refused: " + problem);
         list = PatchList{};
+        list.refusal = refusal;
         return RefusedPatchList;
     }
     list.verified = true;
@@ -89,7 +94,7 @@ PatchListResult ParsePatchList(const UpdateContext& context, PatchList& list, co
 }
 
 PatchListResult QueryPatchList(const UpdateContext& context, PatchList& list) {
-    ConnectingDialog connecting;
+    ConnectingDialog connecting(*context.texts);
     LogUpdate("update check: base " + context.base);
     const InstalledProduct& product = context.product;
     return ParsePatchList(context, list,

@@ -193,6 +193,18 @@ constexpr EntryClaimRule kEntryClaims[] = {
      [](const PatchEntry& e) { return e.sha256.empty() ? std::string() : "sha256 " + e.sha256; }},
 };
 
+// What kind of refusal the first failed claim makes: a claim that is there but does not fit differs from
+// one that is missing.
+ListRefusal RefusalOfClaim(const char* rule, const PatchListClaims& claims) {
+    const std::string name = rule ? rule : "";
+    if (name == "sku") return claims.sku.empty() ? ListRefusal::Incomplete : ListRefusal::OtherInstallation;
+    if (name == "language") return claims.language.empty() ? ListRefusal::Incomplete : ListRefusal::OtherInstallation;
+    if (name == "from") return claims.fromVersion.empty() ? ListRefusal::Incomplete : ListRefusal::OtherInstallation;
+    if (name == "sequence" && claims.hasSequence) return ListRefusal::Older;
+    if (name == "expires" && claims.expires != 0) return ListRefusal::Expired;
+    return ListRefusal::Incomplete;
+}
+
 // A claim on a line of its own speaks for the whole list.
 void ReadListClaim(const std::string& comment, PatchListClaims& claims) {
     std::string name;
@@ -321,13 +333,15 @@ std::string ReadSha256Claim(const std::string& text) {
 }
 
 std::string SignedListProblem(const PatchList& list, const InstalledProduct& request, uint32_t storedSequence,
-                              uint32_t today) {
+                              uint32_t today, ListRefusal* refusal) {
     const SignedListFacts facts{request, storedSequence, today};
-    std::string problem = ClaimsProblem(kListClaims, list.claims, facts);
+    const char* failedRule = nullptr;
+    std::string problem = ClaimsProblem(kListClaims, list.claims, facts, &failedRule);
     for (const PatchEntry& entry : list.entries) {
         if (!problem.empty()) break;
-        problem = ClaimsProblem(kEntryClaims, entry, facts);
+        problem = ClaimsProblem(kEntryClaims, entry, facts, &failedRule);
     }
+    if (refusal) *refusal = problem.empty() ? ListRefusal::None : RefusalOfClaim(failedRule, list.claims);
     return problem;
 }
 

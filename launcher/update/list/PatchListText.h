@@ -72,6 +72,7 @@ constexpr size_t kMaxMirrors = 8;
 // Why a signed list cannot be used for the installed product (the request it was read for); empty when it can. Its
 // claims must name the request (letters compared without regard to case), its sequence number must not be below
 // storedSequence (that of the last update applied with the publisher's key), it must not have expired by today
-// (YYYYMMDD, UTC), and every downloaded entry must give its file's SHA-256.
+// (YYYYMMDD, UTC), and every downloaded entry must give its file's SHA-256. refusal, when given, receives
+// what kind of problem it is (None when there is none).
 std::string SignedListProblem(const PatchList& list, const InstalledProduct& request, uint32_t storedSequence,
-                              uint32_t today);
+                              uint32_t today, ListRefusal* refusal = nullptr);

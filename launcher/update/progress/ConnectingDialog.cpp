@@ -4,10 +4,10 @@
 #include "launcher/update/progress/UpdateWindowLook.h"
 #include "launcher/resources/TextLabels.h"
 
-ConnectingDialog::ConnectingDialog() {
+ConnectingDialog::ConnectingDialog(StringManager& texts) {
     const HWND window = CreateModeless(GetModuleHandleW(nullptr), kConnectingDialogId, nullptr);
     if (!window) return;
-    SetUpdateWindowLook(window, label::kPatchGetConnecting, kConnectingTextId);
+    SetUpdateWindowLook(window, texts, label::kPatchGetConnecting, kConnectingTextId);
     banner_ = ShowLauncherBitmap(window, kBannerPictureId, L"480banner.bmp");
     ShowUpdateWindow(window);
 }

@@ -16,11 +16,11 @@ namespace {
 // Written by the window's Cancel button, read by the download loop; both on the launcher's thread.
 bool cancelled = false;
 
-std::wstring Label(const char* label) {
-    return TheStringManager().Get(label);
-}
-
 }  // namespace
+
+std::wstring PatchProgressDialog::Label(const char* label) const {
+    return texts_.Get(label);
+}
 
 // Cancel is the only command that does anything; every command counts as handled, so the close box
 // (which arrives as IDCANCEL) cancels nothing.
@@ -40,7 +40,7 @@ bool PatchProgressDialog::Create() {
     const HWND window = CreateModeless(GetModuleHandleW(nullptr), kProgressDialogId, nullptr);
     if (!window) return false;
 
-    SetUpdateWindowLook(window, nullptr, 0);
+    SetUpdateWindowLook(window, texts_, nullptr, 0);
     SetDlgItemTextW(window, kFileTextId, L"");
     SetDlgItemTextW(window, kBytesTextId, L"");
     SetDlgItemTextW(window, kTimeTextId, L"");

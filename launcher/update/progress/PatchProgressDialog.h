@@ -11,12 +11,14 @@
 #include "launcher/ui/window/Dialog.h"
 #include "launcher/update/progress/TransferRate.h"
 
+class StringManager;
+
 // Only the initialisation is answered; the close box and everything else get the default handling,
 // which leaves the window up until the query ends.
 class ConnectingDialog : public Dialog {
 public:
-    ConnectingDialog();            // creates and shows the window
-    ~ConnectingDialog() override;  // destroys it
+    explicit ConnectingDialog(StringManager& texts);  // creates and shows the window
+    ~ConnectingDialog() override;                     // destroys it
     HWND Window() const { return Handle(); }
 
 private:
@@ -25,7 +27,8 @@ private:
 
 class PatchProgressDialog : public Dialog {
 public:
-    PatchProgressDialog() = default;
+    // texts: the launcher's texts in the player's language, which the window's lines are made from.
+    explicit PatchProgressDialog(StringManager& texts) : texts_(texts) {}
     ~PatchProgressDialog() override { Destroy(); }
 
     bool Create();   // clears the cancel flag, creates and shows the window, records the start time
@@ -46,6 +49,9 @@ protected:
 
 private:
     void SetTimeText(const std::wstring& text);
+    std::wstring Label(const char* label) const;
+
+    StringManager& texts_;
 
     HBITMAP banner_ = nullptr;
     DWORD startTick_ = 0;

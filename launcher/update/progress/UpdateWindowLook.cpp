@@ -12,10 +12,9 @@ constexpr int kLauncherIconId = IDI_LAUNCHER;
 
 }  // namespace
 
-void SetUpdateWindowLook(HWND window, const char* textLabel, int textId) {
-    StringManager& strings = TheStringManager();
-    SetWindowTextW(window, strings.Get(label::kLauncherCaption));
-    if (textLabel) SetDlgItemTextW(window, textId, strings.Get(textLabel));
+void SetUpdateWindowLook(HWND window, StringManager& texts, const char* textLabel, int textId) {
+    SetWindowTextW(window, texts.Get(label::kLauncherCaption));
+    if (textLabel) SetDlgItemTextW(window, textId, texts.Get(textLabel));
     // A shared icon: the system keeps it, the window never deletes it.
     HANDLE icon = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kLauncherIconId), IMAGE_ICON,
                              GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED);

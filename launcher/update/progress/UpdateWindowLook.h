@@ -4,6 +4,8 @@
 
 // The caption "Launcher:Caption", the launcher's icon as the small icon, and, when textLabel is given, the
 // text of that label in control textId.
-void SetUpdateWindowLook(HWND window, const char* textLabel, int textId);
+class StringManager;
+
+void SetUpdateWindowLook(HWND window, StringManager& texts, const char* textLabel, int textId);
 // Shown normally, brought to the foreground, and painted once.
 void ShowUpdateWindow(HWND window);

@@ -38,7 +38,7 @@ ManifestFetch FetchVersionManifest(const UpdateContext& context, const Installed
     if (bytes.empty()) return ManifestFetch::NotPublished;
     if (key.Present()) {
         PatchFetcher fetcher(kPatchListRequest);
-        if (!DocumentSignatureHolds(fetcher, key, location, tick, bytes)) {
+        if (CheckDocumentSignature(fetcher, key, location, tick, bytes) != DocumentSignature::Holds) {
             ManifestTrace("signature missing or invalid");
             return ManifestFetch::Refused;
         }

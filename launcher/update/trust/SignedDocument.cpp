@@ -15,13 +15,15 @@ DocumentFetch FetchDocument(PatchFetcher& fetcher, const std::string& location, 
     return DocumentFetch::Fetched;
 }
 
-bool DocumentSignatureHolds(PatchFetcher& fetcher, PublisherKey& key, const std::string& location, uint32_t tick,
-                            const std::vector<uint8_t>& bytes) {
+DocumentSignature CheckDocumentSignature(PatchFetcher& fetcher, PublisherKey& key, const std::string& location,
+                                         uint32_t tick, const std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> signature;
     if (FetchAll(fetcher, UncachedRequest(location + kSignatureSuffix, tick), kMaxSignatureBytes, signature) !=
         FetchResult::Fetched)
-        return false;
-    return key.VerifyBytes(bytes.data(), bytes.size(), signature);
+        return DocumentSignature::Missing;
+    // A web server answers a missing signature with a page of its own, which is no signature at all.
+    if (!AnswerIsTheFile(fetcher)) return DocumentSignature::Missing;
+    return key.VerifyBytes(bytes.data(), bytes.size(), signature) ? DocumentSignature::Holds : DocumentSignature::Wrong;
 }
 
 SignatureFetch FetchSignature(PatchFetcher& fetcher, const std::string& location, std::vector<uint8_t>& signature) {

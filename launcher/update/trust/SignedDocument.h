@@ -22,10 +22,14 @@ enum class DocumentFetch {
 // tick's suffix (UncachedRequest), so that no cache on the way answers.
 DocumentFetch FetchDocument(PatchFetcher& fetcher, const std::string& location, uint32_t tick, size_t maxBytes,
                             std::vector<uint8_t>& bytes);
-// Whether the signature beside location, requested as the document was, is the key's for bytes. False when
-// it cannot be fetched.
-bool DocumentSignatureHolds(PatchFetcher& fetcher, PublisherKey& key, const std::string& location, uint32_t tick,
-                            const std::vector<uint8_t>& bytes);
+enum class DocumentSignature {
+    Holds,
+    Missing,  // no signature beside the document, or it could not be fetched: the upload may not be complete
+    Wrong,    // a signature that is not the key's for these bytes
+};
+// Whether the signature beside location, requested as the document was, is the key's for bytes.
+DocumentSignature CheckDocumentSignature(PatchFetcher& fetcher, PublisherKey& key, const std::string& location,
+                                         uint32_t tick, const std::vector<uint8_t>& bytes);
 
 enum class SignatureFetch { Fetched, NotThere, Failed };
 // The signature beside a file fetched otherwise, requested as it is.

@@ -14,6 +14,7 @@
 #include "launcher/config/Registry.h"
 #include "launcher/config/TextConversion.h"
 #include "launcher/update/apply/PatchApply.h"
+#include "launcher/update/flow/UpdateMessages.h"
 #include "launcher/update/trust/PublisherKey.h"
 #include "launcher/update/store/StoredPatchFile.h"
 #include "launcher/update/list/UpdatePaths.h"
@@ -65,9 +66,9 @@ class ApplyPatchesTest : public InstallationTest {};
 
 TEST_F(ApplyPatchesTest, AListOfOnlyPatchSelfEntriesDoesNothing) {
     MessageBoxWatcher watcher;
-    EXPECT_EQ(
-        ApplyPatches(MakeUpdateContext(), ListOf({Entry(OpPatchSelf, "IVL3EP1.exe"), Entry(OpPatchSelf, "x.dll")})),
-        ApplyDone);
+    EXPECT_EQ(ApplyPatchesAndTell(MakeUpdateContext(),
+                                  ListOf({Entry(OpPatchSelf, "IVL3EP1.exe"), Entry(OpPatchSelf, "x.dll")})),
+              ApplyDone);
     EXPECT_TRUE(MessageBoxes(watcher).empty());
     EXPECT_FALSE(PathExists(folder_.PathOf(L"patches")));
 }
@@ -77,7 +78,7 @@ TEST_F(ApplyPatchesTest, CopyPlacesTheStoredFileAndCreatesTheFoldersOnTheWay) {
     Store(1, Bytes("new data"));
     const PatchList list =
         Described(ListOf({Entry(OpPatchSelf, "ignored"), Entry(OpCopy, "data.bin", "Data\\Maps\\map.bin")}));
-    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), list), ApplyDone);
+    EXPECT_EQ(ApplyPatchesAndTell(MakeUpdateContext(), list), ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Data\\Maps\\map.bin")), "new data");
     EXPECT_FALSE(PathExists(StoredPath(1)));
 }
@@ -85,7 +86,8 @@ TEST_F(ApplyPatchesTest, CopyPlacesTheStoredFileAndCreatesTheFoldersOnTheWay) {
 TEST_F(ApplyPatchesTest, CopyReplacesAnExistingFile) {
     ASSERT_TRUE(folder_.WriteFile(L"game.dat", std::string("old")));
     Store(0, Bytes("replaced"));
-    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), Described(ListOf({Entry(OpCopy, "game.dat", "game.dat")}))), ApplyDone);
+    EXPECT_EQ(ApplyPatchesAndTell(MakeUpdateContext(), Described(ListOf({Entry(OpCopy, "game.dat", "game.dat")}))),
+              ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"game.dat")), "replaced");
 }
 
@@ -94,7 +96,7 @@ TEST_F(ApplyPatchesTest, ATargetEndingInABackslashGetsTheEntryNameAppended) {
     ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("copied")));
     const PatchList list =
         Described(ListOf({Entry(OpCopy, "file.bin", "Sub\\Dir\\"), Entry(OpLocalCopy, "source.txt", "Other\\")}));
-    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), list), ApplyDone);
+    EXPECT_EQ(ApplyPatchesAndTell(MakeUpdateContext(), list), ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Sub\\Dir\\file.bin")), "moved");
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Other\\source.txt")), "copied");
 }
@@ -133,7 +135,7 @@ TEST_F(ApplyPatchesTest, CopyTargetsOutsideTheInstallationFail) {
         entry.size = static_cast<int32_t>(stored.size());
         entry.hash = PatchFileHash(reinterpret_cast<const uint8_t*>(stored.data()), stored.size());
         MessageBoxWatcher watcher;
-        EXPECT_EQ(ApplyPatches(MakeUpdateContext(), ListOf({entry})), ApplyFailed) << c.target;
+        EXPECT_EQ(ApplyPatchesAndTell(MakeUpdateContext(), ListOf({entry})), ApplyFailed) << c.target;
         EXPECT_TRUE(PathExists(installation.PathOf(L"patches\\00000000.dat"))) << c.target;
         EXPECT_FALSE(PathExists(installation.PathOf(L"Created"))) << c.target;
         EXPECT_FALSE(PathExists(installation.PathOf(L"..\\outside.bin"))) << c.target;
@@ -194,7 +196,7 @@ TEST_F(ApplyPatchesTest, PathsThroughALinkFail) {
     for (const auto& c : cases) {
         const PatchList& list = c.list;
         MessageBoxWatcher watcher;
-        EXPECT_EQ(ApplyPatches(MakeUpdateContext(), list), ApplyFailed)
+        EXPECT_EQ(ApplyPatchesAndTell(MakeUpdateContext(), list), ApplyFailed)
             << list.entries[0].name << " -> " << list.entries[0].target;
         const std::vector<std::wstring> expected =
             c.message ? std::vector<std::wstring>{c.message} : std::vector<std::wstring>{};
@@ -211,7 +213,7 @@ TEST_F(ApplyPatchesTest, PathsThroughALinkFail) {
     ASSERT_TRUE(planted.WriteFile(L"00000000.dat", std::string("planted")));
     DeleteTree(folder_.PathOf(L"patches"));
     ASSERT_TRUE(MakeFolderLink(folder_.PathOf(L"patches"), planted.Path()));
-    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), Described(ListOf({Entry(OpCopy, "game.dll", "game.dll")}))),
+    EXPECT_EQ(ApplyPatchesAndTell(MakeUpdateContext(), Described(ListOf({Entry(OpCopy, "game.dll", "game.dll")}))),
               ApplyFailed);
     EXPECT_FALSE(PathExists(folder_.PathOf(L"game.dll")));
     EXPECT_TRUE(PathExists(planted.PathOf(L"00000000.dat")));
@@ -222,7 +224,8 @@ TEST_F(ApplyPatchesTest, LocalCopySourcesOutsideTheInstallationFail) {
     ASSERT_TRUE(folder_.WriteFile(L"inside.txt", std::string("inside")));
     const std::string absolute = ToNarrow(folder_.PathOf(L"inside.txt"));
     for (const std::string& source : {absolute, std::string("..\\inside.txt"), std::string("\\inside.txt")}) {
-        EXPECT_EQ(ApplyPatches(MakeUpdateContext(), ListOf({Entry(OpLocalCopy, source, "copy.txt")})), ApplyFailed)
+        EXPECT_EQ(ApplyPatchesAndTell(MakeUpdateContext(), ListOf({Entry(OpLocalCopy, source, "copy.txt")})),
+                  ApplyFailed)
             << source;
         EXPECT_FALSE(PathExists(folder_.PathOf(L"copy.txt"))) << source;
     }
@@ -232,20 +235,22 @@ TEST_F(ApplyPatchesTest, LocalCopyOverwritesAReadOnlyTarget) {
     ASSERT_TRUE(folder_.WriteFile(L"source.txt", std::string("fresh")));
     ASSERT_TRUE(folder_.WriteFile(L"Copies\\dest.txt", std::string("stale")));
     ASSERT_TRUE(SetFileAttributesW(folder_.PathOf(L"Copies\\dest.txt").c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), ListOf({Entry(OpLocalCopy, "source.txt", "Copies\\dest.txt")})),
+    EXPECT_EQ(ApplyPatchesAndTell(MakeUpdateContext(), ListOf({Entry(OpLocalCopy, "source.txt", "Copies\\dest.txt")})),
               ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Copies\\dest.txt")), "fresh");
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"source.txt")), "fresh");
 }
 
 TEST_F(ApplyPatchesTest, LocalCopyOfAMissingSourceFails) {
-    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), ListOf({Entry(OpLocalCopy, "missing.txt", "copy.txt")})), ApplyFailed);
+    EXPECT_EQ(ApplyPatchesAndTell(MakeUpdateContext(), ListOf({Entry(OpLocalCopy, "missing.txt", "copy.txt")})),
+              ApplyFailed);
     EXPECT_FALSE(PathExists(folder_.PathOf(L"copy.txt")));
 }
 
 TEST_F(ApplyPatchesTest, LocalCopySkuExchangesTheThirdAndFourthLines) {
     ASSERT_TRUE(folder_.WriteFile(L"Sku\\source.SkuDef", std::string("l1\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6\r\n")));
-    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), ListOf({Entry(OpLocalCopySku, "Sku\\source.SkuDef", "target.SkuDef")})),
+    EXPECT_EQ(ApplyPatchesAndTell(MakeUpdateContext(),
+                                  ListOf({Entry(OpLocalCopySku, "Sku\\source.SkuDef", "target.SkuDef")})),
               ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"target.SkuDef")), "l1\r\nl2\r\nl4\r\nl3\r\nl5\r\nl6\r\n");
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Sku\\source.SkuDef")), "l1\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6\r\n");
@@ -254,8 +259,9 @@ TEST_F(ApplyPatchesTest, LocalCopySkuExchangesTheThirdAndFourthLines) {
 // Fewer than four lines cannot be exchanged: the entry fails and the target keeps what it had, here nothing.
 TEST_F(ApplyPatchesTest, LocalCopySkuOfAShortFileFails) {
     ASSERT_TRUE(folder_.WriteFile(L"short.SkuDef", std::string("l1\r\nl2\r\nl3\r\n")));
-    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), ListOf({Entry(OpLocalCopySku, "short.SkuDef", "target.SkuDef")})),
-              ApplyFailed);
+    EXPECT_EQ(
+        ApplyPatchesAndTell(MakeUpdateContext(), ListOf({Entry(OpLocalCopySku, "short.SkuDef", "target.SkuDef")})),
+        ApplyFailed);
     EXPECT_FALSE(PathExists(folder_.PathOf(L"target.SkuDef")));
     EXPECT_FALSE(PathExists(folder_.PathOf(L"target.SkuDef.new~")));
 }
@@ -278,7 +284,8 @@ TEST_F(ApplyPatchesTest, LocalCopiesReplaceTheirTargetWholeOrNotAtAll) {
                                       nullptr));
         ASSERT_TRUE(held);
         const std::string target(c.target, c.target + wcslen(c.target));
-        EXPECT_EQ(ApplyPatches(MakeUpdateContext(), ListOf({Entry(c.op, c.source, target.c_str())})), ApplyFailed);
+        EXPECT_EQ(ApplyPatchesAndTell(MakeUpdateContext(), ListOf({Entry(c.op, c.source, target.c_str())})),
+                  ApplyFailed);
         EXPECT_EQ(ReadFileBytes(folder_.PathOf(c.target)), "old");
         EXPECT_FALSE(PathExists(folder_.PathOf(c.target) + L".new~"));
     }
@@ -289,7 +296,7 @@ TEST_F(ApplyPatchesTest, AFailedEntryStopsTheRunAndKeepsEarlierWork) {
     const PatchList list =
         ListOf({Entry(OpLocalCopy, "source.txt", "first.txt"), Entry(OpLocalCopy, "missing.txt", "second.txt"),
                 Entry(OpLocalCopy, "source.txt", "third.txt")});
-    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), list), ApplyFailed);
+    EXPECT_EQ(ApplyPatchesAndTell(MakeUpdateContext(), list), ApplyFailed);
     EXPECT_TRUE(PathExists(folder_.PathOf(L"first.txt")));
     EXPECT_FALSE(PathExists(folder_.PathOf(L"third.txt")));
 }
@@ -298,7 +305,7 @@ TEST_F(ApplyPatchesTest, RunStartsTheStoredProgramAndWaitsForIt) {
     ASSERT_TRUE(folder_.MakeFolder(L"patches"));
     ASSERT_TRUE(CopyFileW(RecorderPath().c_str(), StoredPath(0).c_str(), FALSE)) << "recorder not built";
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), Described(ListOf({Entry(OpRun, "setup.exe")}))), ApplyDone);
+    EXPECT_EQ(ApplyPatchesAndTell(MakeUpdateContext(), Described(ListOf({Entry(OpRun, "setup.exe")}))), ApplyDone);
     // Waited for: the program's line is complete when the run returns.
     const auto log = ReadFileBytes(StoredPath(0) + L".log");
     ASSERT_TRUE(log.has_value());
@@ -311,10 +318,10 @@ TEST_F(ApplyPatchesTest, RunStartsTheStoredProgramAndWaitsForIt) {
 TEST_F(ApplyPatchesTest, RunOfAProgramThatCannotStartSaysSo) {
     Store(0, Bytes("no program"));
     MessageBoxWatcher watcher;
-    EXPECT_EQ(
-        ApplyPatches(MakeUpdateContext(),
-                     Described(ListOf({Entry(OpRun, "setup.exe"), Entry(OpLocalCopy, "strings.csf", "later.csf")}))),
-        ApplyFailed);
+    EXPECT_EQ(ApplyPatchesAndTell(
+                  MakeUpdateContext(),
+                  Described(ListOf({Entry(OpRun, "setup.exe"), Entry(OpLocalCopy, "strings.csf", "later.csf")}))),
+              ApplyFailed);
     const auto boxes = MessageBoxes(watcher);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, kErrorCaption);
@@ -329,7 +336,7 @@ TEST_F(ApplyPatchesTest, RunRebootOfAChangedStoredFileFails) {
     Store(0, Bytes("program"));
     const PatchList list = Described(ListOf({Entry(OpRunReboot, "later.exe")}));
     Store(0, Bytes("planted"));
-    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), list), ApplyFailed);
+    EXPECT_EQ(ApplyPatchesAndTell(MakeUpdateContext(), list), ApplyFailed);
     EXPECT_FALSE(GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch0").has_value());
     EXPECT_FALSE(PathExists(folder_.PathOf(L"patches\\deferred")));
 }
@@ -364,7 +371,7 @@ TEST_P(RunRebootRegistration, NamesAQuotedPrivateCopyAndAsksForARestart) {
     entries.back().size = 7;
     entries.back().hash = PatchFileHash(reinterpret_cast<const uint8_t*>("program"), 7);
 
-    const ApplyResult result = ApplyPatches(MakeUpdateContext(), ListOf(entries));
+    const ApplyResult result = ApplyPatchesAndTell(MakeUpdateContext(), ListOf(entries));
     const std::wstring valueName = L"EXEPatch" + std::to_wstring(c.index);
     const auto value = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, valueName);
     DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, valueName);
@@ -397,7 +404,7 @@ TEST_F(ApplyPatchesTest, CopyOntoARunningProgramIsDeferredToTheNextStart) {
     Store(0, Bytes("next version"));
 
     const ApplyResult result =
-        ApplyPatches(MakeUpdateContext(), Described(ListOf({Entry(OpCopy, "running.exe", "running.exe")})));
+        ApplyPatchesAndTell(MakeUpdateContext(), Described(ListOf({Entry(OpCopy, "running.exe", "running.exe")})));
     const auto after = GetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames);
     if (before)
         SetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames, *before);
@@ -440,7 +447,8 @@ TEST_P(UnusableLibrary, IsReported) {
     ASSERT_NO_FATAL_FAILURE(c.arrange(folder_));
     Store(0, Bytes("patch"));
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), Described(ListOf({Entry(OpPatch, "update.patch")}))), ApplyFailed);
+    EXPECT_EQ(ApplyPatchesAndTell(MakeUpdateContext(), Described(ListOf({Entry(OpPatch, "update.patch")}))),
+              ApplyFailed);
     const auto boxes = MessageBoxes(watcher);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, kErrorCaption);
@@ -467,10 +475,9 @@ TEST_F(ApplyPatchesTest, WithoutAnInstallPathNothingIsApplied) {
     Store(0, Bytes("patch"));
     ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"InstallPath", L""));
     TheGameConfig() = GameConfig();
-    EXPECT_EQ(
-        ApplyPatches(MakeUpdateContext(),
-                     Described(ListOf({Entry(OpLocalCopy, "source.txt", "copied.txt"), Entry(OpPatch, "a.ivp")}))),
-        ApplyFailed);
+    EXPECT_EQ(ApplyPatchesAndTell(MakeUpdateContext(), Described(ListOf({Entry(OpLocalCopy, "source.txt", "copied.txt"),
+                                                                         Entry(OpPatch, "a.ivp")}))),
+              ApplyFailed);
     EXPECT_FALSE(PathExists(folder_.PathOf(L"copied.txt")));
 }
 
@@ -481,10 +488,12 @@ TEST_F(ApplyPatchesTest, ALibraryRemovedBetweenTwoPatchesFailsTheSecond) {
     ASSERT_TRUE(folder_.WriteFile(L"a.txt", std::string("one")));
     Store(0, BuildPatch({{"a.txt", Bytes("one")}}, {{"a.txt", Bytes("two")}}));
     MessageBoxWatcher watcher;
-    EXPECT_TRUE(ApplyBinaryPatch(MakeUpdateContext(), nullptr, nullptr, "patches\\00000000.dat"));
+    ApplyReport report;
+    EXPECT_TRUE(ApplyBinaryPatch(MakeUpdateContext(), nullptr, nullptr, "patches\\00000000.dat", report));
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"a.txt")), "two");
     ASSERT_TRUE(DeleteFileW(folder_.PathOf(L"patchw32.dll").c_str()));
-    EXPECT_FALSE(ApplyBinaryPatch(MakeUpdateContext(), nullptr, nullptr, "patches\\00000000.dat"));
+    EXPECT_FALSE(ApplyBinaryPatch(MakeUpdateContext(), nullptr, nullptr, "patches\\00000000.dat", report));
+    ShowApplyReport(report);
     const auto boxes = MessageBoxes(watcher);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, L"MissingFile [patchw32.dll]");
@@ -501,8 +510,8 @@ TEST_F(ApplyPatchesTest, PatchEntriesChangeTheInstallationThroughTheLibrary) {
                         {{"Data\\big.txt", Bytes(newText)}, {"added\\new.txt", Bytes("hello")}}));
     Store(1, BuildPatch({{"added\\new.txt", Bytes("hello")}}, {{"added\\new.txt", Bytes("hello again")}}));
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(MakeUpdateContext(),
-                           Described(ListOf({Entry(OpPatch, "first.patch"), Entry(OpPatch, "second.patch")}))),
+    EXPECT_EQ(ApplyPatchesAndTell(MakeUpdateContext(),
+                                  Described(ListOf({Entry(OpPatch, "first.patch"), Entry(OpPatch, "second.patch")}))),
               ApplyDone);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"Data\\big.txt")), newText);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"added\\new.txt")), "hello again");
@@ -516,7 +525,8 @@ TEST_F(ApplyPatchesTest, APatchThatDoesNotFitShowsTheLibrarysError) {
     ASSERT_TRUE(folder_.WriteFile(L"a.txt", std::string("not what the patch expects")));
     Store(0, BuildPatch({{"a.txt", Bytes("one")}}, {{"a.txt", Bytes("two")}}));
     MessageBoxWatcher watcher;
-    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), Described(ListOf({Entry(OpPatch, "update.patch")}))), ApplyFailed);
+    EXPECT_EQ(ApplyPatchesAndTell(MakeUpdateContext(), Described(ListOf({Entry(OpPatch, "update.patch")}))),
+              ApplyFailed);
     EXPECT_EQ(ReadFileBytes(folder_.PathOf(L"a.txt")), "not what the patch expects");
     const auto boxes = MessageBoxes(watcher);
     ASSERT_GE(boxes.size(), 1u);
@@ -570,7 +580,7 @@ TEST_F(ApplyPatchesTest, AStoredFileIsCheckedRightBeforeItIsUsed) {
 
         MessageBoxWatcher watcher;
         const bool fits = c.change == Change::None;
-        EXPECT_EQ(ApplyPatches(MakeUpdateContext(), list), fits ? 0 : 2);
+        EXPECT_EQ(ApplyPatchesAndTell(MakeUpdateContext(), list), fits ? 0 : 2);
         EXPECT_EQ(PathExists(StoredPath(0) + L".log"), fits) << "the stored program ran";
         EXPECT_TRUE(MessageBoxes(watcher).empty());
     }
@@ -647,7 +657,7 @@ TEST_P(FailedMove, FailsTheRunWithoutARestartOffer) {
     list.claims.sequence = 7;
 
     MessageBoxWatcher watcher;
-    const ApplyResult result = ApplyPatches(MakeUpdateContext(), list);
+    const ApplyResult result = ApplyPatchesAndTell(MakeUpdateContext(), list);
     const auto after = GetRegRaw(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenames);
     if (PathExists(folder_.PathOf(L"elsewhere"))) RemoveFolderLink(folder_.PathOf(L"target.txt"));
     EXPECT_EQ(result, ApplyFailed);
@@ -682,7 +692,7 @@ TEST_F(ApplyPatchesTest, AListAppliedInPartRaisesTheSequenceFloor) {
     list.verified = true;
     list.claims.hasSequence = true;
     list.claims.sequence = 9;
-    EXPECT_EQ(ApplyPatches(MakeUpdateContext(), list), ApplyFailed);
+    EXPECT_EQ(ApplyPatchesAndTell(MakeUpdateContext(), list), ApplyFailed);
     RegKey key;
     uint32_t sequence = 0;
     ASSERT_TRUE(OpenRegKeyForRead(HKEY_LOCAL_MACHINE, kMainKey, key));
@@ -719,7 +729,7 @@ TEST_F(ApplyPatchesTest, RunDecidesByTheProgramsExitCodeForVerifiedListsOnly) {
         PatchList list = Described(ListOf({Entry(OpRun, "setup.exe"), Entry(OpLocalCopy, "source.txt", "after.txt")}));
         list.verified = c.verified;
         SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", c.exitCode);
-        const ApplyResult result = ApplyPatches(MakeUpdateContext(), list);
+        const ApplyResult result = ApplyPatchesAndTell(MakeUpdateContext(), list);
         SetEnvironmentVariableW(L"IVL3_RECORDER_EXIT_CODE", nullptr);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(PathExists(folder_.PathOf(L"after.txt")), c.result != ApplyFailed);
@@ -734,7 +744,7 @@ TEST_F(ApplyPatchesTest, TwoRegistrationsBeforeARestartKeepBoth) {
     std::vector<std::wstring> registered;
     for (const char* program : {"first program", "second program"}) {
         Store(0, Bytes(program));
-        EXPECT_EQ(ApplyPatches(MakeUpdateContext(), Described(ListOf({Entry(OpRunReboot, "later.exe")}))),
+        EXPECT_EQ(ApplyPatchesAndTell(MakeUpdateContext(), Described(ListOf({Entry(OpRunReboot, "later.exe")}))),
                   ApplyDoneRestartNeeded);
     }
     for (const std::wstring& name : names) {
@@ -790,7 +800,7 @@ TEST_P(StoredFilesAfterTheRun, GoOnlyWhenTheListWasApplied) {
     ASSERT_TRUE(WriteBytes(StoredPath(1) + L".part", std::string("partial")));
 
     MessageBoxWatcher watcher;
-    const ApplyResult result = ApplyPatches(MakeUpdateContext(), list);
+    const ApplyResult result = ApplyPatchesAndTell(MakeUpdateContext(), list);
     const auto registered = GetRegText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch2");
     DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, L"EXEPatch2");
     const ApplyResult expected = c.outcome == StoredOutcome::Applied                ? ApplyDone

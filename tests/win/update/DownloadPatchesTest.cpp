@@ -270,9 +270,9 @@ TEST_P(ServedDownloadTest, SignedFilesAcceptedTamperedOrUnsignedRefused) {
         DownloadPatches(MakeUpdateContext(), ListAt(server.BaseUrl(), {Entry(OpPatch, "good.ivp", good),
                                                                        Entry(OpPatch, "tampered.ivp", tampered)})),
         DownloadFileRefused);
-    // A file without its signature beside it is one the publisher did not upload.
+    // A file without its signature beside it is one the publisher did not upload in whole.
     EXPECT_EQ(DownloadPatches(MakeUpdateContext(), ListAt(server.BaseUrl(), {Entry(OpPatch, "unsigned.ivp", good)})),
-              DownloadFileMissing);
+              DownloadSignatureMissing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServedDownloadTest, ::testing::Values(ServerKind::Http, ServerKind::Ftp),
@@ -283,7 +283,7 @@ TEST_F(DownloadPatchesTest, SignedFilesFromALocalFolder) {
     const std::vector<uint8_t> bytes = Pattern(17000, 8);
     Serve("a.ivp", bytes);
     EXPECT_EQ(DownloadPatches(MakeUpdateContext(), ListAt(LocalBase(), {Entry(OpPatch, "a.ivp", bytes)})),
-              DownloadFileMissing);
+              DownloadSignatureMissing);
     ASSERT_TRUE(SigningKey().SignFile(served_.PathOf(L"a.ivp")));
     EXPECT_EQ(DownloadPatches(MakeUpdateContext(), ListAt(LocalBase(), {Entry(OpPatch, "a.ivp", bytes)})),
               DownloadDone);

@@ -1,6 +1,7 @@
 // The callback the patch library calls during a binary patch, called here the way the library does:
 // file count, file progress and finished files move the real progress window's bar within the current
-// step; error texts become message boxes; the code page question is answered.
+// step; error texts are kept and become message boxes when the flow tells them; the code page question
+// is answered.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -10,8 +11,10 @@
 #include <cstring>
 
 #include "launcher/resources/ResourceIds.h"
+#include "launcher/text/StringManager.h"
 #include "launcher/update/apply/PatchApply.h"
 #include "launcher/update/apply/PatchCallBackState.h"
+#include "launcher/update/flow/UpdateMessages.h"
 #include "launcher/update/progress/PatchProgressDialog.h"
 #include "tests/win/update/UpdateTestSupport.h"
 
@@ -38,7 +41,7 @@ protected:
     }
     static const char* Call(DWORD id, uint32_t value) { return static_cast<const char*>(PatchCallBack(id, &value)); }
 
-    PatchProgressDialog progress_;
+    PatchProgressDialog progress_{TheStringManager()};
 };
 
 struct ProgressCall {
@@ -105,7 +108,12 @@ TEST_F(PatchCallBackErrorTest, AnErrorTextFollowsTheSentenceThatSaysWhatToDo) {
         SCOPED_TRACE(c.text);
         MessageBoxWatcher watcher;
         std::string text = c.text;
+        ApplyReport report;
+        CollectPatchCallBackErrors(&report.libraryErrors);
         EXPECT_STREQ(static_cast<const char*>(PatchCallBack(4, text.data())), "");
+        CollectPatchCallBackErrors(nullptr);
+        EXPECT_TRUE(MessageBoxes(watcher).empty()) << "shown while the library runs";
+        ShowApplyReport(report);
         const auto boxes = MessageBoxes(watcher);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, kWindowCaption);

@@ -171,8 +171,10 @@ TEST_P(ServedListTest, SignedListAcceptedTamperedOrUnsignedRefused) {
     ExpectTheTestList(list_);
     EXPECT_EQ(Parse(server.BaseUrl() + "/tampered.patchinfo"), RefusedPatchList);
     EXPECT_EQ(list_.Count(), 0u);
+    EXPECT_EQ(list_.refusal, ListRefusal::SignatureWrong);
     EXPECT_EQ(Parse(server.BaseUrl() + "/unsigned.patchinfo"), RefusedPatchList);
     EXPECT_EQ(list_.Count(), 0u);
+    EXPECT_EQ(list_.refusal, ListRefusal::SignatureMissing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServedListTest, ::testing::Values(ServerKind::Http, ServerKind::Ftp),
@@ -182,6 +184,7 @@ TEST_F(PatchListReaderTest, SignedLocalList) {
     InstallKey();
     Serve(L"a.patchinfo", kList);
     EXPECT_EQ(Parse(LocalLocation(L"a.patchinfo")), RefusedPatchList);  // no signature yet
+    EXPECT_EQ(list_.refusal, ListRefusal::SignatureMissing);
     SignServed(L"a.patchinfo");
     EXPECT_EQ(Parse(LocalLocation(L"a.patchinfo")), PatchesAvailable);
     // The signature of another list does not fit.
@@ -189,6 +192,7 @@ TEST_F(PatchListReaderTest, SignedLocalList) {
     ASSERT_TRUE(
         CopyFileW(served_.PathOf(L"a.patchinfo.sig").c_str(), served_.PathOf(L"b.patchinfo.sig").c_str(), FALSE));
     EXPECT_EQ(Parse(LocalLocation(L"b.patchinfo")), RefusedPatchList);
+    EXPECT_EQ(list_.refusal, ListRefusal::SignatureWrong);
 }
 
 // A genuine signed list is still refused when it is not the one asked for, when it is older than the
@@ -203,18 +207,25 @@ TEST_F(PatchListReaderTest, SignedListsAnswerOnlyForTheirRequest) {
         InstalledProduct request;
         DWORD storedSequence;
         PatchListResult result;
+        ListRefusal refusal;  // what the player is told
     };
     const Case cases[] = {
-        {"fits", "", "", kRequest, 0, PatchesAvailable},
-        {"same sequence again", "", "", kRequest, 500, PatchesAvailable},
-        {"other language", "", "", {"IVL3EP1", "german", "1.0"}, 0, RefusedPatchList},
-        {"other SKU", "", "", {"IVL3XX", "english", "1.0"}, 0, RefusedPatchList},
-        {"other installed version", "", "", {"IVL3EP1", "english", "1.1"}, 0, RefusedPatchList},
-        {"older than the last update", "", "", kRequest, 501, RefusedPatchList},
-        {"expired", "2999-12-31", "2001-01-01", kRequest, 0, RefusedPatchList},
-        {"no expiry date", ";@expires 2999-12-31", ";", kRequest, 0, RefusedPatchList},
-        {"no sequence", ";@sequence 500", ";", kRequest, 0, RefusedPatchList},
-        {"file without SHA-256", " ;@sha256 9f86", " ; 9f86", kRequest, 0, RefusedPatchList},
+        {"fits", "", "", kRequest, 0, PatchesAvailable, ListRefusal::None},
+        {"same sequence again", "", "", kRequest, 500, PatchesAvailable, ListRefusal::None},
+        {"other language", "", "", {"IVL3EP1", "german", "1.0"}, 0, RefusedPatchList, ListRefusal::OtherInstallation},
+        {"other SKU", "", "", {"IVL3XX", "english", "1.0"}, 0, RefusedPatchList, ListRefusal::OtherInstallation},
+        {"other installed version",
+         "",
+         "",
+         {"IVL3EP1", "english", "1.1"},
+         0,
+         RefusedPatchList,
+         ListRefusal::OtherInstallation},
+        {"older than the last update", "", "", kRequest, 501, RefusedPatchList, ListRefusal::Older},
+        {"expired", "2999-12-31", "2001-01-01", kRequest, 0, RefusedPatchList, ListRefusal::Expired},
+        {"no expiry date", ";@expires 2999-12-31", ";", kRequest, 0, RefusedPatchList, ListRefusal::Incomplete},
+        {"no sequence", ";@sequence 500", ";", kRequest, 0, RefusedPatchList, ListRefusal::Incomplete},
+        {"file without SHA-256", " ;@sha256 9f86", " ; 9f86", kRequest, 0, RefusedPatchList, ListRefusal::Incomplete},
     };
     for (const Case& c : cases) {
         std::string text = kList;
@@ -225,6 +236,7 @@ TEST_F(PatchListReaderTest, SignedListsAnswerOnlyForTheirRequest) {
         EXPECT_EQ(Parse(LocalLocation(L"a.patchinfo"), c.request), c.result) << c.name;
         EXPECT_EQ(list_.verified, c.result == PatchesAvailable) << c.name;
         EXPECT_EQ(list_.Count(), c.result == PatchesAvailable ? 2u : 0u) << c.name;
+        EXPECT_EQ(list_.refusal, c.refusal) << c.name;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "launcher/app/LauncherApp.h"
+#include "launcher/text/StringManager.h"
 #include "launcher/update/progress/PatchProgressDialog.h"
 #include "tests/support/BuildTree.h"
 #include "tests/support/WindowLookup.h"
@@ -90,7 +91,7 @@ protected:
 TEST_F(UpdateDialogsTest, ConnectingWindowShowsItsTextsWhileItLives) {
     HWND window = nullptr;
     {
-        ConnectingDialog connecting;
+        ConnectingDialog connecting(TheStringManager());
         window = connecting.Window();
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(IsWindowVisible(window));
@@ -118,7 +119,7 @@ protected:
         ASSERT_TRUE(dialog_.Create());
         window_ = dialog_.Window();
     }
-    PatchProgressDialog dialog_;
+    PatchProgressDialog dialog_{TheStringManager()};
     HWND window_ = nullptr;
 };
 
