@@ -7,6 +7,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "launcher/update/fetch/Protocol.h"
 #include "launcher/update/fetch/UpdateLocation.h"
 #include "launcher/update/list/PatchListText.h"
 #include "launcher/update/repair/VersionManifest.h"
@@ -194,7 +195,7 @@ void Fetcher::ProbeRange(const std::string& location, const std::string& name, u
     const bool read = fs::file_size(request_.into / name, ignored) == size &&
                       ReadFrom(request_.into / name, from, tail) && ReadWholeFile(request_.probe, part);
     fs::remove(request_.probe, ignored);
-    const bool ftp = IsFtpLocation(location);
+    const bool ftp = ProtocolOf(location) == Protocol::Ftp;
     const std::string asked = " to a request for the bytes from " + std::to_string(from) + " on";
     if (reply.answer == UrlAnswer::Fetched && (ftp || reply.status == 206) && read && tail == part) {
         fetched_.report.push_back(location + ": resumes cut downloads (" +

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "base/AsciiCase.h"
-#include "launcher/update/fetch/UpdateLocation.h"
+#include "launcher/update/fetch/Protocol.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ UrlReply FetchUrl(const std::string& url, uint64_t maxBytes, const std::filesyst
         reply.error = "cannot write " + into.string();
         return reply;
     }
-    Sink sink{easy.Get(), !IsFtpLocation(url), file, 0, maxBytes};
+    Sink sink{easy.Get(), ProtocolOf(url) != Protocol::Ftp, file, 0, maxBytes};
     CURL* curl = easy.Get();
     char errorText[CURL_ERROR_SIZE] = {};
     const std::string range = std::to_string(rangeFrom) + "-";
@@ -155,7 +155,7 @@ UrlReply FetchUrl(const std::string& url, uint64_t maxBytes, const std::filesyst
 }
 
 std::string DescribeReply(const std::string& url, const UrlReply& reply) {
-    const bool ftp = IsFtpLocation(url);
+    const bool ftp = ProtocolOf(url) == Protocol::Ftp;
     switch (reply.answer) {
     case UrlAnswer::Fetched: return ftp ? "fetched" : "HTTP " + std::to_string(reply.status);
     case UrlAnswer::TooLarge: return "larger than it may be";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/AsciiCase.h"
+#include "launcher/update/fetch/Protocol.h"
 #include "launcher/update/fetch/UpdateLocation.h"
 #include "launcher/update/list/PatchHash.h"
 #include "launcher/update/list/PatchListText.h"
@@ -172,8 +173,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
             options.newDir = argv[++i];
             // Only what a launcher can request from: a folder base is checked with --check.
             const std::string& url = options.checkUrl;
-            if (!IsUrlLocation(url) || (AsciiLowered(url.substr(0, 7)) != "http://" &&
-                                        AsciiLowered(url.substr(0, 8)) != "https://" && !IsFtpLocation(url))) {
+            if (!IsMirrorScheme(url)) {
                 problem = "--check-url takes an http://, https:// or ftp:// location; check a folder with --check";
                 return false;
             }

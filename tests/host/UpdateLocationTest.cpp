@@ -1,6 +1,8 @@
 // Where the patch list is asked for, and which locations are URLs.
 #include <gtest/gtest.h>
 
+#include "launcher/update/fetch/FtpTransport.h"
+#include "launcher/update/fetch/Protocol.h"
 #include "launcher/update/fetch/UpdateLocation.h"
 
 namespace {

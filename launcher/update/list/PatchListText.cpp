@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "launcher/update/fetch/Protocol.h"
 #include "launcher/update/list/ClaimTable.h"
 
 namespace {
@@ -95,11 +96,6 @@ size_t ReadSign(const std::string& text, bool& negative) {
 
 void Trace(PatchTraceFunction trace, const std::string& text) {
     if (trace) trace(text);
-}
-
-bool HasSchemeNoCase(const std::string& text, const char* scheme) {
-    const size_t length = std::strlen(scheme);
-    return text.size() > length && EqualNoCase(text.substr(0, length), scheme);
 }
 
 bool SameNoCase(const std::string& a, const std::string& b) {
@@ -417,8 +413,7 @@ PatchListResult ParsePatchListText(PatchList& list, const uint8_t* data, size_t 
 }
 
 std::string ReadMirrorClaim(const std::string& text) {
-    if (!HasSchemeNoCase(text, "http://") && !HasSchemeNoCase(text, "https://") && !HasSchemeNoCase(text, "ftp://"))
-        return {};
+    if (!IsMirrorScheme(text)) return {};
     for (char c : text)
         if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return {};
     return text + "/";

@@ -62,8 +62,9 @@ bool ReadSequenceClaim(const std::string& text, uint32_t& sequence);
 uint32_t ReadDateClaim(const std::string& text);
 // "@sha256": exactly 64 hexadecimal digits, in lower case; empty otherwise.
 std::string ReadSha256Claim(const std::string& text);
-// "@mirror": an http://, https:// or ftp:// location (scheme in any case, something after it, no blanks
-// or control characters), returned with "/" appended as line 1 is; empty otherwise.
+// "@mirror": a location of a scheme a mirror may use (IsMirrorScheme: http://, https:// or ftp://, in any
+// case, something after it), with no blanks or control characters, returned with "/" appended as line 1
+// is; empty otherwise.
 std::string ReadMirrorClaim(const std::string& text);
 // Mirrors beyond this many are ignored.
 constexpr size_t kMaxMirrors = 8;

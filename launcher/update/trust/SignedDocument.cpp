@@ -1,19 +1,9 @@
 #include "launcher/update/trust/SignedDocument.h"
 
-#include "launcher/update/fetch/UpdateLocation.h"
-
-namespace {
-
-std::string Requested(const std::string& location, uint32_t tick) {
-    return IsUrlLocation(location) ? WithRequestSuffix(location, tick) : location;
-}
-
-}  // namespace
-
 DocumentFetch FetchDocument(PatchFetcher& fetcher, const std::string& location, uint32_t tick, size_t maxBytes,
                             std::vector<uint8_t>& bytes) {
     if (fetcher.Failed()) return DocumentFetch::Unreachable;
-    switch (FetchAll(fetcher, Requested(location, tick), maxBytes, bytes)) {
+    switch (FetchAll(fetcher, UncachedRequest(location, tick), maxBytes, bytes)) {
     case FetchResult::Fetched: break;
     case FetchResult::OpenFailed:
         return SaysNoSuchFile(fetcher, location) ? DocumentFetch::NotThere : DocumentFetch::Unreachable;
@@ -28,18 +18,17 @@ DocumentFetch FetchDocument(PatchFetcher& fetcher, const std::string& location, 
 DocumentSignature CheckDocumentSignature(PatchFetcher& fetcher, PublisherKey& key, const std::string& location,
                                          uint32_t tick, const std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> signature;
-    if (FetchAll(fetcher, Requested(location + kSignatureSuffix, tick), kMaxSignatureBytes, signature) !=
+    if (FetchAll(fetcher, UncachedRequest(location + kSignatureSuffix, tick), kMaxSignatureBytes, signature) !=
         FetchResult::Fetched)
         return DocumentSignature::Missing;
     // A web server answers a missing signature with a page of its own, which is no signature at all.
-    const DWORD status = fetcher.OpenedHttpStatus();
-    if (status != 0 && (status < 200 || status > 299)) return DocumentSignature::Missing;
+    if (!AnswerIsTheFile(fetcher)) return DocumentSignature::Missing;
     return key.VerifyBytes(bytes.data(), bytes.size(), signature) ? DocumentSignature::Holds : DocumentSignature::Wrong;
 }
 
 SignatureFetch FetchSignature(PatchFetcher& fetcher, const std::string& location, std::vector<uint8_t>& signature) {
     const FetchResult fetched = FetchAll(fetcher, location + kSignatureSuffix, kMaxSignatureBytes, signature);
     if (fetched == FetchResult::OpenFailed && SaysNoSuchFile(fetcher, location)) return SignatureFetch::NotThere;
-    if (fetcher.OpenedHttpStatus() == HTTP_STATUS_NOT_FOUND) return SignatureFetch::NotThere;
+    if (AnswerSaysNoSuchFile(fetcher)) return SignatureFetch::NotThere;
     return fetched == FetchResult::Fetched ? SignatureFetch::Fetched : SignatureFetch::Failed;
 }

@@ -2,7 +2,8 @@
 // Fetching what the publisher signs, by one rule for every document: the patch list and the version manifests
 // whole, with the detached signature beside them ("<location>.sig"), and the signature alone of a patch
 // file that the download fetched itself. What counts as "not there" and as a failed connection is decided
-// here and in SaysNoSuchFile, nowhere else (Windows).
+// here (a server's error page in place of a document) and in Protocol.h (what each protocol's answers
+// say), nowhere else (Windows).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,7 +19,7 @@ enum class DocumentFetch {
     TooLarge,     // more than the most a document of its kind can hold
 };
 // The whole document at location into bytes, at most maxBytes. A URL to an HTTP server is requested with the
-// tick's suffix (WithRequestSuffix), so that no cache on the way answers.
+// tick's suffix (UncachedRequest), so that no cache on the way answers.
 DocumentFetch FetchDocument(PatchFetcher& fetcher, const std::string& location, uint32_t tick, size_t maxBytes,
                             std::vector<uint8_t>& bytes);
 enum class DocumentSignature {

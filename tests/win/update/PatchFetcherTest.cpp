@@ -122,6 +122,33 @@ TEST_F(PatchFetcherTest, AMissingFileIsNotThere) {
     EXPECT_EQ(fetcher.OpenFile(server.BaseUrl() + "/absent.dat", 0, kFileSize, startsAt), FileAnswer::NotThere);
 }
 
+// One fetcher reads locations of different protocols one after another, each through its own transport,
+// and a missing file of each kind is told apart from a failed connection by the same rule.
+TEST_F(PatchFetcherTest, OneFetcherReadsALocalFileAUrlAndALocalFileAgain) {
+    LocalServer server(ServerKind::Http, root_.Path());
+    ASSERT_TRUE(server.Running());
+    const std::string path = ToNarrow(root_.Path()) + "\\file.dat";
+    const std::string url = server.BaseUrl() + "/file.dat";
+    PatchFetcher fetcher(kPatchListRequest);
+    for (const std::string& location : {path, url, path}) {
+        SCOPED_TRACE(location);
+        std::vector<uint8_t> bytes;
+        ASSERT_EQ(FetchAll(fetcher, location, kFileSize, bytes), FetchResult::Fetched);
+        EXPECT_TRUE(bytes == payload_) << bytes.size();
+        EXPECT_EQ(fetcher.OpenedHttpStatus(), location == url ? DWORD{HTTP_STATUS_OK} : DWORD{0});
+    }
+    EXPECT_FALSE(fetcher.Failed());
+
+    std::vector<uint8_t> bytes;
+    PatchFetcher local;
+    EXPECT_EQ(FetchAll(local, path + ".absent", kFileSize, bytes), FetchResult::OpenFailed);
+    EXPECT_TRUE(SaysNoSuchFile(local, path + ".absent"));
+    PatchFetcher unreachable;
+    const std::string closed = "http://127.0.0.1:" + std::to_string(LocalServer::UnusedPort()) + "/file.dat";
+    EXPECT_EQ(FetchAll(unreachable, closed, kFileSize, bytes), FetchResult::OpenFailed);
+    EXPECT_FALSE(SaysNoSuchFile(unreachable, closed));
+}
+
 double Seconds(DWORD from) {
     return (GetTickCount() - from) / 1000.0;
 }
