@@ -157,6 +157,14 @@ bool ShowApplyResult(ApplyResult result) {
     }
 }
 
+bool PlayerWantsUpdate() {
+    return AskYesNo(label::kPatchGetPatchesAvailable);
+}
+
+void ShowMustRestart() {
+    Show(label::kLauncherMustRestart);
+}
+
 void ShowUpdateLeftVersion(const std::string& version) {
     Record(kExitFailed);
     ShowMessageAbout(label::kPatchGetUpdateLeftVersion, version);

@@ -26,6 +26,10 @@ void ShowDownloadFailure(DownloadResult result, const std::string& failedFile);
 void ShowApplyReport(const ApplyReport& report);
 // Carries out the list (ApplyPatches) and tells the player what the run gathered, as it happened.
 ApplyResult ApplyPatchesAndTell(const UpdateContext& context, const PatchList& list);
+// The menu's update check found an update: asks whether to install it.
+bool PlayerWantsUpdate();
+// Windows could not be restarted from here: the player is asked to restart it.
+void ShowMustRestart();
 // The end of an apply run other than a full success that left the version unchanged (which the caller
 // judges); true when the player chose to restart Windows now.
 bool ShowApplyResult(ApplyResult result);

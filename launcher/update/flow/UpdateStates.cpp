@@ -16,7 +16,6 @@
 #include "launcher/config/Paths.h"
 #include "launcher/config/TextConversion.h"
 #include "launcher/app/LauncherApp.h"
-#include "launcher/app/Messages.h"
 #include "launcher/app/RunStateLoop.h"
 #include "launcher/launch/CProcess.h"
 #include "launcher/update/repair/ManifestSource.h"
@@ -29,7 +28,6 @@
 #include "launcher/update/progress/UpdateLog.h"
 #include "launcher/update/list/UpdatePaths.h"
 #include "launcher/update/flow/VerifyInstallation.h"
-#include "launcher/resources/TextLabels.h"
 
 using enum RunState;
 
@@ -81,7 +79,7 @@ RunState CheckForUpdatesState() {
         return Menu;
     }
     if (RefusedAsLoop(context, list)) return Menu;
-    if (ShowLabelMessage(label::kPatchGetPatchesAvailable, label::kLauncherCaption, MB_YESNO) != IDYES) return Menu;
+    if (!PlayerWantsUpdate()) return Menu;
     return RunPatchSession(context, list);
 }
 
@@ -219,7 +217,7 @@ void RestartWindows() {
             AdjustTokenPrivileges(rawToken, FALSE, &privileges, 0, nullptr, nullptr);
     }
     if (!ExitWindowsEx(EWX_REBOOT, SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_FLAG_PLANNED)) {
-        ShowLabelMessage(label::kLauncherMustRestart, label::kLauncherCaption);
+        ShowMustRestart();
         ExitProcess(0);
     }
     // The system is shutting down: let this thread's windows answer until it ends them.

@@ -62,6 +62,10 @@ PatchListResult ParsePatchList(const UpdateContext& context, PatchList& list, co
     switch (FetchDocument(fetcher, location, tick, kMaxListBytes, bytes)) {
     case DocumentFetch::Fetched: break;
     case DocumentFetch::NotThere: return Logged(NoPatchList, "the base has no such list");
+    case DocumentFetch::ErrorPage:
+        LogUpdate("patch list: the server answered with a page of its own (HTTP " +
+                  std::to_string(fetcher.OpenedHttpStatus()) + "), not a list");
+        return Logged(NoPatchList, "an error page is no list");
     case DocumentFetch::Unreachable: return Logged(ConnectionFailed, "the base could not be reached");
     case DocumentFetch::TooLarge: PatchTrace("Patch list too large"); return BadPatchList;
     }

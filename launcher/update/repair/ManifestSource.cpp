@@ -31,6 +31,10 @@ ManifestFetch FetchVersionManifest(const UpdateContext& context, const Installed
         switch (FetchDocument(fetcher, location, tick, kMaxManifestBytes, bytes)) {
         case DocumentFetch::Fetched: break;
         case DocumentFetch::NotThere: return ManifestFetch::NotPublished;
+        case DocumentFetch::ErrorPage:
+            ManifestTrace("the server answered with a page of its own (HTTP " +
+                          std::to_string(fetcher.OpenedHttpStatus()) + "), not a manifest");
+            return ManifestFetch::NotPublished;
         case DocumentFetch::Unreachable: return ManifestFetch::ConnectionFailed;
         case DocumentFetch::TooLarge: ManifestTrace("too large"); return ManifestFetch::Refused;
         }

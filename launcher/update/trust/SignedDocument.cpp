@@ -10,8 +10,9 @@ DocumentFetch FetchDocument(PatchFetcher& fetcher, const std::string& location, 
     case FetchResult::ReadFailed: return DocumentFetch::Unreachable;
     case FetchResult::TooLarge: return DocumentFetch::TooLarge;
     }
-    // A server answers a missing document with a page of its own: no document of ours starts with "<".
-    if (!bytes.empty() && bytes[0] == '<') return DocumentFetch::NotThere;
+    // A server answers a missing document with a page of its own: an error status, or HTML (no document of
+    // ours starts with "<").
+    if (!AnswerIsTheFile(fetcher) || (!bytes.empty() && bytes[0] == '<')) return DocumentFetch::ErrorPage;
     return DocumentFetch::Fetched;
 }
 

@@ -14,7 +14,8 @@
 
 enum class DocumentFetch {
     Fetched,
-    NotThere,     // no such document: a missing local file, a server saying it has none, a server's error page
+    NotThere,     // no such document: a missing local file, a server saying it has none
+    ErrorPage,    // a page of the server's own in its place (an error status, or HTML): no document either
     Unreachable,  // the base could not be reached, or the transfer broke off
     TooLarge,     // more than the most a document of its kind can hold
 };
