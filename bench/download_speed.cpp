@@ -23,10 +23,10 @@
 
 #include "base/ScopedWin.h"
 #include "bench/Median.h"
-#include "launcher/config/RegistryKeys.h"
-#include "launcher/config/TextConversion.h"
 #include "launcher/app/MessagePump.h"
 #include "launcher/app/RunStateLoop.h"
+#include "launcher/install/RegistryKeys.h"
+#include "launcher/platform/TextConversion.h"
 #include "launcher/update/download/DownloadPatches.h"
 #include "launcher/update/list/PatchHash.h"
 #include "launcher/update/list/PatchList.h"

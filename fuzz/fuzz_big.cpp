@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fuzz/FuzzCheck.h"
-#include "launcher/text/BigArchive.h"
+#include "launcher/files/BigArchive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const BigHeader header = ParseBigHeader(data, size);

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz/FuzzCheck.h"
-#include "launcher/config/SkuContent.h"
+#include "launcher/install/SkuContent.h"
 
 namespace {
 

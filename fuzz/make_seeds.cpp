@@ -95,7 +95,7 @@ void WritePatchSeeds(const fs::path& folder, const std::string& name, const std:
 // A signed list's every claim and an entry of every operation, as patchpublish writes them.
 PatchList SeedList() {
     PatchList list;
-    list.baseUrl = "http://127.0.0.1/ivl3";
+    list.baseUrl = "http://127.0.0.1/ivl3/";
     list.claims.sku = "IVL3EP1";
     list.claims.language = "english";
     list.claims.fromVersion = "1.1";
@@ -103,7 +103,7 @@ PatchList SeedList() {
     list.claims.hasSequence = true;
     list.claims.sequence = 1718000000;
     list.claims.expires = 20301231;
-    list.claims.mirrors = {"https://mirror.example/ivl3", "ftp://files.example/pub"};
+    list.claims.mirrors = {"https://mirror.example/ivl3/", "ftp://files.example/pub/"};
     const char* targets[] = {"", "", "", "Data\\new.dat", "Data\\old.bak", "", "b.SkuDef"};
     for (int op = OpRun; op <= OpLocalCopySku; ++op) {
         PatchEntry entry;

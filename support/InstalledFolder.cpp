@@ -2,10 +2,8 @@
 
 #include <windows.h>
 
-#include <vector>
-
-#include "base/ScopedWin.h"
-#include "launcher/config/RegistryKeys.h"
+#include "launcher/install/RegistryKeys.h"
+#include "launcher/platform/Registry.h"
 #include "launcher/update/trust/KeyPresence.h"
 #include "launcher/update/trust/PublisherKey.h"
 #include "launcher/update/trust/UpdateSequence.h"
@@ -15,20 +13,10 @@ std::wstring RegisteredInstallPath() {
 }
 
 std::wstring MainKeyText(const wchar_t* name, bool currentUser) {
-    HKEY raw = nullptr;
-    if (RegOpenKeyExW(currentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, kMainKey, 0, KEY_QUERY_VALUE, &raw) !=
-        ERROR_SUCCESS)
-        return {};
-    ScopedRegKey key(raw);
-    DWORD type = 0;
-    DWORD bytes = 0;
-    if (RegQueryValueExW(raw, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_SZ || bytes == 0 ||
-        bytes > 64 * 1024)
-        return {};
-    std::vector<wchar_t> text(bytes / sizeof(wchar_t) + 1, L'\0');
-    if (RegQueryValueExW(raw, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes) != ERROR_SUCCESS)
-        return {};
-    return std::wstring(text.data());
+    // The launcher's own reader, held to text values: this side runs elevated.
+    RegKey key;
+    if (!OpenRegKeyForRead(currentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, kMainKey, key)) return {};
+    return ReadRegTextAnyLength(key.get(), name, RegTextRule::PlainTextOnly).value_or(std::wstring());
 }
 
 namespace {

@@ -2,7 +2,7 @@
 // that is plain to read and as \uXXXX where not; labels and extra values are bytes.
 #include "tools/CsfSource.h"
 
-#include "launcher/text/Utf8.h"
+#include "launcher/platform/Utf8.h"
 
 #include <cstdio>
 

@@ -1,12 +1,12 @@
 #include "tools/PublishedFetch.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <ctime>
 #include <fstream>
 #include <system_error>
 
+#include "base/AsciiCase.h"
 #include "launcher/update/fetch/Protocol.h"
 #include "launcher/update/fetch/UpdateLocation.h"
 #include "launcher/update/list/PatchListText.h"
@@ -66,7 +66,7 @@ bool LooksLikePage(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     in.read(start.data(), std::streamsize(start.size()));
     start.resize(size_t(in.gcount()));
-    for (char& c : start) c = char(std::tolower(static_cast<unsigned char>(c)));
+    start = AsciiLowered(start);
     return start.rfind("<html", 0) == 0 || start.rfind("<!doctype", 0) == 0;
 }
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <system_error>
 
-#include "launcher/config/SkuContent.h"
+#include "launcher/install/SkuContent.h"
 
 namespace fs = std::filesystem;
 

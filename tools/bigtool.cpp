@@ -8,9 +8,9 @@
 #include <system_error>
 #include <vector>
 
-#include "launcher/config/TextConversion.h"
-#include "launcher/text/BigArchive.h"
-#include "launcher/text/BinaryFile.h"
+#include "launcher/files/BigArchive.h"
+#include "launcher/platform/BinaryFile.h"
+#include "launcher/platform/TextConversion.h"
 
 namespace fs = std::filesystem;
 

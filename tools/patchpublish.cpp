@@ -349,7 +349,7 @@ bool WriteFile(const fs::path& path, const void* data, size_t size) {
 // key.
 PatchList PublishedList(const Options& options, const std::string& patchName, const std::vector<uint8_t>& patch) {
     PatchList list;
-    list.baseUrl = options.baseUrl;
+    list.baseUrl = options.baseUrl + "/";  // as the reader gives it
     PatchListClaims& claims = list.claims;
     if (SplitListName(options.listName, claims.sku, claims.language, claims.fromVersion)) {
         claims.sequence = static_cast<uint32_t>(std::time(nullptr));
@@ -360,7 +360,7 @@ PatchList PublishedList(const Options& options, const std::string& patchName, co
         SplitListName(options.manifest, toSku, toLanguage, claims.toVersion);
     }
     // Mirrors are claims too: older launchers skip them, and with a key they are signed with the list.
-    claims.mirrors = options.mirrors;
+    for (const std::string& mirror : options.mirrors) claims.mirrors.push_back(mirror + "/");
     if (options.self) {
         PatchEntry self;
         self.op = OpPatchSelf;
@@ -695,12 +695,6 @@ int Resign(const Options& options) {
             PatchesAvailable ||
         !list.claims.hasSequence)
         return Fail("refused: " + options.resign + " is no patch list with a sequence number to renew");
-    // The reader gives line 1 and each mirror with a "/" appended; the writer writes them as typed.
-    const auto asTyped = [](std::string& location) {
-        if (!location.empty() && location.back() == '/') location.pop_back();
-    };
-    asTyped(list.baseUrl);
-    for (std::string& mirror : list.claims.mirrors) asTyped(mirror);
     const uint32_t before = list.claims.sequence;
     list.claims.sequence = static_cast<uint32_t>(std::time(nullptr));
     if (!options.sequence.empty()) ReadSequenceClaim(options.sequence, list.claims.sequence);

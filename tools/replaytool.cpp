@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "launcher/platform/Utf8.h"
 #include "launcher/replays/ReplayHeader.h"
-#include "launcher/text/Utf8.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cwchar>
 
-#include "launcher/config/TextConversion.h"
 #include "launcher/app/RunStateLoop.h"
+#include "launcher/platform/TextConversion.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "launcher/app/Guards.h"
 #include "launcher/core/Startup.h"
+#include "launcher/install/ProductSettings.h"
 #include "launcher/launch/GameLaunch.h"
-#include "launcher/text/ProductSettings.h"
 #include "launcher/ui/MainWindow.h"
 #include "launcher/update/flow/UpdateStates.h"
 

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "launcher/config/Paths.h"
-#include "launcher/config/SkuContent.h"
-#include "launcher/config/TextConversion.h"
-#include "launcher/config/FolderListing.h"
-#include "launcher/config/WholeFile.h"
 #include "launcher/app/LauncherApp.h"
-#include "launcher/text/ProductSettings.h"
+#include "launcher/install/Paths.h"
+#include "launcher/install/ProductSettings.h"
+#include "launcher/install/SkuContent.h"
+#include "launcher/platform/FolderListing.h"
+#include "launcher/platform/TextConversion.h"
+#include "launcher/platform/WholeFile.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "launcher/files/FileSystem.h"
 #include "launcher/replays/ReplayHeader.h"
-#include "launcher/text/FileSystem.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "launcher/text/FileSystem.h"
+#include "launcher/files/FileSystem.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The platform-free operations of the language list: lookups by name and by the name shown to the user.
 #include "launcher/text/LanguageList.h"
 
-#include "launcher/config/TextConversion.h"
+#include "launcher/platform/TextConversion.h"
 #include "launcher/text/StringManager.h"
 
 namespace {

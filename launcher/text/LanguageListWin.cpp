@@ -1,10 +1,10 @@
 // The Windows half of the language list: the folder scan and the switch of the current language.
 #include <windows.h>
 
-#include "launcher/config/FolderListing.h"
-#include "launcher/config/Paths.h"
+#include "launcher/install/Paths.h"
+#include "launcher/install/ProductSettings.h"
+#include "launcher/platform/FolderListing.h"
 #include "launcher/text/LanguageList.h"
-#include "launcher/text/ProductSettings.h"
 #include "launcher/text/StringManager.h"
 
 namespace {

@@ -2,12 +2,13 @@
 
 #include <windows.h>
 
-#include "launcher/config/Registry.h"
-#include "launcher/config/SkuContent.h"
-#include "launcher/config/TextConversion.h"
-#include "launcher/text/FileSystem.h"
+#include "launcher/files/FileSystem.h"
+#include "launcher/install/GameConfig.h"
+#include "launcher/install/ProductSettings.h"
+#include "launcher/install/SkuContent.h"
+#include "launcher/platform/Registry.h"
+#include "launcher/platform/TextConversion.h"
 #include "launcher/text/LanguageList.h"
-#include "launcher/text/ProductSettings.h"
 #include "launcher/text/StringManager.h"
 
 namespace {

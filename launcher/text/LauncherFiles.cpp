@@ -1,7 +1,7 @@
 #include "launcher/text/LauncherFiles.h"
 
-#include "launcher/config/Paths.h"
-#include "launcher/text/FileSystem.h"
+#include "launcher/files/FileSystem.h"
+#include "launcher/install/Paths.h"
 #include "launcher/text/LanguageList.h"
 
 std::wstring ResolveLauncherFile(const std::wstring& launcherDir, const std::wstring& file) {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "launcher/config/TextConversion.h"
+#include "launcher/platform/TextConversion.h"
 
 namespace {
 

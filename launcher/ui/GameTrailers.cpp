@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "launcher/text/FileSystem.h"
+#include "launcher/files/FileSystem.h"
 #include "launcher/ui/FontWrapper.h"
 #include "launcher/ui/window/ImageList.h"
 #include "launcher/ui/window/Placement.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "launcher/text/FileSystem.h"
+#include "launcher/files/FileSystem.h"
 #include "launcher/ui/GdiplusOnDemand.h"
 #include "launcher/ui/PlainBmp.h"
 

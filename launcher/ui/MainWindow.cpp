@@ -3,21 +3,21 @@
 
 #include <shellapi.h>
 
-#include "launcher/config/GameConfig.h"
 #include "launcher/app/Guards.h"
 #include "launcher/app/LauncherApp.h"
 #include "launcher/app/RunStateLoop.h"
+#include "launcher/files/FileSystem.h"
+#include "launcher/install/GameConfig.h"
 #include "launcher/resources/ResourceIds.h"
-#include "launcher/ui/ReplayBrowser.h"
-#include "launcher/text/FileSystem.h"
+#include "launcher/resources/TextLabels.h"
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/ui/GameTrailers.h"
 #include "launcher/ui/LauncherBitmap.h"
 #include "launcher/ui/MenuSounds.h"
+#include "launcher/ui/ReplayBrowser.h"
 #include "launcher/ui/SelectLanguage.h"
 #include "launcher/ui/window/Placement.h"
-#include "launcher/resources/TextLabels.h"
 
 using enum RunState;
 

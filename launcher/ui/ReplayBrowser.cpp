@@ -3,13 +3,13 @@
 #include <commctrl.h>
 
 #include "base/ScopedWin.h"
-#include "launcher/config/Paths.h"
 #include "launcher/app/LauncherApp.h"
+#include "launcher/install/Paths.h"
 #include "launcher/replays/ReplayHeaderWin.h"
+#include "launcher/resources/TextLabels.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/ui/LauncherBitmap.h"
 #include "launcher/ui/window/Placement.h"
-#include "launcher/resources/TextLabels.h"
 
 namespace {
 

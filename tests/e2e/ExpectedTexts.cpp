@@ -1,8 +1,8 @@
 // Expected texts read with the launcher's own CSF reader and formatter.
 #include "tests/e2e/ExpectedTexts.h"
 
+#include "launcher/files/FileSystem.h"
 #include "launcher/text/CsfTextFile.h"
-#include "launcher/text/FileSystem.h"
 #include "launcher/text/MessageFormat.h"
 #include "tests/support/BuildTree.h"
 #include "tests/support/FileTree.h"

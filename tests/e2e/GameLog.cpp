@@ -1,7 +1,7 @@
 // Reading the fake game's log: tab-separated UTF-8 lines.
 #include "tests/e2e/GameLog.h"
 
-#include "launcher/text/Utf8.h"
+#include "launcher/platform/Utf8.h"
 #include "tests/support/FileTree.h"
 #include "tests/support/TimeLimit.h"
 

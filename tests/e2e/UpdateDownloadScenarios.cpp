@@ -91,14 +91,10 @@ INSTANTIATE_TEST_SUITE_P(Update, GetPatchFrom,
 // The menu's update button finds the update; No leaves everything as it was and the menu comes back.
 TEST(CheckForUpdates, NoDownloadsNothing) {
     FixtureInstallation fixture;
-    InstallUpdatable(fixture);
+    HttpServedUpdate scene(fixture);
+    ASSERT_TRUE(scene.Ready());
     LauncherWindowsVersion xp(L"winxp");
-    const std::wstring served = ServedFolder(fixture);
-    ASSERT_TRUE(MakeFolders(served));
-    LocalServer server(ServerKind::Http, served);
-    ASSERT_TRUE(server.Running());
-    ASSERT_TRUE(Update10To11().Publish(served, server.BaseUrl()));
-    fixture.SetBaseUrl(WideAscii(server.BaseUrl()));
+    ASSERT_TRUE(scene.Serve(Update10To11()));
 
     const std::wstring offer = English("PatchGet:PatchesAvailable");
     BoxDesk desk([&](const SeenBox& box) { return box.text == offer ? IDNO : AnswerOkButNeverRestart(box); });
@@ -139,20 +135,16 @@ class QueryFailure : public ::testing::TestWithParam<QueryCase> {};
 
 TEST_P(QueryFailure, ShowsItsMessageAndEnds) {
     FixtureInstallation fixture;
-    InstallUpdatable(fixture);
-    const std::wstring served = ServedFolder(fixture);
-    ASSERT_TRUE(MakeFolders(served));
-    LocalServer server(ServerKind::Http, served);
-    ASSERT_TRUE(server.Running());
+    HttpServedUpdate scene(fixture);
+    ASSERT_TRUE(scene.Ready());
     UpdateSource update = Update10To11();
     if (GetParam().fault == QueryFault::MalformedList) update.SetListFault(ListFault::NoTerminator);
-    if (GetParam().fault != QueryFault::NoList) {
-        ASSERT_TRUE(update.Publish(served, server.BaseUrl()));
-    }
-    const std::string base = GetParam().fault == QueryFault::ServerDown
-                                 ? "http://127.0.0.1:" + std::to_string(LocalServer::UnusedPort())
-                                 : server.BaseUrl();
-    fixture.SetBaseUrl(WideAscii(base));
+    if (GetParam().fault == QueryFault::NoList)
+        fixture.SetBaseUrl(WideAscii(scene.Server().BaseUrl()));  // nothing published there
+    else
+        ASSERT_TRUE(scene.Serve(update));
+    if (GetParam().fault == QueryFault::ServerDown)
+        fixture.SetBaseUrl(WideAscii("http://127.0.0.1:" + std::to_string(LocalServer::UnusedPort())));
 
     BoxDesk desk;
     UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
@@ -222,18 +214,14 @@ INSTANTIATE_TEST_SUITE_P(Update, DownloadFailure,
 // arrived is kept only under its arriving name, and nothing is applied.
 TEST(UpdateDownload, CancelDuringTheSecondFileAppliesNothing) {
     FixtureInstallation fixture;
-    InstallUpdatable(fixture);
+    HttpServedUpdate scene(fixture);
+    ASSERT_TRUE(scene.Ready());
     LauncherWindowsVersion xp(L"winxp");
-    const std::wstring served = ServedFolder(fixture);
-    ASSERT_TRUE(MakeFolders(served));
-    LocalServer server(ServerKind::Http, served);
-    ASSERT_TRUE(server.Running());
     // Large enough that the click lands while it is still arriving.
     const std::vector<uint8_t> movie = GameData(32 * 1024 * 1024, 3);
     UpdateSource update = Update10To11();
     update.AddFile(OpCopy, "intro.bik", movie, "Data\\intro.bik");
-    ASSERT_TRUE(update.Publish(served, server.BaseUrl()));
-    fixture.SetBaseUrl(WideAscii(server.BaseUrl()));
+    ASSERT_TRUE(scene.Serve(update));
 
     const std::wstring secondFile = FormatText(English("PatchGet:FileCaption").c_str(), {2, 2});
     bool cancelled = false;

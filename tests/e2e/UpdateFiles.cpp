@@ -99,6 +99,28 @@ std::wstring ServedFolder(const FixtureInstallation& fixture) {
     return JoinPath(fixture.Root(), L"served");
 }
 
+namespace {
+
+std::wstring UpdatableWithServedFolder(FixtureInstallation& fixture) {
+    InstallUpdatable(fixture);
+    return ServedFolder(fixture);
+}
+
+}  // namespace
+
+HttpServedUpdate::HttpServedUpdate(FixtureInstallation& fixture)
+    : fixture_(fixture),
+      folder_(UpdatableWithServedFolder(fixture)),
+      folderMade_(MakeFolders(folder_)),
+      server_(ServerKind::Http, folder_) {}
+
+::testing::AssertionResult HttpServedUpdate::Serve(const UpdateSource& update) {
+    if (!update.Publish(folder_, server_.BaseUrl()))
+        return ::testing::AssertionFailure() << "the update could not be published";
+    fixture_.SetBaseUrl(WideAscii(server_.BaseUrl()));
+    return ::testing::AssertionSuccess();
+}
+
 UpdateSource Update10To11() {
     UpdateSource update("IVL3EP1", "english", "1.0");
     update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());

@@ -10,6 +10,7 @@
 #include "patchkit/PatchFormat.h"
 #include "tests/e2e/FixtureInstallation.h"
 #include "tests/e2e/UpdateSource.h"
+#include "tests/servers/LocalServer.h"
 
 // A complete English 1.0 installation that can update: the launcher with its patch library and update
 // helper, and the files of InstalledFiles10.
@@ -18,6 +19,26 @@ void InstallUpdatable(FixtureInstallation& fixture);
 std::wstring ServedFolder(const FixtureInstallation& fixture);
 // The update from 1.0 to 1.1 as one patch file.
 UpdateSource Update10To11();
+
+// An updatable installation (InstallUpdatable) and nginx on 127.0.0.1 serving its ServedFolder: what most
+// update scenarios start from. Serve publishes an update there and points the installation's base at it.
+class HttpServedUpdate {
+public:
+    explicit HttpServedUpdate(FixtureInstallation& fixture);
+    HttpServedUpdate(const HttpServedUpdate&) = delete;
+    HttpServedUpdate& operator=(const HttpServedUpdate&) = delete;
+
+    bool Ready() const { return folderMade_ && server_.Running(); }
+    ::testing::AssertionResult Serve(const UpdateSource& update);
+    const std::wstring& Folder() const { return folder_; }
+    LocalServer& Server() { return server_; }
+
+private:
+    FixtureInstallation& fixture_;
+    std::wstring folder_;
+    bool folderMade_;
+    LocalServer server_;
+};
 
 std::wstring WideAscii(const std::string& text);
 std::string NarrowAscii(const std::wstring& text);

@@ -124,17 +124,13 @@ class HandOver : public ::testing::TestWithParam<HandOverCase> {};
 TEST_P(HandOver, UpdatesAndOpensTheInstalledLaunchersMenu) {
     const HandOverCase& c = GetParam();
     FixtureInstallation fixture;
-    InstallUpdatable(fixture);
+    HttpServedUpdate scene(fixture);
+    ASSERT_TRUE(scene.Ready());
     LauncherWindowsVersion version(c.windowsVersion);
-    const std::wstring served = ServedFolder(fixture);
-    ASSERT_TRUE(MakeFolders(served));
-    LocalServer server(ServerKind::Http, served);
-    ASSERT_TRUE(server.Running());
     UpdateSource update("IVL3EP1", "english", "1.0");
     if (c.patchSelf) update.AddLocal(OpPatchSelf, "launcher");
     update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
-    ASSERT_TRUE(update.Publish(served, server.BaseUrl()));
-    fixture.SetBaseUrl(WideAscii(server.BaseUrl()));
+    ASSERT_TRUE(scene.Serve(update));
 
     ScopedHandle user(c.filteredUser ? NewFilteredUserToken() : nullptr);
     if (c.filteredUser) ASSERT_TRUE(user) << "no filtered token to start the launcher with";

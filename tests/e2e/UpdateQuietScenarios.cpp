@@ -47,21 +47,17 @@ class QuietUpdate : public ::testing::TestWithParam<QuietCase> {};
 TEST_P(QuietUpdate, ShowsNothingAndEndsWithItsCode) {
     const QuietCase& c = GetParam();
     FixtureInstallation fixture;
-    InstallUpdatable(fixture);
+    HttpServedUpdate scene(fixture);
+    ASSERT_TRUE(scene.Ready());
     LauncherWindowsVersion version(c.windowsVersion);
-    const std::wstring served = ServedFolder(fixture);
-    ASSERT_TRUE(MakeFolders(served));
-    LocalServer server(ServerKind::Http, served);
-    ASSERT_TRUE(server.Running());
     UpdateSource update("IVL3EP1", "english", "1.0");
     if (c.served == Served::UpdateReplacingTheLauncher) update.AddLocal(OpPatchSelf, "launcher");
     update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
-    ASSERT_TRUE(update.Publish(served, server.BaseUrl()));
-    if (c.served == Served::NoPatchFile) ASSERT_TRUE(DeleteFileW(JoinPath(served, L"update-1.1.ivp").c_str()));
-    const std::string base = c.served == Served::NoServer
-                                 ? "http://127.0.0.1:" + std::to_string(LocalServer::UnusedPort())
-                                 : server.BaseUrl();
-    fixture.SetBaseUrl(WideAscii(base));
+    ASSERT_TRUE(scene.Serve(update));
+    if (c.served == Served::NoPatchFile)
+        ASSERT_TRUE(DeleteFileW(JoinPath(scene.Folder(), L"update-1.1.ivp").c_str()));
+    if (c.served == Served::NoServer)
+        fixture.SetBaseUrl(WideAscii("http://127.0.0.1:" + std::to_string(LocalServer::UnusedPort())));
 
     BoxDesk desk;
     const UpdateRun run = RunUpdate(fixture, L"-getPatch -quiet", desk);

@@ -89,14 +89,14 @@ PatchEntry UpdateSource::Entry(const Item& item) const {
 
 PatchList UpdateSource::List(const std::string& base) const {
     PatchList list;
-    list.baseUrl = base;
+    list.baseUrl = base + "/";  // as the launcher reads line 1
     list.claims.sku = sku_;
     list.claims.language = claimedLanguage_;
     list.claims.fromVersion = version_;
     list.claims.hasSequence = true;
     list.claims.sequence = sequence_;
     list.claims.expires = expires_;
-    list.claims.mirrors = mirrors_;
+    for (const std::string& mirror : mirrors_) list.claims.mirrors.push_back(mirror + "/");
     list.claims.toVersion = toVersion_;
     for (const Item& item : items_) list.entries.push_back(Entry(item));
     return list;

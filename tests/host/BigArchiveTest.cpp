@@ -1,7 +1,7 @@
 // The BIG directory: header checks, name folding and order, damaged directories and member reads.
 #include <gtest/gtest.h>
 
-#include "launcher/text/BigArchive.h"
+#include "launcher/files/BigArchive.h"
 #include "tests/host/TextFixtures.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "launcher/files/FileSystem.h"
 #include "launcher/text/CsfTextFile.h"
-#include "launcher/text/FileSystem.h"
 #include "tests/host/TextFixtures.h"
 
 namespace {

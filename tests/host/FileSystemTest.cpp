@@ -1,8 +1,8 @@
 // Whole-file reads: loose files first, then the mounted archives newest first; and the wide paths.
 #include <gtest/gtest.h>
 
-#include "launcher/text/BinaryFile.h"
-#include "launcher/text/FileSystem.h"
+#include "launcher/files/FileSystem.h"
+#include "launcher/platform/BinaryFile.h"
 #include "tests/host/TextFixtures.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The language list's lookups by name and by display name.
 #include <gtest/gtest.h>
 
+#include "launcher/install/ProductSettings.h"
 #include "launcher/text/LanguageList.h"
-#include "launcher/text/ProductSettings.h"
 #include "launcher/text/StringManager.h"
 #include "tests/host/TextFixtures.h"
 

@@ -359,7 +359,7 @@ namespace {
 // A list as a publisher gives it to the writer: an entry of each kind of line, without claims.
 PatchList Unclaimed() {
     PatchList list;
-    list.baseUrl = "http://updates.example/ivl3";
+    list.baseUrl = "http://updates.example/ivl3/";
     PatchEntry patch;
     patch.op = OpPatch;
     patch.name = "IVL3EP1_english_1.1.ivp";
@@ -376,13 +376,12 @@ PatchList Unclaimed() {
     return list;
 }
 
-// What the reader gives back for a written list: the same, with "/" after line 1 and after each mirror.
+// What the reader gives back for a written list: the same list, which writes the same text again.
 void ExpectReadsBackTheSame(const PatchList& written, const PatchList& read) {
-    EXPECT_EQ(read.baseUrl, written.baseUrl + "/");
-    PatchListClaims claims = written.claims;
-    for (std::string& mirror : claims.mirrors) mirror += "/";
-    EXPECT_TRUE(read.claims == claims);
+    EXPECT_EQ(read.baseUrl, written.baseUrl);
+    EXPECT_TRUE(read.claims == written.claims);
     EXPECT_TRUE(read.entries == written.entries);
+    EXPECT_EQ(WritePatchListText(read), WritePatchListText(written));
 }
 
 struct ClaimCase {
@@ -404,7 +403,7 @@ const ClaimCase kClaimCases[] = {
     {"to", [](PatchList& l) { l.claims.toVersion = "1.2"; }},
     {"mirror",
      [](PatchList& l) {
-         l.claims.mirrors = {"https://cdn.example/ivl3", "ftp://files.example"};
+         l.claims.mirrors = {"https://cdn.example/ivl3/", "ftp://files.example/"};
      }},
     {"sha256", [](PatchList& l) { l.entries[1].sha256 = std::string(63, '0') + "f"; }},
 };

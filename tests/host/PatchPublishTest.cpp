@@ -298,10 +298,11 @@ TEST_F(PatchPublishTest, RefusesAWeakKeyBeforeWritingAnything) {
 // the same folder is refused, naming the way out, and leaves what was there; --replace writes over it.
 TEST_F(PatchPublishTest, RefusesToPublishOtherFilesOverAReleasedVersion) {
     ASSERT_EQ(Publish({"--manifest", "IVL3_English_1.2"}), 0) << ReadText(folder_.Path("run.err"));
+    // The same trees again: nothing changes for players, so it is taken (the list gets a new sequence
+    // number when a second has passed: what the refused runs below must leave is this run's).
+    ASSERT_EQ(Publish({"--manifest", "IVL3_English_1.2"}), 0) << ReadText(folder_.Path("run.err"));
     const std::string list = ReadText(folder_.Path("out/ivl3_english_1.1.patchinfo"));
     const std::string manifest = ReadText(folder_.Path("out/ivl3_english_1.2.manifest"));
-    // The same trees again: nothing changes for players, so it is taken.
-    ASSERT_EQ(Publish({"--manifest", "IVL3_English_1.2"}), 0) << ReadText(folder_.Path("run.err"));
 
     folder_.Write("new/game.dat", ToBytes("a changed 1.2"));
     EXPECT_EQ(Publish({"--manifest", "IVL3_English_1.2"}), 1);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/config/SkuContent.h"
+#include "launcher/install/SkuContent.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-#include "launcher/text/BinaryFile.h"
+#include "launcher/platform/BinaryFile.h"
 
 namespace fixtures {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "launcher/text/BigArchive.h"
+#include "launcher/files/BigArchive.h"
 #include "launcher/text/CsfTextFile.h"
 #include "tests/host/TextFixtures.h"
 #include "tools/CsfSource.h"

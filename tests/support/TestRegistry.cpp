@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/ScopedWin.h"
-#include "launcher/config/RegistryKeys.h"
+#include "launcher/install/RegistryKeys.h"
 
 bool SetRegValue(HKEY root, const std::wstring& path, const std::wstring& name, DWORD type, const void* bytes,
                  DWORD size) {

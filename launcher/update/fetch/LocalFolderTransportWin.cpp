@@ -1,6 +1,6 @@
 #include "launcher/update/fetch/LocalFolderTransportWin.h"
 
-#include "launcher/config/TextConversion.h"
+#include "launcher/platform/TextConversion.h"
 #include "launcher/update/fetch/Protocol.h"
 
 void LocalFolderTransport::Fail(DWORD error) {

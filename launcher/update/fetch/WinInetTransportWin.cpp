@@ -113,11 +113,18 @@ void WinInetTransport::SetReceiveTimeout(uint32_t milliseconds) {
     if (session_) ApplyReceiveTimeout(session_);
 }
 
+bool SetWinInetReceiveTimeout(HINTERNET handle, DWORD milliseconds) {
+    // Both, since Windows' WinINet reads the one or the other by protocol and version; neither stops the
+    // other from being set.
+    const bool receive = InternetSetOptionW(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &milliseconds, sizeof milliseconds);
+    const bool data =
+        InternetSetOptionW(handle, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &milliseconds, sizeof milliseconds);
+    return receive && data;
+}
+
 // On the session for the requests it opens, and again on each request. Windows ends a receive that waits
 // longer; Wine's WinINet ignores both options.
 void WinInetTransport::ApplyReceiveTimeout(HINTERNET handle) {
     if (receiveTimeoutMs_ == 0 || !handle) return;
-    DWORD ms = receiveTimeoutMs_;
-    InternetSetOptionW(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &ms, sizeof ms);
-    InternetSetOptionW(handle, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &ms, sizeof ms);
+    SetWinInetReceiveTimeout(handle, receiveTimeoutMs_);
 }

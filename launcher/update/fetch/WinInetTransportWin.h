@@ -8,6 +8,11 @@
 
 #include "launcher/update/fetch/Transport.h"
 
+// Sets the receive timeouts (INTERNET_OPTION_RECEIVE_TIMEOUT and INTERNET_OPTION_DATA_RECEIVE_TIMEOUT) of
+// a session or request handle; false when WinINet refuses either. On Windows a read that waits longer
+// ends with ERROR_INTERNET_TIMEOUT; Wine stores the values and never ends a waiting read by them.
+bool SetWinInetReceiveTimeout(HINTERNET handle, DWORD milliseconds);
+
 class WinInetTransport : public Transport {
 public:
     WinInetTransport(FetchStatus& status, DWORD requestFlags, DWORD receiveTimeoutMs);

@@ -3,26 +3,26 @@
 // made for (with the publisher's key: exactly that version). Every outcome ends in one message.
 #include <string>
 
-#include "launcher/config/Paths.h"
-#include "launcher/config/SkuContent.h"
-#include "launcher/launch/SkuFiles.h"
-#include "launcher/config/TextConversion.h"
 #include "launcher/app/LauncherApp.h"
 #include "launcher/app/Messages.h"
-#include "launcher/update/flow/ApplyLocalPatches.h"
 #include "launcher/app/RunStateLoop.h"
+#include "launcher/install/Paths.h"
+#include "launcher/install/ProductSettings.h"
+#include "launcher/install/SkuContent.h"
+#include "launcher/launch/SkuFiles.h"
+#include "launcher/platform/TextConversion.h"
+#include "launcher/resources/TextLabels.h"
 #include "launcher/text/MessageFormat.h"
-#include "launcher/text/ProductSettings.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/update/apply/PatchApply.h"
-#include "launcher/update/list/PatchListReader.h"
-#include "launcher/update/trust/PublisherKey.h"
+#include "launcher/update/flow/ApplyLocalPatches.h"
 #include "launcher/update/flow/UpdateContextSource.h"
 #include "launcher/update/flow/UpdateMessages.h"
 #include "launcher/update/flow/UpdateStates.h"
-#include "launcher/update/store/UpdateStore.h"
+#include "launcher/update/list/PatchListReader.h"
 #include "launcher/update/list/UpdatePaths.h"
-#include "launcher/resources/TextLabels.h"
+#include "launcher/update/store/UpdateStore.h"
+#include "launcher/update/trust/PublisherKey.h"
 
 namespace {
 

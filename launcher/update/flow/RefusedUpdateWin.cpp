@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "launcher/config/Registry.h"
-#include "launcher/config/RegistryKeys.h"
-#include "launcher/config/TextConversion.h"
+#include "launcher/install/RegistryKeys.h"
+#include "launcher/platform/Registry.h"
+#include "launcher/platform/TextConversion.h"
 
 namespace {
 

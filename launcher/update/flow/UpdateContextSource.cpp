@@ -1,10 +1,10 @@
 #include "launcher/update/flow/UpdateContextSource.h"
 
 #include "launcher/app/LauncherApp.h"
-#include "launcher/config/GameConfig.h"
-#include "launcher/config/TextConversion.h"
+#include "launcher/install/GameConfig.h"
+#include "launcher/install/ProductSettings.h"
 #include "launcher/launch/SkuFiles.h"
-#include "launcher/text/ProductSettings.h"
+#include "launcher/platform/TextConversion.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/update/list/UpdatePaths.h"
 #include "launcher/update/store/UpdateStore.h"

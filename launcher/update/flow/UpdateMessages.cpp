@@ -2,7 +2,7 @@
 
 #include "launcher/app/LauncherApp.h"
 #include "launcher/app/Messages.h"
-#include "launcher/config/TextConversion.h"
+#include "launcher/platform/TextConversion.h"
 #include "launcher/resources/TextLabels.h"
 #include "launcher/text/MessageFormat.h"
 #include "launcher/text/StringManager.h"

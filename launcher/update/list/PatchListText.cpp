@@ -18,6 +18,13 @@ constexpr size_t kMaxFields = 5;
 // The reader takes LF with or without CR before it; the publisher's lists have CR LF.
 constexpr char kLineEnd[] = "\r\n";
 
+// Line 1 and each mirror as the publisher typed them: the reader appends a "/" to each, which the writer
+// takes off again, so that what is read writes back as the same text.
+std::string AsTyped(const std::string& location) {
+    if (location.empty() || location.back() != '/') return location;
+    return location.substr(0, location.size() - 1);
+}
+
 // Hands out the lines of the bytes one by one: a line ends at LF, and the CRs before it are not part of it.
 class LineReader {
 public:
@@ -172,13 +179,18 @@ constexpr ListClaimRule kListClaims[] = {
     {"to", [](PatchListClaims& c, const std::string& v) { c.toVersion = v; },
      [](const PatchListClaims& c) { return Values(c.toVersion); }, nullptr,
      [](const PatchListClaims& c) { return QuotedClaim("to", c.toVersion); }},
-    // Written as given (the publisher's base), read back with "/" appended as line 1 is.
+    // Read with "/" appended as line 1 is, and written without it.
     {"mirror",
      [](PatchListClaims& c, const std::string& v) {
          const std::string mirror = ReadMirrorClaim(v);
          if (!mirror.empty() && c.mirrors.size() < kMaxMirrors) c.mirrors.push_back(mirror);
      },
-     [](const PatchListClaims& c) { return c.mirrors; }, nullptr,
+     [](const PatchListClaims& c) {
+         std::vector<std::string> typed;
+         for (const std::string& mirror : c.mirrors) typed.push_back(AsTyped(mirror));
+         return typed;
+     },
+     nullptr,
      [](const PatchListClaims& c) { return std::to_string(c.mirrors.size()) + " mirrors"; }},
 };
 
@@ -346,7 +358,7 @@ std::string SignedListProblem(const PatchList& list, const InstalledProduct& req
 }
 
 std::string WritePatchListText(const PatchList& list) {
-    std::string text = list.baseUrl + kLineEnd;
+    std::string text = AsTyped(list.baseUrl) + kLineEnd;
     text += WriteClaims(kListClaims, list.claims, ";", kLineEnd);
     for (const PatchEntry& entry : list.entries) text += EntryLine(entry) + kLineEnd;
     return text + "*" + kLineEnd;

@@ -37,9 +37,9 @@ constexpr int kMaxPatchListLines = 1000;
 PatchListResult ParsePatchListText(PatchList& list, const uint8_t* data, size_t size, PatchTraceFunction trace);
 
 // The text that ParsePatchListText reads back as the same list, lines ending in CR LF: line 1 is baseUrl
-// and the mirrors are written as they stand (give them as published: the reader appends the "/"), then
-// the claims that are set, each entry with its claims, and "*". The caller gives fields without "|", ";"
-// or line ends.
+// and then the mirrors, each without the "/" the reader appends (give them as the reader gives them: the
+// publisher's base with a "/" after it), then the claims that are set, each entry with its claims, and
+// "*". The caller gives fields without "|", ";" or line ends.
 std::string WritePatchListText(const PatchList& list);
 // The name of every claim a list or an entry may carry, in the order they are written.
 std::vector<std::string> PatchListClaimNames();

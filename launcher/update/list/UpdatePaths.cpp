@@ -2,7 +2,7 @@
 // "local_copy_sku" exchanges two lines of a definition file.
 #include "launcher/update/list/UpdatePaths.h"
 
-#include "launcher/config/SkuContent.h"
+#include "launcher/install/SkuContent.h"
 
 namespace {
 

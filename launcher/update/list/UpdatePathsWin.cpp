@@ -2,7 +2,7 @@
 // first, so the check sees the same parts as the file calls that follow it.
 #include <windows.h>
 
-#include "launcher/config/TextConversion.h"
+#include "launcher/platform/TextConversion.h"
 #include "launcher/update/list/UpdatePaths.h"
 
 namespace {

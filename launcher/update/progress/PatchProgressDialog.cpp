@@ -3,13 +3,13 @@
 
 #include <commctrl.h>
 
-#include "launcher/config/TextConversion.h"
+#include "launcher/platform/TextConversion.h"
+#include "launcher/resources/TextLabels.h"
 #include "launcher/text/MessageFormat.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/ui/LauncherBitmap.h"
 #include "launcher/update/progress/ProgressMath.h"
 #include "launcher/update/progress/UpdateWindowLook.h"
-#include "launcher/resources/TextLabels.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "base/AdministratorsFolder.h"
 #include "base/ScopedWin.h"
-#include "launcher/config/Paths.h"
-#include "launcher/config/Registry.h"
-#include "launcher/config/RegistryKeys.h"
+#include "launcher/install/Paths.h"
+#include "launcher/install/RegistryKeys.h"
+#include "launcher/platform/Registry.h"
 #include "launcher/update/progress/UpdateLog.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <windows.h>
 
 #include "base/Utf8Wide.h"
-#include "launcher/config/TextConversion.h"
+#include "launcher/platform/TextConversion.h"
 #include "launcher/update/list/UpdatePaths.h"
+#include "launcher/update/progress/UpdateLog.h"
 #include "launcher/update/repair/InstallationRepair.h"
 #include "launcher/update/repair/ManifestSource.h"
-#include "launcher/update/progress/UpdateLog.h"
 #include "patchkit/DiskFile.h"
 #include "patchkit/HeldFolders.h"
 #include "patchkit/PatchFormat.h"

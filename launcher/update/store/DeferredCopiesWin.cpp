@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "launcher/config/FolderListing.h"
-#include "launcher/config/Registry.h"
+#include "launcher/platform/FolderListing.h"
+#include "launcher/platform/Registry.h"
 #include "launcher/update/store/UpdateStore.h"
 #include "patchkit/HeldFolders.h"
 

@@ -1,7 +1,7 @@
 // The stored-files folder on disk (Windows).
 #include <windows.h>
 
-#include "launcher/config/FolderListing.h"
+#include "launcher/platform/FolderListing.h"
 #include "launcher/update/list/UpdatePaths.h"
 #include "launcher/update/store/UpdateStore.h"
 #include "patchkit/HeldFolders.h"

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "base/ScopedWin.h"
-#include "launcher/config/Paths.h"
-#include "launcher/config/Registry.h"
-#include "launcher/config/RegistryKeys.h"
+#include "launcher/install/Paths.h"
+#include "launcher/install/RegistryKeys.h"
+#include "launcher/platform/Registry.h"
 #include "launcher/update/trust/KeyPresence.h"
 #include "launcher/update/trust/PublisherKeyFile.h"
 #include "launcher/update/trust/UpdateSequence.h"

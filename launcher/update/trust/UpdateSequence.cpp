@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "launcher/config/Registry.h"
-#include "launcher/config/RegistryKeys.h"
+#include "launcher/install/RegistryKeys.h"
+#include "launcher/platform/Registry.h"
 
 uint32_t StoredUpdateSequence() {
     RegKey key;

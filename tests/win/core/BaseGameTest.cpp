@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
-#include "launcher/config/RegistryKeys.h"
 #include "launcher/core/Startup.h"
+#include "launcher/install/RegistryKeys.h"
 #include "launcher/text/StringManager.h"
 #include "tests/support/MessageBoxWatcher.h"
 #include "tests/support/TempFolder.h"

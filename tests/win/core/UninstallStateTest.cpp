@@ -18,8 +18,8 @@
 
 #include "launcher/app/RunStateLoop.h"
 #include "launcher/core/RunStates.h"
-#include "launcher/text/ProductSettings.h"
-#include "launcher/text/Utf8.h"
+#include "launcher/install/ProductSettings.h"
+#include "launcher/platform/Utf8.h"
 #include "tests/support/BuildTree.h"
 #include "tests/support/RecorderLog.h"
 #include "tests/support/TempFolder.h"

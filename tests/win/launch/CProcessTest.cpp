@@ -12,7 +12,7 @@
 #include <string>
 
 #include "launcher/launch/CProcess.h"
-#include "launcher/text/Utf8.h"
+#include "launcher/platform/Utf8.h"
 #include "tests/support/BuildTree.h"
 #include "tests/support/TempFolder.h"
 

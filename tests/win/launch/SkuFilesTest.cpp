@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launch/SkuFiles.h"
 #include "launcher/app/LauncherApp.h"
-#include "launcher/text/ProductSettings.h"
+#include "launcher/install/ProductSettings.h"
+#include "launcher/launch/SkuFiles.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "launcher/config/Paths.h"
 #include "launcher/app/LauncherApp.h"
-#include "launcher/ui/ReplayBrowser.h"
-#include "launcher/replays/ReplayHeaderWin.h"
+#include "launcher/install/Paths.h"
 #include "launcher/replays/ReplayHeader.h"
+#include "launcher/replays/ReplayHeaderWin.h"
 #include "launcher/text/StringManager.h"
+#include "launcher/ui/ReplayBrowser.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestRegistry.h"

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "launcher/text/FileSystem.h"
+#include "launcher/files/FileSystem.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "launcher/config/RegistryKeys.h"
+#include "launcher/install/ProductSettings.h"
+#include "launcher/install/RegistryKeys.h"
 #include "launcher/text/LanguageList.h"
-#include "launcher/text/ProductSettings.h"
 #include "launcher/text/StringManager.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFiles.h"

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/config/RegistryKeys.h"
-#include "launcher/text/FileSystem.h"
+#include "launcher/files/FileSystem.h"
+#include "launcher/install/ProductSettings.h"
+#include "launcher/install/RegistryKeys.h"
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/LanguagePacks.h"
-#include "launcher/text/ProductSettings.h"
 #include "launcher/text/StringManager.h"
 #include "tests/support/MessageBoxWatcher.h"
 #include "tests/support/TempFolder.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/text/FileSystem.h"
+#include "launcher/files/FileSystem.h"
 #include "launcher/ui/GameTrailers.h"
 #include "tests/support/BuildTree.h"
 #include "tests/support/RecorderLog.h"

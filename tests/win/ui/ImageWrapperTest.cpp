@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/text/FileSystem.h"
+#include "launcher/files/FileSystem.h"
 #include "launcher/ui/ImageWrapper.h"
 #include "tests/support/BuildTree.h"
 #include "tests/support/TempFolder.h"

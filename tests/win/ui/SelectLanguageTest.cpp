@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/config/RegistryKeys.h"
+#include "launcher/install/RegistryKeys.h"
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/ui/SelectLanguage.h"

@@ -7,8 +7,8 @@
 
 #include <string>
 
+#include "launcher/install/ProductSettings.h"
 #include "launcher/update/flow/ApplyLocalPatches.h"
-#include "launcher/text/ProductSettings.h"
 #include "tests/win/update/UpdateTestSupport.h"
 
 namespace {

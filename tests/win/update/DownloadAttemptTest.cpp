@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/ScopedWin.h"
-#include "launcher/config/TextConversion.h"
+#include "launcher/platform/TextConversion.h"
 #include "launcher/update/download/DownloadAttempt.h"
 #include "launcher/update/list/PatchHash.h"
 #include "launcher/update/trust/PublisherKey.h"

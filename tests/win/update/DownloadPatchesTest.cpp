@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/update/flow/UpdateContextSource.h"
-#include "launcher/config/TextConversion.h"
-#include "launcher/update/download/PartialRecord.h"
+#include "launcher/platform/TextConversion.h"
 #include "launcher/update/download/DownloadPatches.h"
+#include "launcher/update/download/PartialRecord.h"
+#include "launcher/update/flow/UpdateContextSource.h"
 #include "launcher/update/list/PatchHash.h"
 #include "launcher/update/progress/PatchProgressDialog.h"
 #include "patchkit/Sha256.h"

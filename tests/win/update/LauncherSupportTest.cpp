@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/ScopedWin.h"
-#include "launcher/config/FolderListing.h"
+#include "launcher/platform/FolderListing.h"
 #include "support/CopyFolder.h"
 #include "support/CopyStartWin.h"
 #include "support/HelperMessage.h"

@@ -11,8 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/config/TextConversion.h"
+#include "launcher/platform/TextConversion.h"
 #include "launcher/update/fetch/PatchFetcher.h"
+#include "launcher/update/fetch/WinInetTransportWin.h"
 #include "tests/servers/LocalServer.h"
 #include "tests/support/TempFolder.h"
 
@@ -189,6 +190,32 @@ TEST_F(PatchFetcherTest, AWaitingReadEndsByTheReceiveTimeoutOrByAbort) {
     EXPECT_TRUE(aborted.Failed());
     std::printf("[ figures  ] Abort after 1 s: the waiting read ended after %.1f s; the server stalls 8 s\n",
                 abortedAfter);
+}
+
+// What Windows ends a waiting read by: the two receive timeouts, set on the session and on a request and
+// read back from each. Wine keeps the values and does not act on them, so this checks the call, not the
+// waiting.
+TEST(WinInetReceiveTimeout, IsSetOnTheSessionAndOnARequest) {
+    HINTERNET session = InternetOpenW(L"qv_rts_launcher", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    ASSERT_NE(session, nullptr);
+    // No request reaches the port: a request handle is made without connecting.
+    HINTERNET connection = InternetConnectW(session, L"127.0.0.1", static_cast<INTERNET_PORT>(LocalServer::UnusedPort()),
+                                            nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    ASSERT_NE(connection, nullptr);
+    HINTERNET request = HttpOpenRequestW(connection, L"GET", L"/file.dat", nullptr, nullptr, nullptr, 0, 0);
+    ASSERT_NE(request, nullptr);
+    for (HINTERNET handle : {session, request}) {
+        EXPECT_TRUE(SetWinInetReceiveTimeout(handle, 4321));
+        for (DWORD option : {DWORD(INTERNET_OPTION_RECEIVE_TIMEOUT), DWORD(INTERNET_OPTION_DATA_RECEIVE_TIMEOUT)}) {
+            DWORD value = 0;
+            DWORD size = sizeof value;
+            EXPECT_TRUE(InternetQueryOptionW(handle, option, &value, &size)) << "option " << option;
+            EXPECT_EQ(value, 4321u) << "option " << option;
+        }
+    }
+    InternetCloseHandle(request);
+    InternetCloseHandle(connection);
+    InternetCloseHandle(session);
 }
 
 }  // namespace

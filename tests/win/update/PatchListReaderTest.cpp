@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "launcher/install/ProductSettings.h"
+#include "launcher/platform/TextConversion.h"
 #include "launcher/update/flow/UpdateContextSource.h"
-#include "launcher/config/TextConversion.h"
-#include "launcher/text/ProductSettings.h"
 #include "launcher/update/list/PatchListReader.h"
 #include "tests/servers/LocalServer.h"
 #include "tests/support/TestSigning.h"

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "launcher/config/Registry.h"
 #include "launcher/app/RunStateLoop.h"
+#include "launcher/install/ProductSettings.h"
+#include "launcher/platform/Registry.h"
+#include "launcher/update/flow/UpdateContextSource.h"
 #include "launcher/update/flow/UpdateContextSource.h"
 #include "launcher/update/flow/UpdateStates.h"
-#include "launcher/text/ProductSettings.h"
+#include "launcher/update/flow/UpdateStates.h"
 #include "launcher/update/list/PatchHash.h"
-#include "launcher/update/flow/UpdateContextSource.h"
-#include "launcher/update/flow/UpdateStates.h"
 #include "patchkit/Sha256.h"
 #include "tests/win/update/UpdateTestSupport.h"
 

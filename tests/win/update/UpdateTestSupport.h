@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "launcher/config/GameConfig.h"
-#include "launcher/config/RegistryKeys.h"
-#include "launcher/config/TextConversion.h"
 #include "launcher/app/LauncherApp.h"
+#include "launcher/install/GameConfig.h"
+#include "launcher/install/RegistryKeys.h"
+#include "launcher/platform/TextConversion.h"
 #include "launcher/text/StringManager.h"
 #include "launcher/update/list/PatchHash.h"
 #include "launcher/update/list/PatchList.h"

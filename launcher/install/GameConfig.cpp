@@ -1,7 +1,7 @@
-#include "launcher/config/GameConfig.h"
+#include "launcher/install/GameConfig.h"
 
-#include "launcher/config/Registry.h"
-#include "launcher/config/RegistryKeys.h"
+#include "launcher/install/RegistryKeys.h"
+#include "launcher/platform/Registry.h"
 
 GameConfig::GameConfig()
     : userDataLeafName_(L"Ironvale 3 Emberfall"),
@@ -157,4 +157,10 @@ const wchar_t* GameConfig::SecondKeyPath() const {
 GameConfig& TheGameConfig() {
     static GameConfig config;
     return config;
+}
+
+bool ReadProductRegText(const char* subPath, const char* name, std::string& text) {
+    std::string path = std::string(kMainKey8) + subPath;  // no separator: the caller brings its own
+    return ReadRegText8(HKEY_LOCAL_MACHINE, path.c_str(), name, text) ||
+           ReadRegText8(HKEY_CURRENT_USER, path.c_str(), name, text);
 }

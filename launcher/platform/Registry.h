@@ -32,9 +32,12 @@ bool OpenRegKeyForRead(HKEY root, const wchar_t* path, RegKey& key);
 bool ReadRegText(HKEY root, const wchar_t* path, const wchar_t* name, std::wstring& text,
                  size_t bufferChars = kPathTextChars);
 bool ReadRegText8(HKEY root, const char* path, const char* name, std::string& text);  // 256-byte buffer
-// The main key followed directly by subPath; machine-wide first, then the user's.
-bool ReadProductRegText(const char* subPath, const char* name, std::string& text);
-std::optional<std::wstring> ReadRegTextAnyLength(HKEY key, const wchar_t* name);
+// Which values count as text. A process that runs elevated takes nothing it was not meant to: only a value
+// stored as text (REG_SZ, not empty, at most kPlainTextMaxBytes), never another type read as characters.
+enum class RegTextRule { AnyType, PlainTextOnly };
+inline constexpr unsigned long kPlainTextMaxBytes = 64 * 1024;
+std::optional<std::wstring> ReadRegTextAnyLength(HKEY key, const wchar_t* name,
+                                                 RegTextRule rule = RegTextRule::AnyType);
 std::optional<std::string> ReadRegTextAnyLength8(HKEY key, const char* name);
 bool ReadRegNumber(HKEY key, const wchar_t* name, uint32_t& number);
 bool WriteRegText(HKEY root, const wchar_t* path, const wchar_t* name, const std::wstring& text);

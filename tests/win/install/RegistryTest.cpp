@@ -3,8 +3,9 @@
 
 #include <string>
 
-#include "launcher/config/Registry.h"
-#include "launcher/config/RegistryKeys.h"
+#include "launcher/install/GameConfig.h"
+#include "launcher/install/RegistryKeys.h"
+#include "launcher/platform/Registry.h"
 #include "tests/support/TestRegistry.h"
 
 namespace {
@@ -152,6 +153,36 @@ TEST_F(RegistryTest, AnyLengthHandlesEmptyMissingAndUnterminatedValues) {
     EXPECT_EQ(ReadRegTextAnyLength8(key.get(), "Raw"), "abc");
     EXPECT_FALSE(ReadRegTextAnyLength(key.get(), L"Missing").has_value());
     EXPECT_FALSE(ReadRegTextAnyLength8(key.get(), "Missing").has_value());
+}
+
+// What the elevated helper accepts as the installation's text: a string value and nothing else, each case
+// against what the launcher's lenient reading of the same value gives.
+TEST_F(RegistryTest, PlainTextRuleTakesOnlyStringValues) {
+    const std::wstring path = L"C:\\Games\\Emberfall\\";
+    ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"Text", path));
+    ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"Empty", L""));
+    ASSERT_TRUE(SetRegValue(HKEY_LOCAL_MACHINE, kMainKey, L"Expand", REG_EXPAND_SZ, path.c_str(),
+                            static_cast<DWORD>((path.size() + 1) * 2)));
+    const wchar_t letters[] = L"C:\\";
+    ASSERT_TRUE(SetRegValue(HKEY_LOCAL_MACHINE, kMainKey, L"Binary", REG_BINARY, letters, sizeof(letters)));
+    ASSERT_TRUE(SetRegNumber(HKEY_LOCAL_MACHINE, kMainKey, L"Number", 0x3a0043));
+    ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"Huge", std::wstring(kPlainTextMaxBytes / 2, L'x')));
+    RegKey key;
+    ASSERT_TRUE(OpenRegKeyForRead(HKEY_LOCAL_MACHINE, kMainKey, key));
+
+    struct Case {
+        const wchar_t* name;
+        bool lenient;
+        bool plain;
+    };
+    for (const Case& c : {Case{L"Text", true, true}, Case{L"Empty", true, false}, Case{L"Expand", true, false},
+                          Case{L"Binary", true, false}, Case{L"Number", true, false}, Case{L"Huge", true, false},
+                          Case{L"Missing", false, false}}) {
+        EXPECT_EQ(ReadRegTextAnyLength(key.get(), c.name).has_value(), c.lenient) << c.name;
+        const auto plain = ReadRegTextAnyLength(key.get(), c.name, RegTextRule::PlainTextOnly);
+        EXPECT_EQ(plain.has_value(), c.plain) << c.name;
+        if (plain) EXPECT_EQ(*plain, path);
+    }
 }
 
 TEST_F(RegistryTest, NumberIsReadWhateverItsStoredType) {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/config/GameConfig.h"
-#include "launcher/config/RegistryKeys.h"
+#include "launcher/install/GameConfig.h"
+#include "launcher/install/RegistryKeys.h"
 #include "tests/support/TestRegistry.h"
 
 namespace {

@@ -1,8 +1,7 @@
-#include "launcher/config/Registry.h"
+#include "launcher/platform/Registry.h"
 
 #include <vector>
 
-#include "launcher/config/RegistryKeys.h"
 
 RegKey& RegKey::operator=(RegKey&& other) noexcept {
     if (this != &other) {
@@ -79,19 +78,18 @@ bool ReadRegText8(HKEY root, const char* path, const char* name, std::string& te
     return TakeBufferText(buffer, bytes, text);
 }
 
-bool ReadProductRegText(const char* subPath, const char* name, std::string& text) {
-    std::string path = std::string(kMainKey8) + subPath;  // no separator: the caller brings its own
-    return ReadRegText8(HKEY_LOCAL_MACHINE, path.c_str(), name, text) ||
-           ReadRegText8(HKEY_CURRENT_USER, path.c_str(), name, text);
-}
-
-std::optional<std::wstring> ReadRegTextAnyLength(HKEY key, const wchar_t* name) {
+std::optional<std::wstring> ReadRegTextAnyLength(HKEY key, const wchar_t* name, RegTextRule rule) {
+    DWORD type = 0;
     DWORD bytes = 0;
-    if (RegQueryValueExW(key, name, nullptr, nullptr, nullptr, &bytes) != ERROR_SUCCESS) return std::nullopt;
-    std::vector<wchar_t> buffer(static_cast<size_t>(bytes) + 1);
-    DWORD size = bytes + 1;
-    if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &size) != ERROR_SUCCESS)
+    if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS) return std::nullopt;
+    if (rule == RegTextRule::PlainTextOnly && (type != REG_SZ || bytes == 0 || bytes > kPlainTextMaxBytes))
         return std::nullopt;
+    std::vector<wchar_t> buffer(static_cast<size_t>(bytes) / sizeof(wchar_t) + 1);
+    DWORD size = bytes;
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    // Changed between the two reads into something the rule refuses: refused as well.
+    if (rule == RegTextRule::PlainTextOnly && type != REG_SZ) return std::nullopt;
     return TextUpToZero(buffer);
 }
 

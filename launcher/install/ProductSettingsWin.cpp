@@ -1,8 +1,8 @@
-#include "launcher/text/ProductSettings.h"
+#include "launcher/install/ProductSettings.h"
 
-#include "launcher/config/Registry.h"
-#include "launcher/config/RegistryKeys.h"
-#include "launcher/config/SkuContent.h"
+#include "launcher/install/RegistryKeys.h"
+#include "launcher/install/SkuContent.h"
+#include "launcher/platform/Registry.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The launcher's 8-bit text is in the system ANSI code page (base/AnsiTextWin.h).
-#include "launcher/config/TextConversion.h"
+#include "launcher/platform/TextConversion.h"
 
 #include "base/AnsiTextWin.h"
 

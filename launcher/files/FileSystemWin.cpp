@@ -1,7 +1,7 @@
 // The file and volume helpers of the FileSystem, on the Windows file and volume services.
 #include <windows.h>
 
-#include "launcher/text/FileSystem.h"
+#include "launcher/files/FileSystem.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/text/BigArchive.h"
+#include "launcher/files/BigArchive.h"
 
 class FileSystem {
 public:

@@ -1,6 +1,6 @@
 // The host build has no ANSI code page: 8-bit text is taken as Latin-1, one byte per unit, so every byte
 // round-trips and a unit that Latin-1 cannot hold becomes '?' (as a Windows best-fit default would).
-#include "launcher/config/TextConversion.h"
+#include "launcher/platform/TextConversion.h"
 
 std::wstring ToWide(const std::string& text) {
     std::wstring wide;

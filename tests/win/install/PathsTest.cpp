@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "launcher/config/Paths.h"
-#include "launcher/text/FileSystem.h"
+#include "launcher/files/FileSystem.h"
+#include "launcher/install/Paths.h"
 #include "launcher/text/LanguageList.h"
 #include "launcher/text/LauncherFiles.h"
 #include "tests/support/TempFolder.h"

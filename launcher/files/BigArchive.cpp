@@ -1,11 +1,11 @@
 // The BIG directory: a 16-byte big-endian header, then entries of offset, size and a zero-terminated
 // single-byte name. Members are read by reopening the archive file each time.
-#include "launcher/text/BigArchive.h"
+#include "launcher/files/BigArchive.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "launcher/text/BinaryFile.h"
+#include "launcher/platform/BinaryFile.h"
 
 namespace {
 

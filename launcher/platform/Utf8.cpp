@@ -1,5 +1,5 @@
 // Conversions between UTF-16 units and UTF-8 bytes, for host file names and the readable string sources.
-#include "launcher/text/Utf8.h"
+#include "launcher/platform/Utf8.h"
 
 namespace {
 

@@ -50,3 +50,6 @@ GameConfig& TheGameConfig();
 
 // The update service used when the registry names none. Only the path belongs to the service's layout.
 inline constexpr char kDefaultBaseUrl[] = "http://updates.brightmoor.example/relaydex/ivl3_ep1";
+
+// The main key followed directly by subPath; machine-wide first, then the user's.
+bool ReadProductRegText(const char* subPath, const char* name, std::string& text);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "launcher/text/Utf8.h"  // host file names are UTF-8
+#include "launcher/platform/Utf8.h"  // host file names are UTF-8
 
 class BinaryFile {
 public:

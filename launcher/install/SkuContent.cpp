@@ -1,4 +1,4 @@
-#include "launcher/config/SkuContent.h"
+#include "launcher/install/SkuContent.h"
 
 #include "base/AsciiCase.h"
 

@@ -1,7 +1,7 @@
 // Whole-file reads: the loose file on disk wins; otherwise the mounted archives answer, newest first.
-#include "launcher/text/FileSystem.h"
+#include "launcher/files/FileSystem.h"
 
-#include "launcher/text/BinaryFile.h"
+#include "launcher/platform/BinaryFile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "launcher/config/WholeFile.h"
+#include "launcher/platform/WholeFile.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "launcher/text/ProductSettings.h"
+#include "launcher/install/ProductSettings.h"
 
 ProductSettings::ProductSettings(DefaultsOnly) {
     values_["Language"] = L"english";

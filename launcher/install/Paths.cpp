@@ -1,10 +1,10 @@
-#include "launcher/config/Paths.h"
+#include "launcher/install/Paths.h"
 
 #include <windows.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include "launcher/config/GameConfig.h"
+#include "launcher/install/GameConfig.h"
 
 std::wstring GetExeDirectory() {
     wchar_t buffer[MAX_PATH];

@@ -1,8 +1,8 @@
 // ProductSettings built from real keys of the test prefix.
 #include <gtest/gtest.h>
 
-#include "launcher/config/RegistryKeys.h"
-#include "launcher/text/ProductSettings.h"
+#include "launcher/install/ProductSettings.h"
+#include "launcher/install/RegistryKeys.h"
 #include "tests/support/TestRegistry.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Binary reading by wide path. Windows opens the wide name directly; the host converts the UTF-16 units
 // to the UTF-8 bytes its file names use.
-#include "launcher/text/BinaryFile.h"
+#include "launcher/platform/BinaryFile.h"
 
-#include "launcher/text/Utf8.h"
+#include "launcher/platform/Utf8.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
