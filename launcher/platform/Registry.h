@@ -33,7 +33,7 @@ bool ReadRegText(HKEY root, const wchar_t* path, const wchar_t* name, std::wstri
                  size_t bufferChars = kPathTextChars);
 bool ReadRegText8(HKEY root, const char* path, const char* name, std::string& text);  // 256-byte buffer
 // Which values count as text. A process that runs elevated takes nothing it was not meant to: only a value
-// stored as text (REG_SZ, not empty, at most kPlainTextMaxBytes), never another type read as characters.
+// stored as text (REG_SZ, at most kPlainTextMaxBytes), never another type read as characters.
 enum class RegTextRule { AnyType, PlainTextOnly };
 inline constexpr unsigned long kPlainTextMaxBytes = 64 * 1024;
 std::optional<std::wstring> ReadRegTextAnyLength(HKEY key, const wchar_t* name,

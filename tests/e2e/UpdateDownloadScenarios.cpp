@@ -242,7 +242,7 @@ TEST(UpdateDownload, CancelDuringTheSecondFileAppliesNothing) {
     std::string first;
     ASSERT_TRUE(ReadBytes(JoinPath(fixture.LauncherDir(), L"patches\\00000000.dat"), first));
     std::string published;
-    ASSERT_TRUE(ReadBytes(JoinPath(served, L"update-1.1.ivp"), published));
+    ASSERT_TRUE(ReadBytes(JoinPath(scene.Folder(), L"update-1.1.ivp"), published));
     EXPECT_EQ(first, published) << "the first file is not complete";
     // Nothing unchecked stands under the cancelled file's stored name; what arrived of it is kept under its
     // arriving name with the record that binds it to the entry, for the next download to continue.

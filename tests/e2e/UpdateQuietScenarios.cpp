@@ -54,8 +54,9 @@ TEST_P(QuietUpdate, ShowsNothingAndEndsWithItsCode) {
     if (c.served == Served::UpdateReplacingTheLauncher) update.AddLocal(OpPatchSelf, "launcher");
     update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
     ASSERT_TRUE(scene.Serve(update));
-    if (c.served == Served::NoPatchFile)
+    if (c.served == Served::NoPatchFile) {
         ASSERT_TRUE(DeleteFileW(JoinPath(scene.Folder(), L"update-1.1.ivp").c_str()));
+    }
     if (c.served == Served::NoServer)
         fixture.SetBaseUrl(WideAscii("http://127.0.0.1:" + std::to_string(LocalServer::UnusedPort())));
 

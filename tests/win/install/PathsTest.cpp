@@ -20,7 +20,7 @@ TEST(PathsTest, ExeDirectoryIsTheTestProgramsFolder) {
     std::wstring folder = GetExeDirectory();
     ASSERT_FALSE(folder.empty());
     EXPECT_NE(folder.back(), L'\\');
-    EXPECT_TRUE(FileSystem::PathExists(folder + L"\\win_config_tests.exe")) << folder;
+    EXPECT_TRUE(FileSystem::PathExists(folder + L"\\win_install_tests.exe")) << folder;
     DWORD attributes = GetFileAttributesW(folder.c_str());
     ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);

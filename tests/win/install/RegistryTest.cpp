@@ -156,7 +156,8 @@ TEST_F(RegistryTest, AnyLengthHandlesEmptyMissingAndUnterminatedValues) {
 }
 
 // What the elevated helper accepts as the installation's text: a string value and nothing else, each case
-// against what the launcher's lenient reading of the same value gives.
+// against what the launcher's lenient reading of the same value gives. An empty string still holds its
+// terminator, so it is read, as nothing: its caller takes that as no installation.
 TEST_F(RegistryTest, PlainTextRuleTakesOnlyStringValues) {
     const std::wstring path = L"C:\\Games\\Emberfall\\";
     ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"Text", path));
@@ -173,15 +174,15 @@ TEST_F(RegistryTest, PlainTextRuleTakesOnlyStringValues) {
     struct Case {
         const wchar_t* name;
         bool lenient;
-        bool plain;
+        const wchar_t* plain;  // what the plain-text rule reads; nullptr for nothing
     };
-    for (const Case& c : {Case{L"Text", true, true}, Case{L"Empty", true, false}, Case{L"Expand", true, false},
-                          Case{L"Binary", true, false}, Case{L"Number", true, false}, Case{L"Huge", true, false},
-                          Case{L"Missing", false, false}}) {
+    for (const Case& c : {Case{L"Text", true, path.c_str()}, Case{L"Empty", true, L""}, Case{L"Expand", true, nullptr},
+                          Case{L"Binary", true, nullptr}, Case{L"Number", true, nullptr}, Case{L"Huge", true, nullptr},
+                          Case{L"Missing", false, nullptr}}) {
         EXPECT_EQ(ReadRegTextAnyLength(key.get(), c.name).has_value(), c.lenient) << c.name;
         const auto plain = ReadRegTextAnyLength(key.get(), c.name, RegTextRule::PlainTextOnly);
-        EXPECT_EQ(plain.has_value(), c.plain) << c.name;
-        if (plain) EXPECT_EQ(*plain, path);
+        ASSERT_EQ(plain.has_value(), c.plain != nullptr) << c.name;
+        if (plain) EXPECT_EQ(*plain, c.plain) << c.name;
     }
 }
 
