@@ -215,6 +215,10 @@ wine_start_xvfb() {
 
 wine_finish() {
   wineserver -k >/dev/null 2>&1 || true
+  if [ -n "${WINE_SMALL_MOUNT:-}" ]; then
+    umount "$WINE_SMALL_MOUNT" 2>/dev/null || true
+    unset WINE_SMALL_MOUNT IVL3_SMALL_DRIVE_LETTER
+  fi
   if [ -n "${WINE_XVFB_PID:-}" ]; then
     kill "$WINE_XVFB_PID" 2>/dev/null || true
     wait "$WINE_XVFB_PID" 2>/dev/null || true
@@ -238,12 +242,32 @@ wine_add_labelled_drive() {
   wine_restart_server
 }
 
-# The drives the Windows tests look for: one labelled volume, named to the tests by the environment.
+# The drives the Windows tests look for: one labelled volume, named to the tests by the environment, and
+# a small one where this machine lets us make it.
 wine_prepare_test_drives() {
   local build
   build=$(cd "$1" && pwd)
   export IVL3_TEST_DRIVE_LETTER=T IVL3_TEST_DRIVE_LABEL=Ivl3TestDisc
   wine_add_labelled_drive T Ivl3TestDisc "$build/test-volume"
+  wine_add_small_drive S "$build/small-volume"
+}
+
+# A drive of 64 MB, a memory file system mounted for the tests (which needs root): the update's check of
+# the free space meets a drive that really is too small there. Where it cannot be mounted the scenario
+# that needs it is skipped and says why. wine_finish takes it away again.
+wine_add_small_drive() {
+  local folder=$2
+  mkdir -p "$folder"
+  folder=$(cd "$folder" && pwd)
+  if ! mountpoint -q "$folder"; then
+    mount -t tmpfs -o size=64m,mode=0755 ivl3-small "$folder" 2>/dev/null || {
+      echo "wine-env: no small drive (mounting a 64 MB tmpfs needs root); its scenario is skipped" >&2
+      return 0
+    }
+  fi
+  WINE_SMALL_MOUNT=$folder
+  export IVL3_SMALL_DRIVE_LETTER=$1
+  wine_add_labelled_drive "$1" Ivl3Small "$folder"
 }
 
 # Takes a drive letter away again; the wineserver is restarted so that programs stop seeing it.

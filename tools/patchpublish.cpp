@@ -25,6 +25,7 @@
 #include "tools/OpenSsl.h"
 #include "tools/UpdateCheck.h"
 #include "tools/UpdatePlan.h"
+#include "tools/WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +34,7 @@ namespace {
 const char kUsage[] =
     "usage: patchpublish --old OLD_DIR --new NEW_DIR --out OUT_DIR --base-url URL [--list NAME]\n"
     "                    [--self] [--key PRIVATE_KEY.pem] [--sequence N] [--expires YYYY-MM-DD]\n"
-    "                    [--mirror URL]...\n"
+    "                    [--mirror URL]... [--notes LANGUAGE FILE]...\n"
     "                    [--manifest VERSION_NAME]\n"
     "       patchpublish --new NEW_DIR --out OUT_DIR --base-url URL --manifest VERSION_NAME [--key KEY.pem]\n"
     "       patchpublish --check OLD_DIR NEW_DIR OUT_DIR [--key PRIVATE_KEY.pem | --public-key publisher.key]\n"
@@ -62,6 +63,9 @@ const char kUsage[] =
     "                          higher one) and \";@expires\" (default: 180 days from today, UTC),\n"
     "                          \";@mirror URL\" for each --mirror, in order (http://, https:// or ftp://\n"
     "                          only): further bases that serve the same files, tried when one fails,\n"
+    "                          \";@notes LANGUAGE LINE\" for each line of each --notes FILE (UTF-8 text,\n"
+    "                          LANGUAGE as the launcher names it: english, german, french): what the\n"
+    "                          update brings, shown to players of that language when they are asked,\n"
     "                          \"patch_self|launcher|0\" with --self (the launcher's own files change),\n"
     "                          \"patch|NAME.ivp|<size>|<hash> ;@sha256 <SHA-256>\", hexadecimal,\n"
     "                          \"*\".\n"
@@ -115,6 +119,8 @@ struct Options {
     std::string sequence;
     std::string expires;
     std::vector<std::string> mirrors;
+    std::vector<std::pair<std::string, std::string>> notesFiles;  // language, file
+    std::vector<ReleaseNoteLine> notes;                           // read from notesFiles
     std::string manifest;
     std::string publicKey;
     std::string exportPublicKey;
@@ -160,6 +166,15 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
                 return false;
             }
             options.mirrors.push_back(argv[++i]);
+            continue;
+        }
+        if (arg == "--notes") {
+            if (i + 2 >= argc) {
+                problem = "--notes needs LANGUAGE FILE";
+                return false;
+            }
+            options.notesFiles.emplace_back(argv[i + 1], argv[i + 2]);
+            i += 2;
             continue;
         }
         if (arg == "--check-url") {
@@ -312,6 +327,44 @@ bool CheckListTexts(const Options& options, std::string& problem) {
     return true;
 }
 
+// The lines of each --notes file, as the claims they become: a line the launcher would not read back the
+// same is refused, naming it, rather than left out of what players see.
+bool ReadNotesFiles(Options& options, std::string& problem) {
+    for (const auto& [language, file] : options.notesFiles) {
+        std::string text;
+        if (!ReadWholeFile(file, text)) {
+            problem = "--notes " + file + " cannot be read";
+            return false;
+        }
+        size_t number = 0;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(start, end - start);
+            start = end + 1;
+            ++number;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            while (!line.empty() && line.back() == ' ') line.pop_back();  // the reader drops them too
+            ReleaseNoteLine note;
+            if (!ReadNotesClaim(language + " " + line, note) || note.language != language) {
+                problem = "--notes " + language + " " + file + ": line " + std::to_string(number) +
+                          " cannot be a note: the language must be a lower-case name of letters, and a line at "
+                          "most " + std::to_string(kMaxNoteLineBytes) + " bytes without tabs or other control "
+                          "characters";
+                return false;
+            }
+            options.notes.push_back(note);
+        }
+    }
+    if (options.notes.size() > kMaxNoteLines) {
+        problem = "--notes: " + std::to_string(options.notes.size()) + " lines in all, at most " +
+                  std::to_string(kMaxNoteLines);
+        return false;
+    }
+    return true;
+}
+
 // The values --resign takes must read as the claims they become, and the end date must lie ahead.
 bool CheckResignTexts(const Options& options, std::string& problem) {
     uint32_t sequence = 0;
@@ -361,6 +414,7 @@ PatchList PublishedList(const Options& options, const std::string& patchName, co
     }
     // Mirrors are claims too: older launchers skip them, and with a key they are signed with the list.
     for (const std::string& mirror : options.mirrors) claims.mirrors.push_back(mirror + "/");
+    claims.notes = options.notes;
     if (options.self) {
         PatchEntry self;
         self.op = OpPatchSelf;
@@ -756,6 +810,7 @@ int main(int argc, char** argv) {
         return Resign(options);
     }
     if (!CheckListTexts(options, problem)) return UsageError(problem);
+    if (!ReadNotesFiles(options, problem)) return Fail("refused: " + problem);
     if (!options.oldDir.empty() ? !ChooseUpdate(options, problem) : !CheckManifestName(options, problem))
         return Fail("refused: " + problem);
     // A name taken from the trees' SkuDef files passes the same rules as a typed one.

@@ -40,7 +40,11 @@ inline constexpr char kPatchGetBytesRead[] = "PatchGet:BytesRead";
 inline constexpr char kPatchGetTimeRemaining[] = "PatchGet:TimeRemaining";
 inline constexpr char kPatchGetRetryingIn[] = "PatchGet:RetryingIn";
 inline constexpr char kPatchGetSpeed[] = "PatchGet:Speed";
-inline constexpr char kPatchGetPatchesAvailable[] = "PatchGet:PatchesAvailable";
+inline constexpr char kPatchGetUpdateOffer[] = "PatchGet:UpdateOffer";
+inline constexpr char kPatchGetUpdateOfferNoVersion[] = "PatchGet:UpdateOfferNoVersion";
+inline constexpr char kPatchGetUpdateNotes[] = "PatchGet:UpdateNotes";
+inline constexpr char kPatchGetNotEnoughDiskSpace[] = "PatchGet:NotEnoughDiskSpace";
+inline constexpr char kPatchGetUpdateStoppedAt[] = "PatchGet:UpdateStoppedAt";
 inline constexpr char kPatchGetNoPatchesAvailable[] = "PatchGet:NoPatchesAvailable";
 inline constexpr char kFtpErrorCouldNotConnect[] = "FtpError:CouldNotConnect";
 inline constexpr char kLauncherInternalErrorPatchUnavailable[] = "Launcher:InternalErrorPatchUnavailable";
@@ -132,7 +136,11 @@ inline constexpr TextLabel kTextLabels[] = {
     {label::kPatchGetTimeRemaining, true, "uu"},
     {label::kPatchGetRetryingIn, true, "u"},
     {label::kPatchGetSpeed, true, "s"},
-    {label::kPatchGetPatchesAvailable, false, ""},
+    {label::kPatchGetUpdateOffer, true, "ss"},
+    {label::kPatchGetUpdateOfferNoVersion, true, "s"},
+    {label::kPatchGetUpdateNotes, false, ""},
+    {label::kPatchGetNotEnoughDiskSpace, true, "ss"},
+    {label::kPatchGetUpdateStoppedAt, true, "s"},
     {label::kPatchGetNoPatchesAvailable, false, ""},
     {label::kFtpErrorCouldNotConnect, false, ""},
     {label::kLauncherInternalErrorPatchUnavailable, false, ""},

@@ -82,7 +82,12 @@ std::string MakeBigArchive(const std::initializer_list<std::pair<std::string, st
     return archive + directory + data;
 }
 
-FixtureInstallation::FixtureInstallation() : root_(folder_.Path()), gameLog_(JoinPath(folder_.Path(), L"game.log")) {
+FixtureInstallation::FixtureInstallation() : FixtureInstallation(std::wstring()) {}
+
+FixtureInstallation::FixtureInstallation(const std::wstring& parent)
+    : folder_(parent.empty() ? BuildPath(L"e2e-fixtures") : parent),
+      root_(folder_.Path()),
+      gameLog_(JoinPath(folder_.Path(), L"game.log")) {
     EXPECT_TRUE(MakeFolders(DocumentsDir())) << "cannot create the documents folder";
     DeleteCompanyKeys();
     documents_ = std::make_unique<ScopedRegText>(HKEY_CURRENT_USER, kUserShellFolders, L"Personal", DocumentsDir());

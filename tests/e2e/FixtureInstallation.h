@@ -31,6 +31,8 @@ inline constexpr wchar_t kDefaultPackage[] = L"{5B0E6A3C-2D71-4F88-9C1A-E4D27F30
 class FixtureInstallation {
 public:
     FixtureInstallation();
+    // The installation in a folder below parent (a drive of the scenario's own) instead of the build's.
+    explicit FixtureInstallation(const std::wstring& parent);
     FixtureInstallation(const FixtureInstallation&) = delete;
     FixtureInstallation& operator=(const FixtureInstallation&) = delete;
     ~FixtureInstallation();

@@ -19,7 +19,9 @@ std::wstring TestFolderName() {
 
 }  // namespace
 
-ScenarioFolder::ScenarioFolder() : path_(BuildPath(L"e2e-fixtures\\" + TestFolderName())) {
+ScenarioFolder::ScenarioFolder() : ScenarioFolder(BuildPath(L"e2e-fixtures")) {}
+
+ScenarioFolder::ScenarioFolder(const std::wstring& parent) : path_(JoinPath(parent, TestFolderName())) {
     DeleteTree(path_);
     EXPECT_TRUE(MakeFolders(path_)) << "cannot create the scenario folder " << path_;
 }

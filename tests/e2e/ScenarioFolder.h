@@ -6,6 +6,8 @@
 class ScenarioFolder {
 public:
     ScenarioFolder();
+    // The scenario's folder below another folder than the build's (a drive of a test's own).
+    explicit ScenarioFolder(const std::wstring& parent);
     ScenarioFolder(const ScenarioFolder&) = delete;
     ScenarioFolder& operator=(const ScenarioFolder&) = delete;
     ~ScenarioFolder();

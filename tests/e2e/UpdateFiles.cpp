@@ -63,6 +63,14 @@ std::vector<TreeFile> UpdatedFiles11() {
     };
 }
 
+std::vector<TreeFile> UpdatedFiles12() {
+    std::vector<TreeFile> files = UpdatedFiles11();
+    files[0].bytes = Bytes("[Archer]\r\nrange=6\r\ncost=50\r\n[Knight]\r\nrange=2\r\ncost=85\r\n");
+    files.push_back({"IVL3EP1_english_1.2.SkuDef", Bytes("; game version\r\nset-exe Game\\1.2\\ivl3game.exe\r\n")});
+    files.push_back({"Game\\1.2\\ivl3game.exe", Bytes("MZ game 1.2")});
+    return files;
+}
+
 void WriteFiles(const FixtureInstallation& fixture, const std::vector<TreeFile>& files) {
     for (const TreeFile& file : files)
         ASSERT_TRUE(WriteBytes(JoinPath(fixture.LauncherDir(), Wide(file.path)), file.bytes)) << file.path;
@@ -87,6 +95,11 @@ void WriteFiles(const FixtureInstallation& fixture, const std::vector<TreeFile>&
 ::testing::AssertionResult IsUpdated11(const FixtureInstallation& fixture) {
     ::testing::AssertionResult updated = HasFiles(fixture, UpdatedFiles11());
     return updated ? LacksOthers(fixture, InstalledFiles10(), UpdatedFiles11()) : updated;
+}
+
+::testing::AssertionResult IsUpdated12(const FixtureInstallation& fixture) {
+    ::testing::AssertionResult updated = HasFiles(fixture, UpdatedFiles12());
+    return updated ? LacksOthers(fixture, InstalledFiles10(), UpdatedFiles12()) : updated;
 }
 
 void InstallUpdatable(FixtureInstallation& fixture) {
@@ -124,6 +137,13 @@ HttpServedUpdate::HttpServedUpdate(FixtureInstallation& fixture)
 UpdateSource Update10To11() {
     UpdateSource update("IVL3EP1", "english", "1.0");
     update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
+    return update;
+}
+
+UpdateSource Update11To12() {
+    UpdateSource update("IVL3EP1", "english", "1.1");
+    update.AddTreePatch("update-1.2.ivp", UpdatedFiles11(), UpdatedFiles12());
+    update.SetToVersion("1.2");
     return update;
 }
 

@@ -19,6 +19,8 @@ void InstallUpdatable(FixtureInstallation& fixture);
 std::wstring ServedFolder(const FixtureInstallation& fixture);
 // The update from 1.0 to 1.1 as one patch file.
 UpdateSource Update10To11();
+// The update from 1.1 to 1.2 as one patch file, the list naming 1.2 ("@to").
+UpdateSource Update11To12();
 
 // An updatable installation (InstallUpdatable) and nginx on 127.0.0.1 serving its ServedFolder: what most
 // update scenarios start from. Serve publishes an update there and points the installation's base at it.
@@ -47,6 +49,8 @@ std::string NarrowAscii(const std::wstring& text);
 // deletes one; 1.1 also brings the 1.1 SKU file and its game program.
 std::vector<TreeFile> InstalledFiles10();
 std::vector<TreeFile> UpdatedFiles11();
+// 1.2 changes the units again and brings its own SKU file and game program beside those of 1.1.
+std::vector<TreeFile> UpdatedFiles12();
 // Bytes that look like game data: the same for the same seed.
 std::vector<uint8_t> GameData(size_t size, uint32_t seed);
 
@@ -57,3 +61,5 @@ void WriteFiles(const FixtureInstallation& fixture, const std::vector<TreeFile>&
 ::testing::AssertionResult IsUnchanged10(const FixtureInstallation& fixture);
 // The installation as 1.1: the new files there, the deleted one gone.
 ::testing::AssertionResult IsUpdated11(const FixtureInstallation& fixture);
+// The installation as 1.2.
+::testing::AssertionResult IsUpdated12(const FixtureInstallation& fixture);

@@ -98,6 +98,7 @@ PatchList UpdateSource::List(const std::string& base) const {
     list.claims.expires = expires_;
     for (const std::string& mirror : mirrors_) list.claims.mirrors.push_back(mirror + "/");
     list.claims.toVersion = toVersion_;
+    list.claims.notes = notes_;
     for (const Item& item : items_) list.entries.push_back(Entry(item));
     return list;
 }

@@ -58,6 +58,8 @@ public:
     void AddMirror(const std::string& base) { mirrors_.push_back(base); }
     // "@to": the version the list leaves, whose manifest the launcher fetches whole files through.
     void SetToVersion(const std::string& version) { toVersion_ = version; }
+    // "@notes": a line of what the update brings, for players of that language (UTF-8).
+    void AddNote(const std::string& language, const std::string& line) { notes_.push_back({language, line}); }
 
     // The list's file name.
     const std::string& ListName() const { return listName_; }
@@ -97,6 +99,7 @@ private:
     uint32_t expires_ = 29991231;
     std::vector<std::string> mirrors_;
     std::string toVersion_;
+    std::vector<ReleaseNoteLine> notes_;
     std::vector<Item> items_;
     ListFault listFault_ = ListFault::None;
     UpdateSigner signer_;

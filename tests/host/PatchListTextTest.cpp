@@ -309,6 +309,29 @@ TEST(PatchListClaims, MirrorsAreFurtherBasesInOrder) {
     EXPECT_EQ(bases[1], "http://one.example/ivl3/");
 }
 
+// The publisher's notes: a line per claim in the list's order, a language of letters in any case taken in
+// lower case, UTF-8 text as it stands; a line that does not read is left out.
+TEST(PatchListClaims, NotesAreLinesInTheirLanguage) {
+    std::string lines =
+        ";@notes english Faster loading of saved games\n"
+        ";@notes German Schnelleres Laden \xC3\xBC\n"
+        ";@notes english\n"                       // a blank line of the notes
+        ";@notes english   Indented\n"            // one blank separates, the rest is the line's
+        ";@notes en1 digits are no language\n"
+        ";@notes english tab\there\n"
+        ";@notes english " + std::string(kMaxNoteLineBytes + 1, 'x') + "\n"
+        ";@notes english Last line\n";
+    const Parsed p = ParseLines(lines + "patch|a.ivp|10|1f\n");
+    ASSERT_EQ(p.result, PatchesAvailable);
+    EXPECT_EQ(NotesInLanguage(p.list.claims, "english"), "Faster loading of saved games\n\n  Indented\nLast line");
+    EXPECT_EQ(NotesInLanguage(p.list.claims, "GERMAN"), "Schnelleres Laden \xC3\xBC");
+    EXPECT_EQ(NotesInLanguage(p.list.claims, "french"), "");
+
+    std::string many;
+    for (size_t i = 0; i < kMaxNoteLines + 5; ++i) many += ";@notes english line\n";
+    EXPECT_EQ(ParseLines(many + "patch|a.ivp|10|1f\n").list.claims.notes.size(), kMaxNoteLines);
+}
+
 // One row per reason a genuine signed list is refused.
 TEST(PatchListClaims, SignedListMustAnswerForTheRequest) {
     const std::string good =
@@ -404,6 +427,10 @@ const ClaimCase kClaimCases[] = {
     {"mirror",
      [](PatchList& l) {
          l.claims.mirrors = {"https://cdn.example/ivl3/", "ftp://files.example/"};
+     }},
+    {"notes",
+     [](PatchList& l) {
+         l.claims.notes = {{"english", "Faster loading"}, {"english", ""}, {"german", "Schneller \xC3\xBC"}};
      }},
     {"sha256", [](PatchList& l) { l.entries[1].sha256 = std::string(63, '0') + "f"; }},
 };

@@ -233,6 +233,45 @@ TEST_F(PatchPublishTest, DefaultClaimsFitTheListsOwnRequest) {
     EXPECT_NE(SignedListProblem(list, {"ivl3", "german", "1.1"}, 0, 20240101), "");
 }
 
+// Each line of a --notes file becomes a claim of its language, read back by the launcher's reader; a line
+// the reader could not take back the same is refused, naming it, and nothing is written.
+TEST_F(PatchPublishTest, NotesBecomeClaimsOfTheirLanguage) {
+    folder_.Write("notes-en.txt", ToBytes("Archers shoot further\r\n\r\nFaster loading\n"));
+    folder_.Write("notes-de.txt", ToBytes("Bogensch\xC3\xBCtzen schie\xC3\x9F" "en weiter"));
+    ASSERT_EQ(Publish({"--notes", "english", folder_.Narrow("notes-en.txt"), "--notes", "german",
+                       folder_.Narrow("notes-de.txt")}),
+              0)
+        << ReadText(folder_.Path("run.err"));
+    const std::string text = ReadText(folder_.Path("out/ivl3_english_1.1.patchinfo"));
+    PatchList list;
+    ASSERT_EQ(ParsePatchListText(list, reinterpret_cast<const uint8_t*>(text.data()), text.size(), nullptr),
+              PatchesAvailable);
+    EXPECT_EQ(NotesInLanguage(list.claims, "english"), "Archers shoot further\n\nFaster loading");
+    EXPECT_EQ(NotesInLanguage(list.claims, "german"), "Bogensch\xC3\xBCtzen schie\xC3\x9F" "en weiter");
+
+    const struct {
+        const char* language;
+        const char* text;
+        const char* named;
+    } refused[] = {
+        {"english", "fine\nwith\ta tab\n", "line 2"},
+        {"English", "a language in capitals\n", "line 1"},
+        {"english", "", nullptr},  // an empty file is no notes at all, and taken
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.text);
+        folder_.Write("bad.txt", ToBytes(c.text));
+        const int code = Publish({"--notes", c.language, folder_.Narrow("bad.txt"), "--out", folder_.Narrow("out2")});
+        if (!c.named) {
+            EXPECT_EQ(code, 0) << ReadText(folder_.Path("run.err"));
+            continue;
+        }
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(ReadText(folder_.Path("run.err")).find(c.named), std::string::npos) << ReadText(folder_.Path("run.err"));
+        EXPECT_FALSE(Exists("out2"));
+    }
+}
+
 // Each --mirror becomes a claim line in the order given, which the launcher reads as a further base.
 TEST_F(PatchPublishTest, MirrorsAreWrittenInOrder) {
     ASSERT_EQ(Publish({"--mirror", "https://cdn.example/ivl3", "--mirror", "ftp://files.example/pub"}), 0)

@@ -3,6 +3,7 @@
 #include "launcher/app/LauncherApp.h"
 #include "launcher/app/Messages.h"
 #include "launcher/platform/TextConversion.h"
+#include "launcher/platform/Utf8.h"
 #include "launcher/resources/TextLabels.h"
 #include "launcher/text/MessageFormat.h"
 #include "launcher/text/StringManager.h"
@@ -157,8 +158,35 @@ bool ShowApplyResult(ApplyResult result) {
     }
 }
 
-bool PlayerWantsUpdate() {
-    return AskYesNo(label::kPatchGetPatchesAvailable);
+bool PlayerWantsUpdate(const UpdateOffer& offer) {
+    StringManager& strings = TheStringManager();
+    const std::wstring size = ToWide(SizeText(offer.downloadBytes));
+    std::wstring text = offer.toVersion.empty()
+                            ? FormatText(strings.Get(label::kPatchGetUpdateOfferNoVersion), {size})
+                            : FormatText(strings.Get(label::kPatchGetUpdateOffer), {ToWide(offer.toVersion), size});
+    // The publisher's own words, shown as they stand (never as a format).
+    if (!offer.notes.empty()) text += L"\n\n" + std::wstring(strings.Get(label::kPatchGetUpdateNotes)) + L"\n" +
+                                      Utf8ToUtf16(offer.notes);
+    LogUpdate("message: " + std::string(offer.toVersion.empty() ? label::kPatchGetUpdateOfferNoVersion
+                                                                  : label::kPatchGetUpdateOffer) +
+              " (" + offer.toVersion + ", " + SizeText(offer.downloadBytes) + ", " +
+              std::to_string(offer.steps) + " updates, " + (offer.notes.empty() ? "no notes" : "notes") + ")");
+    return ShowTextMessage(text, strings.Get(label::kLauncherCaption), MB_YESNO) == IDYES;
+}
+
+void ShowNotEnoughDiskSpace(uint64_t needed, uint64_t free) {
+    Record(kExitFailed);
+    LogUpdate(std::string("message: ") + label::kPatchGetNotEnoughDiskSpace + " (needs " + std::to_string(needed) +
+              " bytes, " + std::to_string(free) + " free)");
+    StringManager& strings = TheStringManager();
+    ShowTextMessage(FormatText(strings.Get(label::kPatchGetNotEnoughDiskSpace),
+                               {ToWide(SizeText(needed)), ToWide(SizeText(free))}),
+                    strings.Get(label::kLauncherCaption));
+}
+
+void ShowUpdateStoppedAt(const std::string& version) {
+    Record(kExitFailed);
+    ShowMessageAbout(label::kPatchGetUpdateStoppedAt, version);
 }
 
 void ShowMustRestart() {

@@ -3,11 +3,13 @@
 // check, "-getPatch", "-applyPatch" and "-verify" alike. Every message is also written to the diagnostic
 // log, and every outcome told sets the exit code a script reads (LauncherExitCode): a failure stays, a
 // success after it does not hide it (Windows).
+#include <cstdint>
 #include <string>
 
 #include "launcher/update/apply/InterruptedUpdate.h"
 #include "launcher/update/apply/PatchApply.h"
 #include "launcher/update/download/DownloadPatches.h"
+#include "launcher/update/flow/UpdateOffer.h"
 #include "launcher/update/list/PatchListText.h"
 #include "launcher/update/repair/ManifestSource.h"
 #include "launcher/update/repair/VersionManifest.h"
@@ -26,8 +28,14 @@ void ShowDownloadFailure(DownloadResult result, const std::string& failedFile);
 void ShowApplyReport(const ApplyReport& report);
 // Carries out the list (ApplyPatches) and tells the player what the run gathered, as it happened.
 ApplyResult ApplyPatchesAndTell(const UpdateContext& context, const PatchList& list);
-// The menu's update check found an update: asks whether to install it.
-bool PlayerWantsUpdate();
+// The menu's update check found an update: asks whether to install it, naming the version it leads to,
+// the download size and the publisher's notes.
+bool PlayerWantsUpdate(const UpdateOffer& offer);
+// The drive of the installation lacks the room the download needs: nothing is downloaded.
+void ShowNotEnoughDiskSpace(uint64_t needed, uint64_t free);
+// One update of a run of several was installed and a later one could not be: the installation is whole
+// at the version named, and the later update's own message follows.
+void ShowUpdateStoppedAt(const std::string& version);
 // Windows could not be restarted from here: the player is asked to restart it.
 void ShowMustRestart();
 // The end of an apply run other than a full success that left the version unchanged (which the caller

@@ -1,6 +1,7 @@
-// The update run states: ask the update service for a patch list, then download and apply it, or hand
-// the whole update to a launcher running from the temporary folder when the launcher's own files are to
-// be replaced. Each outcome ends in one message.
+// The update run states: ask the update service for a patch list, then download and apply it, and the
+// list of each version it leads to after it, or hand the whole update to a launcher running from the
+// temporary folder when the launcher's own files are to be replaced. Each outcome ends in one message; a
+// run of several updates that stops part-way first says which version it reached.
 #include "launcher/update/flow/UpdateStates.h"
 
 #include <windows.h>
@@ -23,6 +24,7 @@
 #include "launcher/update/flow/RefusedUpdate.h"
 #include "launcher/update/flow/UpdateContextSource.h"
 #include "launcher/update/flow/UpdateMessages.h"
+#include "launcher/update/flow/UpdateOffer.h"
 #include "launcher/update/flow/VerifyInstallation.h"
 #include "launcher/update/list/PatchListReader.h"
 #include "launcher/update/list/UpdatePaths.h"
@@ -68,6 +70,60 @@ bool RunsFromTemporaryFolder(const std::wstring& program, const std::wstring& te
     return !temp.empty() && _wcsnicmp(program.c_str(), temp.c_str(), temp.size()) == 0;
 }
 
+// The context of the next update of a run: the same installation at the version the last one left.
+UpdateContext AtVersion(const UpdateContext& context, const std::string& version) {
+    UpdateContext next = context;
+    next.product.version = version;
+    return next;
+}
+
+// The question covers the whole way: each list that names the version it leads to is followed by that
+// version's list, as far as the lists go. A list further on that cannot be had ends the look-ahead only;
+// the run itself asks for each list again once the one before it is installed.
+UpdateOffer OfferFor(const UpdateContext& context, const PatchList& first) {
+    UpdateOffer offer;
+    AddToOffer(offer, first, context.product.language);
+    std::string version = first.claims.toVersion;
+    while (!version.empty() && offer.steps < kMaxUpdatesInARun) {
+        PatchList next;
+        if (QueryPatchList(AtVersion(context, version), next) != PatchesAvailable) break;
+        AddToOffer(offer, next, context.product.language);
+        version = next.claims.toVersion;
+    }
+    LogUpdate("update check: " + std::to_string(offer.steps) + " updates on the way to version " +
+              (offer.toVersion.empty() ? std::string("(not named)") : offer.toVersion) + ", " +
+              std::to_string(offer.downloadBytes) + " bytes to download");
+    return offer;
+}
+
+// Room on the installation's drive for what the list downloads (the stored files live there too): the
+// space this user may fill, as Windows counts it under disk quotas. A drive that cannot be asked is not
+// held against the update.
+struct DiskRoom {
+    uint64_t needed = 0;
+    uint64_t free = 0;
+    bool enough = true;
+};
+
+DiskRoom RoomForDownload(const UpdateContext& context, const PatchList& list) {
+    DiskRoom room;
+    room.needed = DownloadBytes(list);
+    ULARGE_INTEGER available = {};
+    if (!GetDiskFreeSpaceExW((context.installation + L"\\").c_str(), &available, nullptr, nullptr)) return room;
+    room.free = available.QuadPart;
+    room.enough = room.free >= room.needed;
+    if (!room.enough)
+        LogUpdate("update: " + std::to_string(room.needed) + " bytes to download, " + std::to_string(room.free) +
+                  " free on the installation's drive");
+    return room;
+}
+
+// One update of a run: downloaded, applied and told. Installed: the version changed and the run may go
+// on to the next list; anything else has been told to the player and ends the run.
+enum class StepEnd { Installed, Ended, EndedRestartOffered };
+
+StepEnd RunOneUpdate(const UpdateContext& context, const PatchList& list, bool laterStep);
+
 }  // namespace
 
 RunState CheckForUpdatesState() {
@@ -79,7 +135,11 @@ RunState CheckForUpdatesState() {
         return Menu;
     }
     if (RefusedAsLoop(context, list)) return Menu;
-    if (!PlayerWantsUpdate()) return Menu;
+    if (const DiskRoom room = RoomForDownload(context, list); !room.enough) {
+        ShowNotEnoughDiskSpace(room.needed, room.free);
+        return Menu;
+    }
+    if (!PlayerWantsUpdate(OfferFor(context, list))) return Menu;
     return RunPatchSession(context, list);
 }
 
@@ -118,12 +178,54 @@ RunState RunPatchSession(const UpdateContext& context, const PatchList& list) {
         return AfterSession();
     }
 
+    // One update after another, each from the version the one before left, until no further list is
+    // offered: the player gets the newest version in one run.
+    UpdateContext step = context;
+    PatchList current = list;
+    for (size_t done = 0;; ++done) {
+        const StepEnd end = RunOneUpdate(step, current, done > 0);
+        if (end == StepEnd::EndedRestartOffered) return Exit;
+        if (end == StepEnd::Ended) return AfterSession();
+        const std::string reached = InstalledVersionIn(step);
+        step = AtVersion(step, reached);
+        PatchList next;
+        const PatchListResult result =
+            done + 1 < kMaxUpdatesInARun ? QueryPatchList(step, next) : NoPatchList;
+        if (result == NoPatchList) break;
+        if (result != PatchesAvailable) {
+            ShowUpdateStoppedAt(reached);
+            ShowListFailure(result, next.refusal, ListSource::UpdateBase);
+            return AfterSession();
+        }
+        if (IsRefusedUpdateList(next.digest, reached)) break;  // tried before at this version
+        LogUpdate("update: version " + reached + " has an update too; going on");
+        // Returns only in the hand-over's copy, which may replace the launcher's files.
+        if (next.Contains(OpPatchSelf)) RelaunchForUpdate(true);
+        current = std::move(next);
+    }
+    ShowApplyResult(ApplyDone);
+    return AfterSession();
+}
+
+namespace {
+
+StepEnd RunOneUpdate(const UpdateContext& context, const PatchList& list, bool laterStep) {
     const std::string versionBefore = InstalledVersionIn(context);
+    // What a later update of the run says first: how far the run came.
+    const auto stopped = [&] {
+        if (laterStep) ShowUpdateStoppedAt(versionBefore);
+    };
+    if (const DiskRoom room = RoomForDownload(context, list); !room.enough) {
+        stopped();
+        ShowNotEnoughDiskSpace(room.needed, room.free);
+        return StepEnd::Ended;
+    }
     std::string failedFile;
     const DownloadResult downloaded = DownloadPatches(context, list, &failedFile);
     if (downloaded != DownloadDone) {
+        stopped();
         ShowDownloadFailure(downloaded, failedFile);
-        return AfterSession();
+        return StepEnd::Ended;
     }
 
     const ApplyResult applied = ApplyPatchesAndTell(context, list);
@@ -136,24 +238,27 @@ RunState RunPatchSession(const UpdateContext& context, const PatchList& list) {
         if (versionAfter == versionBefore) {
             RefuseUpdateList(list.digest, versionAfter);
             ShowUpdateLeftVersion(versionAfter);
-            return AfterSession();
+            return StepEnd::Ended;
         }
         ClearRefusedUpdateLists();
-        ShowApplyResult(applied);
-        return AfterSession();
+        return StepEnd::Installed;
     }
     case ApplyDoneRestartNeeded:
+        // The run goes on after the restart, with the next update check.
         ForgetRefusedListsIfVersionChanged(context, versionBefore);
         if (ShowApplyResult(applied)) RestartWindows();
-        return Exit;
-    case ApplyNotAdministrator: ShowApplyResult(applied); return AfterSession();
+        return StepEnd::EndedRestartOffered;
+    case ApplyNotAdministrator: ShowApplyResult(applied); return StepEnd::Ended;
     default:
+        stopped();
         ShowApplyResult(applied);
         // A file the patch could not deal with may be damaged: where a repair can help, it is offered.
         OfferRepairAfterFailedUpdate(context);
-        return AfterSession();
+        return StepEnd::Ended;
     }
 }
+
+}  // namespace
 
 namespace {
 

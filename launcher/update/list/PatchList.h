@@ -53,6 +53,14 @@ struct PatchEntry {
 // Whether the download fetches the entry's file ("local_copy" and "patch_self" have none).
 bool IsDownloaded(PatchOp op);
 
+// One line of the publisher's notes for the player ("@notes <language> <line>").
+struct ReleaseNoteLine {
+    std::string language;  // as the launcher names languages ("english"), lower case
+    std::string text;      // UTF-8, possibly empty (a blank line)
+
+    bool operator==(const ReleaseNoteLine&) const = default;
+};
+
 // What a publisher's list says it answers for, from its "@" comment lines (see PatchListText.h). Old
 // readers skip these lines as comments; the signature covers them.
 struct PatchListClaims {
@@ -64,6 +72,7 @@ struct PatchListClaims {
     uint32_t sequence = 0;             // "@sequence": grows with every list the publisher signs
     uint32_t expires = 0;              // "@expires" YYYY-MM-DD as YYYYMMDD; 0 when not given or not a date
     std::vector<std::string> mirrors;  // "@mirror": further bases of the same files, "/" appended, in order
+    std::vector<ReleaseNoteLine> notes;  // "@notes": what the update brings, in the players' languages
 
     bool operator==(const PatchListClaims&) const = default;
 };

@@ -192,6 +192,22 @@ constexpr ListClaimRule kListClaims[] = {
      },
      nullptr,
      [](const PatchListClaims& c) { return std::to_string(c.mirrors.size()) + " mirrors"; }},
+    // Shown to the player in the update's question; a line that does not read is left out.
+    {"notes",
+     [](PatchListClaims& c, const std::string& v) {
+         ReleaseNoteLine line;
+         if (c.notes.size() < kMaxNoteLines && ReadNotesClaim(v, line)) c.notes.push_back(line);
+     },
+     [](const PatchListClaims& c) {
+         std::vector<std::string> written;
+         for (const ReleaseNoteLine& line : c.notes)
+             written.push_back(line.text.empty() ? line.language : line.language + " " + line.text);
+         return written;
+     },
+     nullptr,
+     [](const PatchListClaims& c) {
+         return c.notes.empty() ? std::string() : std::to_string(c.notes.size()) + " note lines";
+     }},
 };
 
 // The claims of one entry, written after its fields. The reader takes the whole comment after the fields
@@ -422,6 +438,32 @@ PatchListResult ParsePatchListText(PatchList& list, const uint8_t* data, size_t 
         if (!ParseDataLine(line, list, trace)) return BadPatchList;
         ReadEntryClaim(comment, list.entries.back());
     }
+}
+
+bool ReadNotesClaim(const std::string& text, ReleaseNoteLine& line) {
+    const size_t blank = text.find(' ');
+    const std::string language = AsciiLowered(text.substr(0, blank));
+    const std::string rest = blank == std::string::npos ? std::string() : text.substr(blank + 1);
+    if (language.empty() || language.size() > 32 || rest.size() > kMaxNoteLineBytes) return false;
+    for (char c : language)
+        if (c < 'a' || c > 'z') return false;
+    for (char c : rest)
+        if (static_cast<unsigned char>(c) < ' ' || c == 0x7F) return false;
+    line.language = language;
+    line.text = rest;
+    return true;
+}
+
+std::string NotesInLanguage(const PatchListClaims& claims, const std::string& language) {
+    std::string notes;
+    bool first = true;
+    for (const ReleaseNoteLine& line : claims.notes) {
+        if (!EqualIgnoringAsciiCase(line.language, language)) continue;
+        if (!first) notes += '\n';
+        notes += line.text;
+        first = false;
+    }
+    return notes;
 }
 
 std::string ReadMirrorClaim(const std::string& text) {

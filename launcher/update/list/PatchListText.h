@@ -68,6 +68,14 @@ std::string ReadSha256Claim(const std::string& text);
 std::string ReadMirrorClaim(const std::string& text);
 // Mirrors beyond this many are ignored.
 constexpr size_t kMaxMirrors = 8;
+// "@notes": a language name (1-32 ASCII letters, taken in lower case), then after one blank the line in
+// UTF-8 without control characters, at most kMaxNoteLineBytes; false for anything else. Lines beyond
+// kMaxNoteLines in a list are ignored.
+bool ReadNotesClaim(const std::string& text, ReleaseNoteLine& line);
+constexpr size_t kMaxNoteLineBytes = 400;
+constexpr size_t kMaxNoteLines = 200;
+// The notes in one language, lines joined with "\n" in the list's order; empty when the list has none.
+std::string NotesInLanguage(const PatchListClaims& claims, const std::string& language);
 
 // Why a signed list cannot be used for the installed product (the request it was read for); empty when it can. Its
 // claims must name the request (letters compared without regard to case), its sequence number must not be below

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "launcher/files/FileSystem.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -33,11 +34,6 @@ TEST(FileSystemWinTest, CreateFolderMakesOneLevel) {
     EXPECT_FALSE(FileSystem::PathExists(dir.PathOf(L"Missing")));
 }
 
-std::wstring Environment(const wchar_t* name) {
-    wchar_t value[MAX_PATH] = {};
-    DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? value : L"";
-}
 
 // The test script gives the prefix a drive with a label and names both here; elsewhere there may be no
 // labelled volume to find.

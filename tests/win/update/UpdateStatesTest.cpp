@@ -87,7 +87,7 @@ TEST_F(UpdateStatesTest, DecliningTheOfferedUpdateDownloadsNothing) {
     EXPECT_EQ(CheckForUpdatesState(), Menu);
     const auto boxes = MessageBoxes(watcher);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, L"PatchesAvailable");
+    EXPECT_EQ(boxes[0].text, L"UpdateOffer [4 bytes]");
     EXPECT_EQ(boxes[0].buttons, (std::vector<int>{IDYES, IDNO}));
     EXPECT_FALSE(PathExists(folder_.PathOf(L"patches")));
 }
@@ -112,7 +112,7 @@ TEST_F(UpdateStatesTest, AListThatLeftTheVersionIsNotOfferedAgainUntilItChanges)
     Publish(list + "; changed by the publisher\n");
     MessageBoxWatcher watcher(IDNO);
     EXPECT_EQ(CheckForUpdatesState(), Menu);
-    EXPECT_EQ(BoxTexts(watcher), std::vector<std::wstring>{L"PatchesAvailable"});
+    EXPECT_EQ(BoxTexts(watcher), std::vector<std::wstring>{L"UpdateOffer [4 bytes]"});
 }
 
 // Two lists that each leave the version as it was, served in turn: both are remembered, so neither comes
@@ -156,7 +156,7 @@ TEST_F(UpdateStatesTest, ListsRefusedAtAnotherVersionAreOffered) {
     ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kMainKey, L"RefusedUpdateList", L"0.9:" + ToWide(digest)));
     MessageBoxWatcher watcher(IDNO);
     EXPECT_EQ(CheckForUpdatesState(), Menu);
-    EXPECT_EQ(BoxTexts(watcher), std::vector<std::wstring>{L"PatchesAvailable"});
+    EXPECT_EQ(BoxTexts(watcher), std::vector<std::wstring>{L"UpdateOffer [4 bytes]"});
 }
 
 // --- The patch session in a copy of this program ---------------------------------------------------
