@@ -457,7 +457,8 @@ TEST(PatchListWriter, EachClaimReadsBackTheSame) {
     EXPECT_EQ(SignedListProblem(read.list, {"IVL3EP1", "english", "1.1"}, 1, 20300130), "");
     // The diagnostic log shows each claim in the table's order.
     EXPECT_EQ(PatchListClaimsLog(read.list.claims),
-              "sku 'IVL3EP1' language 'english' from '1.1' sequence 4294967295 expires 20300131 to '1.2' 2 mirrors");
+              "sku 'IVL3EP1' language 'english' from '1.1' sequence 4294967295 expires 20300131 to '1.2' 2 mirrors "
+              "3 note lines");
     EXPECT_EQ(PatchEntryClaimsLog(read.list.entries[1]), "sha256 " + std::string(63, '0') + "f");
 }
 
