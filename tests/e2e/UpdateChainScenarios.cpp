@@ -29,14 +29,6 @@ namespace {
 
 constexpr int kCheckForUpdatesButton = 2101;
 
-// The files a published list downloads, as its reader counts them.
-uint64_t DownloadBytesOf(const UpdateSource& update, const std::string& base) {
-    const std::string text = update.ListText(base);
-    PatchList list;
-    ParsePatchListText(list, reinterpret_cast<const uint8_t*>(text.data()), text.size(), nullptr);
-    return DownloadBytes(list);
-}
-
 // Clicks the menu's update check once and closes the menu when it is back after the first message.
 ProgramOutcome CheckFromTheMenu(const FixtureInstallation& fixture, BoxDesk& desk, bool& menuBack) {
     bool asked = false;

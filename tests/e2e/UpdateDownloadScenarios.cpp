@@ -96,7 +96,7 @@ TEST(CheckForUpdates, NoDownloadsNothing) {
     LauncherWindowsVersion xp(L"winxp");
     ASSERT_TRUE(scene.Serve(Update10To11()));
 
-    const std::wstring offer = English("PatchGet:PatchesAvailable");
+    const std::wstring offer = UnversionedOfferText(DownloadBytesOf(Update10To11(), scene.Server().BaseUrl()));
     BoxDesk desk([&](const SeenBox& box) { return box.text == offer ? IDNO : AnswerOkButNeverRestart(box); });
     HWND firstMenu = nullptr;
     bool closed = false;

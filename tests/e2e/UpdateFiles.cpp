@@ -3,6 +3,11 @@
 
 #include <algorithm>
 
+#include "launcher/platform/Utf8.h"
+#include "launcher/text/MessageFormat.h"
+#include "launcher/update/flow/UpdateOffer.h"
+#include "launcher/update/list/PatchListText.h"
+#include "tests/e2e/ExpectedTexts.h"
 #include "tests/support/FileTree.h"
 
 namespace {
@@ -138,6 +143,18 @@ UpdateSource Update10To11() {
     UpdateSource update("IVL3EP1", "english", "1.0");
     update.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
     return update;
+}
+
+uint64_t DownloadBytesOf(const UpdateSource& update, const std::string& base) {
+    const std::string text = update.ListText(base);
+    PatchList list;
+    ParsePatchListText(list, reinterpret_cast<const uint8_t*>(text.data()), text.size(), nullptr);
+    return DownloadBytes(list);
+}
+
+std::wstring UnversionedOfferText(uint64_t downloadBytes) {
+    return FormatText(TableText(L"english", "PatchGet:UpdateOfferNoVersion").c_str(),
+                      {Utf8ToUtf16(SizeText(downloadBytes))});
 }
 
 UpdateSource Update11To12() {

@@ -19,6 +19,10 @@ void InstallUpdatable(FixtureInstallation& fixture);
 std::wstring ServedFolder(const FixtureInstallation& fixture);
 // The update from 1.0 to 1.1 as one patch file.
 UpdateSource Update10To11();
+// The bytes a launcher downloads for the update's list with that base, as the launcher counts them.
+uint64_t DownloadBytesOf(const UpdateSource& update, const std::string& base);
+// The update question's text for an update that names no version, in English.
+std::wstring UnversionedOfferText(uint64_t downloadBytes);
 // The update from 1.1 to 1.2 as one patch file, the list naming 1.2 ("@to").
 UpdateSource Update11To12();
 
