@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr DWORD kWindowLimitMs = 15000;
+// A window waited for shows in about a second; a machine busy with builds has taken more than 15 s.
+constexpr DWORD kWindowLimitMs = 30000;
 // The launcher follows a game for at least 20 s from its start, so the menu comes back only then.
 constexpr DWORD kReturnLimitMs = 40000;
 constexpr int kQuit = 2104;

@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr DWORD kWindowLimitMs = 15000;
+// A window waited for shows in about a second; a machine busy with builds has taken more than 15 s.
+constexpr DWORD kWindowLimitMs = 30000;
 constexpr DWORD kEndLimitMs = 15000;
 // The launcher follows a game for at least 20 s from its start (a restarting game may announce itself),
 // so the menu comes back only then.
