@@ -57,14 +57,21 @@ size_t RequestsOf(LocalServer& server, const std::string& name) {
 
 }  // namespace
 
-TEST(UpdateChain, TakesEveryUpdateOnTheWayInOneRun) {
-    FixtureInstallation fixture;
-    HttpServedUpdate scene(fixture);
-    ASSERT_TRUE(scene.Ready());
-    LauncherWindowsVersion xp(L"winxp");
-    ASSERT_TRUE(scene.Serve(Update10To11()));
-    ASSERT_TRUE(scene.Serve(Update11To12()));
+// An installation of 1.0 whose server offers 1.0 to 1.1 and 1.1 to 1.2.
+class UpdateChain : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scene.Ready());
+        ASSERT_TRUE(scene.Serve(Update10To11()));
+        ASSERT_TRUE(scene.Serve(Update11To12()));
+    }
 
+    FixtureInstallation fixture;
+    HttpServedUpdate scene{fixture};
+    LauncherWindowsVersion xp{L"winxp"};
+};
+
+TEST_F(UpdateChain, TakesEveryUpdateOnTheWayInOneRun) {
     BoxDesk desk;
     const UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
     ExpectOneMessage(run.outcome, TableText(L"english", "Launcher:Caption"),
@@ -75,22 +82,16 @@ TEST(UpdateChain, TakesEveryUpdateOnTheWayInOneRun) {
     EXPECT_EQ(RequestsOf(scene.Server(), "ivl3ep1_english_1.2.patchinfo"), 1u) << "the newest version's list";
 }
 
-TEST(UpdateChain, AFailureFurtherOnLeavesTheVersionReachedAndSaysSo) {
-    FixtureInstallation fixture;
-    HttpServedUpdate scene(fixture);
-    ASSERT_TRUE(scene.Ready());
-    LauncherWindowsVersion xp(L"winxp");
-    ASSERT_TRUE(scene.Serve(Update10To11()));
-    ASSERT_TRUE(scene.Serve(Update11To12()));
+TEST_F(UpdateChain, AFailureFurtherOnLeavesTheVersionReachedAndSaysSo) {
     ASSERT_TRUE(DeleteFileW(JoinPath(scene.Folder(), L"update-1.2.ivp").c_str()));
 
     BoxDesk desk;
     const UpdateRun run = RunUpdate(fixture, L"-getPatch", desk);
     std::vector<std::wstring> texts;
     for (const SeenBox& box : run.outcome.boxes) texts.push_back(box.text);
-    EXPECT_EQ(texts, (std::vector<std::wstring>{
-                         TableTextAbout(L"english", "PatchGet:UpdateStoppedAt", L"1.1"),
-                         TableTextAbout(L"english", "PatchGet:UpdateFileMissing", L"update-1.2.ivp")}));
+    EXPECT_EQ(texts,
+              (std::vector<std::wstring>{TableTextAbout(L"english", "PatchGet:UpdateStoppedAt", L"1.1"),
+                                         TableTextAbout(L"english", "PatchGet:UpdateFileMissing", L"update-1.2.ivp")}));
     EXPECT_EQ(run.outcome.exitCode, kExitUpdateFailed);
     EXPECT_TRUE(IsUpdated11(fixture)) << "the first update must stay whole";
 }
@@ -115,7 +116,9 @@ TEST_P(UpdateQuestion, NamesTheLastVersionTheWholeSizeAndTheNotes) {
     first.AddTreePatch("update-1.1.ivp", InstalledFiles10(), UpdatedFiles11());
     first.SetToVersion("1.1");
     first.AddNote("english", "Archers shoot further");
-    first.AddNote("german", "Bogensch\xC3\xBCtzen schie\xC3\x9F" "en weiter");
+    first.AddNote("german",
+                  "Bogensch\xC3\xBCtzen schie\xC3\x9F"
+                  "en weiter");
     UpdateSource second("IVL3EP1", language8, "1.1");
     second.AddTreePatch("update-1.2.ivp", UpdatedFiles11(), UpdatedFiles12());
     second.SetToVersion("1.2");
@@ -127,9 +130,9 @@ TEST_P(UpdateQuestion, NamesTheLastVersionTheWholeSizeAndTheNotes) {
     ASSERT_TRUE(scene.Serve(second));
     const std::string base = scene.Server().BaseUrl();
     const uint64_t bytes = DownloadBytesOf(first, base) + DownloadBytesOf(second, base);
-    const std::string notes = language == L"english"
-                                  ? "Archers shoot further\n\nKnights cost less\n\nFaster loading"
-                                  : "Bogensch\xC3\xBCtzen schie\xC3\x9F" "en weiter\n\nRitter kosten weniger";
+    const std::string notes = language == L"english" ? "Archers shoot further\n\nKnights cost less\n\nFaster loading"
+                                                     : "Bogensch\xC3\xBCtzen schie\xC3\x9F"
+                                                       "en weiter\n\nRitter kosten weniger";
     const std::wstring offer =
         FormatText(TableText(language, "PatchGet:UpdateOffer").c_str(), {L"1.2", Utf8ToUtf16(SizeText(bytes))}) +
         L"\n\n" + TableText(language, "PatchGet:UpdateNotes") + L"\n" + Utf8ToUtf16(notes);

@@ -114,9 +114,10 @@ void WinInetTransport::SetReceiveTimeout(uint32_t milliseconds) {
 }
 
 bool SetWinInetReceiveTimeout(HINTERNET handle, DWORD milliseconds) {
-    // Both, since Windows' WinINet reads the one or the other by protocol and version; neither stops the
-    // other from being set.
-    const bool receive = InternetSetOptionW(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &milliseconds, sizeof milliseconds);
+    // Windows: the longest wait for the answer to a request, then ERROR_INTERNET_TIMEOUT (Wine ignores it).
+    const bool receive =
+        InternetSetOptionW(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &milliseconds, sizeof milliseconds);
+    // Windows: the longest wait for each read of the data after it (FTP files too); Wine ignores it.
     const bool data =
         InternetSetOptionW(handle, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &milliseconds, sizeof milliseconds);
     return receive && data;
